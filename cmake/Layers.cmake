@@ -1,0 +1,27 @@
+# One library per layer: every .cpp under src/<dir>/ belongs to the library zelto_<name>.
+function(zelto_layer name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
+  if(NOT sources)
+    # A layer with headers only (or nothing yet).
+    add_library(zelto_${name} INTERFACE)
+    target_include_directories(zelto_${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(zelto_${name} INTERFACE zelto_options ${ARG_DEPS})
+    return()
+  endif()
+  add_library(zelto_${name} STATIC ${sources})
+  target_include_directories(zelto_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(zelto_${name} PUBLIC zelto_options ${ARG_DEPS})
+endfunction()
+
+# One test executable per layer: every *_test.cpp under tests/<dir>/.
+function(zelto_layer_tests name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} zelto_test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
+endfunction()

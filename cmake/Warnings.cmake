@@ -1,0 +1,22 @@
+# Flags every target of the project gets.
+add_library(zelto_options INTERFACE)
+target_compile_options(zelto_options INTERFACE
+  -Wall -Wextra
+  # The link protocol's arithmetic is exact 32-bit float in the order written:
+  # no fused multiply-add, no wider intermediates.
+  -ffp-contract=off
+  -fno-fast-math
+)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|i.86")
+  target_compile_options(zelto_options INTERFACE -mfpmath=sse -msse2)
+endif()
+if(ZELTO_DEVELOPMENT)
+  target_compile_definitions(zelto_options INTERFACE ZELTO_DEVELOPMENT_DEFAULT=1)
+else()
+  target_compile_definitions(zelto_options INTERFACE ZELTO_DEVELOPMENT_DEFAULT=0)
+endif()
+if(ZELTO_SANITIZE)
+  target_compile_options(zelto_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(zelto_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,23 @@
+#pragma once
+// In-memory preferences: the stand-in of tests and of runs without storage.
+
+#include <map>
+#include <string>
+
+#include "engine/Preferences.h"
+
+namespace engine::fakes {
+
+class FakePreferences : public Preferences {
+public:
+    int GetInt(std::string_view key, int defaultValue) override {
+        auto it = values.find(std::string(key));
+        return it == values.end() ? defaultValue : it->second;
+    }
+    void SetInt(std::string_view key, int value) override { values[std::string(key)] = value; }
+    void DeleteAll() override { values.clear(); }
+
+    std::map<std::string, int, std::less<>> values;  // what is stored now
+};
+
+}  // namespace engine::fakes
