@@ -1,11 +1,11 @@
 #include "engine/Math.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,8 +36,8 @@ const float kHalfSqrt2 = std::sqrt(0.5f);
         std::fabs(actual.z - expected.z) <= tol) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << Str(actual) << " is not within " << tol
-                                         << " of " << Str(expected);
+    return ::testing::AssertionFailure()
+           << Str(actual) << " is not within " << tol << " of " << Str(expected);
 }
 
 ::testing::AssertionResult QuatNear(Quat actual, Quat expected, float tol = kTol) {
@@ -45,8 +45,8 @@ const float kHalfSqrt2 = std::sqrt(0.5f);
         std::fabs(actual.z - expected.z) <= tol && std::fabs(actual.w - expected.w) <= tol) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << Str(actual) << " is not within " << tol
-                                         << " of " << Str(expected);
+    return ::testing::AssertionFailure()
+           << Str(actual) << " is not within " << tol << " of " << Str(expected);
 }
 
 // q and -q are the same rotation; use this wherever the sign is not part of the contract.
@@ -73,12 +73,9 @@ TEST(Vec3Math, CrossIsRightHanded) {
         Vec3 a, b, expected;
     };
     const Case cases[] = {
-        {Vec3::right(), Vec3::up(), Vec3::forward()},
-        {Vec3::up(), Vec3::forward(), Vec3::right()},
-        {Vec3::forward(), Vec3::right(), Vec3::up()},
-        {Vec3::up(), Vec3::right(), -Vec3::forward()},
-        {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
-        {{2, 0, 0}, {4, 0, 0}, Vec3::zero()},
+        {Vec3::right(), Vec3::up(), Vec3::forward()}, {Vec3::up(), Vec3::forward(), Vec3::right()},
+        {Vec3::forward(), Vec3::right(), Vec3::up()}, {Vec3::up(), Vec3::right(), -Vec3::forward()},
+        {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},          {{2, 0, 0}, {4, 0, 0}, Vec3::zero()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Str(c.a) + " x " + Str(c.b));
@@ -179,13 +176,13 @@ TEST(QuatAngleAxis, RotatesVectorsCounterClockwiseAboutAxis) {
         {-90, Vec3::up(), Vec3::forward(), -Vec3::right()},
         {180, Vec3::up(), {1, 2, 3}, {-1, 2, -3}},
         {90, {0, 5, 0}, Vec3::forward(), Vec3::right()},  // axis length does not matter
-        {120, {1, 1, 1}, Vec3::right(), Vec3::up()},       // cycles the basis vectors
+        {120, {1, 1, 1}, Vec3::right(), Vec3::up()},      // cycles the basis vectors
         {360, {0.2f, -1, 3}, {1, 2, 3}, {1, 2, 3}},
         {45, Vec3::up(), Vec3::up(), Vec3::up()},  // the axis itself stays put
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.degrees) + " deg about " + Str(c.axis) +
-                     " applied to " + Str(c.v));
+        SCOPED_TRACE(::testing::PrintToString(c.degrees) + " deg about " + Str(c.axis) + " applied to " +
+                     Str(c.v));
         const Quat q = engine::AngleAxis(c.degrees, c.axis);
         EXPECT_TRUE(IsUnit(q));
         EXPECT_TRUE(VecNear(q * c.v, c.expected));
@@ -218,8 +215,8 @@ TEST(QuatEuler, AppliesZThenXThenY) {
         Vec3 v, expected;
     };
     const Case cases[] = {
-        {90, 90, 0, Vec3::up(), Vec3::right()},   // x: +y -> +z, y: +z -> +x
-        {0, 90, 90, Vec3::right(), Vec3::up()},   // z: +x -> +y, y leaves +y
+        {90, 90, 0, Vec3::up(), Vec3::right()},       // x: +y -> +z, y: +z -> +x
+        {0, 90, 90, Vec3::right(), Vec3::up()},       // z: +x -> +y, y leaves +y
         {90, 0, 90, Vec3::right(), Vec3::forward()},  // z: +x -> +y, x: +y -> +z
     };
     for (const Case& c : cases) {
@@ -260,14 +257,10 @@ TEST(QuatLookRotation, RecoversRotationFromItsAxes) {
     // Half turns and large angles about each axis reach every branch of the basis-to-rotation
     // conversion, not just the positive-trace one.
     const Quat cases[] = {
-        engine::AngleAxis(180, Vec3::right()),
-        engine::AngleAxis(180, Vec3::forward()),
-        engine::AngleAxis(180, {1, 1, 0}),
-        engine::AngleAxis(150, {1, 0.2f, -0.3f}),
-        engine::AngleAxis(150, {-0.1f, 1, 0.3f}),
-        engine::AngleAxis(150, {0.2f, 0.3f, -1}),
-        engine::AngleAxis(-100, {1, -2, 3}),
-        engine::AngleAxis(15, {-3, 1, 2}),
+        engine::AngleAxis(180, Vec3::right()),    engine::AngleAxis(180, Vec3::forward()),
+        engine::AngleAxis(180, {1, 1, 0}),        engine::AngleAxis(150, {1, 0.2f, -0.3f}),
+        engine::AngleAxis(150, {-0.1f, 1, 0.3f}), engine::AngleAxis(150, {0.2f, 0.3f, -1}),
+        engine::AngleAxis(-100, {1, -2, 3}),      engine::AngleAxis(15, {-3, 1, 2}),
         engine::AngleAxis(0.01f, {0, 1, 1}),
     };
     for (const Quat& q : cases) {
@@ -288,7 +281,7 @@ TEST(QuatLookRotation, ObliqueForwardKeepsUpInThePlaneOfForwardAndUp) {
     EXPECT_TRUE(VecNear(q * Vec3::forward(), f));
     EXPECT_NEAR(engine::Dot(newUp, f), 0.0f, kTol);
     EXPECT_NEAR(engine::Dot(newUp, engine::Cross(up, forward)), 0.0f, kTol);  // no roll away from up
-    EXPECT_GT(engine::Dot(newUp, up), 0.0f);                                   // not upside down
+    EXPECT_GT(engine::Dot(newUp, up), 0.0f);                                  // not upside down
     EXPECT_TRUE(VecNear(q * Vec3::right(), engine::Normalize(engine::Cross(up, forward))));
 }
 
@@ -307,6 +300,10 @@ TEST(QuatLookRotation, DegenerateUpStillMapsForward) {
         {"zero up", {0, 0.6f, 0.8f}, Vec3::zero()},
         {"up a hair off forward", Vec3::up(), {1e-7f, 1, 0}},
         {"up barely off forward", Vec3::up(), {2e-5f, 1, 0}},
+        {"up barely off oblique forward", {0.373002f, 0.566629f, 0.669251f}, {0.373f, 0.566619f, 0.669242f}},
+        {"a hair off -z, up parallel", {4.7e-6f, -4.2e-4f, -1}, {4.7e-6f, -4.2e-4f, -1}},
+        {"diagonal, up parallel", {1, 1, 1}, {1, 1, 1}},
+        {"diagonal, up opposite", {-1, 1, -1}, {1, -1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,6 +313,16 @@ TEST(QuatLookRotation, DegenerateUpStillMapsForward) {
         EXPECT_TRUE(VecNear(q * Vec3::forward(), engine::Normalize(c.forward)));
         EXPECT_NEAR(engine::Dot(q * Vec3::up(), engine::Normalize(c.forward)), 0.0f, kTol);
     }
+}
+
+TEST(QuatLookRotation, LookingStraightUpOrDownIsAPurePitch) {
+    // Up gives no roll here; the sideways axis must stay +x rather than mirror round.
+    EXPECT_TRUE(
+        SameRotation(engine::LookRotation(Vec3::up(), Vec3::up()), engine::AngleAxis(-90, Vec3::right())));
+    EXPECT_TRUE(
+        SameRotation(engine::LookRotation(-Vec3::up(), Vec3::up()), engine::AngleAxis(90, Vec3::right())));
+    EXPECT_TRUE(
+        SameRotation(engine::LookRotation({0, 3, 0}, {0, 0.5f, 0}), engine::AngleAxis(-90, Vec3::right())));
 }
 
 TEST(QuatLookRotation, ZeroForwardGivesIdentity) {
@@ -389,7 +396,7 @@ TEST_P(QuatInterp, ResultIsUnitLength) {
         {engine::AngleAxis(-170, {1, 1, 0}), engine::AngleAxis(170, {0, 1, 1})},
         {Quat::identity(), engine::AngleAxis(180, Vec3::up())},
         {engine::AngleAxis(30, Vec3::up()), engine::AngleAxis(30.01f, Vec3::up())},  // nearly parallel
-        {{0, 0, 0, 2}, {0, 3, 0, 3}},  // non-unit inputs
+        {{0, 0, 0, 2}, {0, 3, 0, 3}},                                                // non-unit inputs
         {{0, 0, 0, 0.5f}, {0, 0.3f, 0, 0.3f}},
     };
     for (const Case& c : cases) {
@@ -443,7 +450,8 @@ TEST(QuatAngle, HandComputedCases) {
     const Case cases[] = {
         {"identity to quarter turn", Quat::identity(), engine::AngleAxis(90, Vec3::up()), 90},
         {"half turn", Quat::identity(), engine::AngleAxis(180, Vec3::right()), 180},
-        {"opposite directions add", engine::AngleAxis(30, Vec3::right()), engine::AngleAxis(-30, Vec3::right()), 60},
+        {"opposite directions add", engine::AngleAxis(30, Vec3::right()),
+         engine::AngleAxis(-30, Vec3::right()), 60},
         {"long way is measured short", Quat::identity(), engine::AngleAxis(270, Vec3::up()), 90},
         {"same rotation", q, q, 0},
         {"negated is the same rotation", q, {-q.x, -q.y, -q.z, -q.w}, 0},
