@@ -61,9 +61,7 @@ Quat FromBasis(Vec3 bx, Vec3 by, Vec3 bz) {
 
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-Vec3 Cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 float Length(Vec3 v) { return std::sqrt(Dot(v, v)); }
 
@@ -186,8 +184,7 @@ float Angle(Quat a, Quat b) {
 }
 
 Quat Euler(float xDeg, float yDeg, float zDeg) {
-    return AngleAxis(yDeg, Vec3::up()) * AngleAxis(xDeg, Vec3::right()) *
-           AngleAxis(zDeg, Vec3::forward());
+    return AngleAxis(yDeg, Vec3::up()) * AngleAxis(xDeg, Vec3::right()) * AngleAxis(zDeg, Vec3::forward());
 }
 
 float Clamp01(float t) {
