@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Time.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -318,6 +319,47 @@ TEST(SceneTransform, WorldFollowsParentsAndLookAtAimsForward) {
     EXPECT_NEAR(f.x, 0, 1e-5);
     EXPECT_NEAR(f.y, 0, 1e-5);
     EXPECT_NEAR(f.z, 1, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneFrame, PlatformMessagesArriveBeforeUpdateOneAtATime) {
+    struct Pump : engine::MessagePump {
+        std::vector<std::string>* journal;
+        int queued = 2;
+        void DeliverMessages() override {
+            while (queued > 0) journal->push_back("message" + std::to_string(queued--));
+        }
+    };
+    struct Updater : engine::Component {
+        std::vector<std::string>* journal;
+        void Update() override { journal->push_back("Update"); }
+    };
+    std::vector<std::string> j;
+    engine::Scene scene;
+    Pump pump;
+    pump.journal = &j;
+    scene.AddMessagePump(pump);
+    scene.CreateObject("u").AddComponent<Updater>().journal = &j;
+    scene.Step(0.1f);
+    EXPECT_EQ(j, (std::vector<std::string>{"message2", "message1", "Update"}));
+    scene.RemoveMessagePump(pump);
+}
+
+TEST(SceneFrame, TimeAdvancesByTheSteppedDelta) {
+    engine::Scene scene;
+    EXPECT_EQ(engine::Time::frameCount(), 0);
+    scene.Step(0.25f);
+    scene.Step(0.5f);
+    EXPECT_EQ(engine::Time::frameCount(), 2);
+    EXPECT_FLOAT_EQ(engine::Time::time(), 0.75f);
+    EXPECT_FLOAT_EQ(engine::Time::deltaTime(), 0.5f);
+    EXPECT_FLOAT_EQ(engine::Time::realtimeSinceStartup(), 0.75f) << "stepped time stands in for the wall clock";
+    scene.SetRealtimeSource([] { return 42.0; });
+    scene.Step(0.25f);
+    EXPECT_FLOAT_EQ(engine::Time::realtimeSinceStartup(), 42.0f);
 }
 
 }  // namespace
