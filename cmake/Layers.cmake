@@ -1,7 +1,11 @@
 # One library per layer: every .cpp under src/<dir>/ belongs to the library zelto_<name>.
+# EXCLUDE names sub-folders that are libraries of their own (backends with their own dependencies).
 function(zelto_layer name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "/src/${dir}/${sub}/")
+  endforeach()
   if(NOT sources)
     # A layer with headers only (or nothing yet).
     add_library(zelto_${name} INTERFACE)
@@ -16,8 +20,11 @@ endfunction()
 
 # One test executable per layer: every *_test.cpp under tests/<dir>/.
 function(zelto_layer_tests name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp")
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "/tests/${dir}/${sub}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
