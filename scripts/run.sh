@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the face. Arguments go to the app.
+# Sets up, builds and runs the face. Arguments go to the app (see build/src/app/zelto-face --help).
+# With a display the face opens in a window; without one it runs headless and names the folder
+# its frames went to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,8 +11,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 
 app=build/src/app/zelto-face
-if [ -x "$app" ]; then
-  exec "$app" "$@"
+if [ ! -x "$app" ]; then
+  echo "run.sh: the build made no $app" >&2
+  exit 1
 fi
-echo "Nothing runs yet: the face app is not built so far. The runtime layer and its tests are in place;"
-echo "run scripts/test.sh to see them pass. (tools such as build/tools/... may already be there.)"
+exec "$app" "$@"

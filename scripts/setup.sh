@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang lld libclang-rt-dev
+  libsdl2-dev libsdl2-mixer-dev libpng-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

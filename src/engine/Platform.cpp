@@ -1,7 +1,10 @@
 #include "engine/Platform.h"
 
+#include "engine/fakes/FakeBlePlugin.h"
 #include "engine/fakes/FakeHost.h"
 #include "engine/fakes/FakePreferences.h"
+#include "engine/fakes/FakeSensors.h"
+#include "engine/fakes/FakeStoreRedirect.h"
 
 namespace engine {
 namespace {
@@ -10,6 +13,12 @@ struct Installed {
     fakes::FakeHost standInHost;
     Preferences* preferences = &standInPreferences;
     Host* host = &standInHost;
+    fakes::FakeBlePlugin standInBlePlugin;
+    fakes::FakeSensors standInSensors;
+    fakes::FakeStoreRedirect standInStoreRedirect;
+    BlePlugin* blePlugin = &standInBlePlugin;
+    Sensors* sensors = &standInSensors;
+    StoreRedirect* storeRedirect = &standInStoreRedirect;
     int targetFrameRate = -1;
 };
 
@@ -24,6 +33,12 @@ Preferences& preferences() { return *installed().preferences; }
 Host& host() { return *installed().host; }
 void SetPreferences(Preferences* p) { installed().preferences = p ? p : &installed().standInPreferences; }
 void SetHost(Host* h) { installed().host = h ? h : &installed().standInHost; }
+BlePlugin& blePlugin() { return *installed().blePlugin; }
+void SetBlePlugin(BlePlugin* p) { installed().blePlugin = p ? p : &installed().standInBlePlugin; }
+Sensors& sensors() { return *installed().sensors; }
+void SetSensors(Sensors* s) { installed().sensors = s ? s : &installed().standInSensors; }
+StoreRedirect& storeRedirect() { return *installed().storeRedirect; }
+void SetStoreRedirect(StoreRedirect* r) { installed().storeRedirect = r ? r : &installed().standInStoreRedirect; }
 }  // namespace Platform
 
 namespace PlayerPrefs {

@@ -12,6 +12,7 @@
 // component's object is hidden or destroyed.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -32,6 +33,11 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();   // logs the exception; the routine ends
+
+        // Frames are recycled: once a routine of a size has ended, starting another one of that
+        // size takes no heap, so components may start short routines in steady frames.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

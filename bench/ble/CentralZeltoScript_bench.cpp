@@ -1,0 +1,115 @@
+// Time and heap allocations per packet on the link's packet path, release flavour.
+//   SyncPacket: 10 write pairs (emotions, colours, focus) and 20 read positions (colours,
+//               emotions, compass, acceleration, location): the dongle's busiest kind of packet.
+//   Ping:       the smallest round trip.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ble/CentralZeltoScript.h"
+#include "ble/FaceState.h"
+#include "engine/Build.h"
+#include "engine/Platform.h"
+#include "engine/Scene.h"
+#include "engine/fakes/FakeSensors.h"
+#include "engine/fakes/FakeStoreRedirect.h"
+#include "support/CountingAllocator.h"
+
+namespace {
+
+using Orbenix::BleCommunication::CentralZeltoScript;
+using Orbenix::BleCommunication::FaceState;
+
+constexpr std::string_view kDongle = "AA:BB:CC:DD:EE:FF";
+
+// A radio that only counts, so the figures are the link's own.
+class CountingRadio : public engine::BlePlugin {
+public:
+    std::uint64_t writes = 0;
+    std::uint64_t bytes = 0;
+
+    void WriteCharacteristicWithoutResponse(std::string_view, std::string_view, std::string_view,
+                                            std::span<const std::uint8_t> data) override {
+        ++writes;
+        bytes += data.size();
+    }
+    void Initialize(bool, bool, Action, ErrorHandler) override {}
+    void DeInitialize(Action) override {}
+    bool IsBluetoothEnabled() override { return true; }
+    bool HasLocationPermission() override { return true; }
+    void EnableBluetooth(bool) override {}
+    void RetrieveListOfPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler) override {}
+    void ScanForPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler, AdvertisingHandler,
+                                        StatusHandler, bool, int, bool) override {}
+    void FlushScan(DiscoveryHandler) override {}
+    void StopScan() override {}
+    bool IsScanning() override { return false; }
+    void PauseMessages(bool) override {}
+    void ConnectToPeripheral(std::string_view, AddressHandler, ServiceHandler, CharacteristicHandler,
+                             AddressHandler, Action) override {}
+    void SubscribeCharacteristicWithDeviceAddress(std::string_view, std::string_view, std::string_view,
+                                                  NotificationStateHandler, ValueHandler) override {}
+    void DisconnectPeripheral(std::string_view, AddressHandler) override {}
+};
+
+void RunPackets(benchmark::State& state, const std::vector<std::uint8_t>& packet) {
+    engine::Build::SetDevelopment(false);
+    CountingRadio radio;
+    engine::fakes::FakeSensors sensors;
+    engine::fakes::FakeStoreRedirect store;
+    engine::Platform::SetBlePlugin(&radio);
+    engine::Platform::SetSensors(&sensors);
+    engine::Platform::SetStoreRedirect(&store);
+    sensors.trueHeading = 123.4f;
+    sensors.acceleration = {0.1f, -0.2f, -0.98f};
+    {
+        engine::Scene scene;
+        auto& link = scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
+        link.ConnectForTesting(kDongle);
+        FaceState::ResetState();
+        bool dirty = false;  // what a face component does with the event
+        auto subscription = CentralZeltoScript::OnInstructionsChange.Connect([&dirty] { dirty = true; });
+
+        link.CharacteristicUpdateCallback(kDongle, FaceState::DONGLE_READ_CHARACTERISTIC_UUID, packet);  // warm
+        const std::uint64_t writesBefore = radio.writes;
+        const std::uint64_t allocationsBefore = benchsupport::allocationCount();
+        for (auto _ : state) {
+            link.CharacteristicUpdateCallback(kDongle, FaceState::DONGLE_READ_CHARACTERISTIC_UUID, packet);
+            benchmark::DoNotOptimize(dirty);
+        }
+        const std::uint64_t allocations = benchsupport::allocationCount() - allocationsBefore;
+        state.counters["allocs_per_packet"] =
+            benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+        if (radio.writes - writesBefore != static_cast<std::uint64_t>(state.iterations())) {
+            state.SkipWithError("not every packet was answered exactly once");
+        }
+    }
+    engine::Platform::SetBlePlugin(nullptr);
+    engine::Platform::SetSensors(nullptr);
+    engine::Platform::SetStoreRedirect(nullptr);
+    engine::Build::ResetToDefaults();
+}
+
+void BM_SyncPacket(benchmark::State& state) {
+    const std::vector<std::uint8_t> instructions{
+        // Writes: happy, sad, iris R and G, the four focus goals, eyelid R, pupil R.
+        0x30, 0xC0, 0x31, 0x10, 0x4A, 0x10, 0x4B, 0x20, 0x38, 0x64, 0x39, 0x64, 0x72, 0x64, 0x73, 0x64,
+        0x4E, 0x30, 0x56, 0x00,
+        // Reads: the iris colour, three emotions, compass, acceleration, longitude and altitude.
+        0xCA, 0xCB, 0xCC, 0xCD, 0xB0, 0xB1, 0xAE, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xC1, 0xC2,
+        0xE1, 0xE2, 0xE3, 0xE4, 0xE9};
+    std::vector<std::uint8_t> packet{5, static_cast<std::uint8_t>(instructions.size() + 1), 2, 7, 0xFC};
+    packet.insert(packet.end(), instructions.begin(), instructions.end());
+    RunPackets(state, packet);
+}
+BENCHMARK(BM_SyncPacket);
+
+void BM_Ping(benchmark::State& state) { RunPackets(state, {5, 1, 2, 7, 0xFF}); }
+BENCHMARK(BM_Ping);
+
+}  // namespace
+
+BENCHMARK_MAIN();

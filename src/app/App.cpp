@@ -1,0 +1,501 @@
+#include "app/App.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
+
+#include "app/CommandLine.h"
+#include "app/DemoScenario.h"
+#include "app/Settings.h"
+#include "app/Trace.h"
+#include "ble/CentralZeltoScript.h"
+#include "ble/FaceState.h"
+#include "engine/Assets.h"
+#include "engine/Audio.h"
+#include "engine/Build.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/StoreRedirect.h"
+#include "engine/Time.h"
+#include "face/EmotionClips.h"
+#include "face/FaceScreenBuilder.h"
+#include "platform/files/FileAssets.h"
+#include "platform/files/FilePreferences.h"
+#include "platform/headless/HeadlessHost.h"
+#include "platform/headless/HeadlessSensors.h"
+#include "platform/headless/InputScript.h"
+#include "platform/headless/RecordingAudio.h"
+#include "platform/radio/DongleProfile.h"
+#include "platform/radio/Scenario.h"
+#include "platform/radio/script/ScriptedRadio.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlHost.h"
+#include "platform/sdl/SdlSensors.h"
+#include "platform/sdl/SdlWindow.h"
+#include "render/Font.h"
+#include "render/Frame.h"
+#include "render/Png.h"
+#include "render/Renderer.h"
+
+#ifndef ZELTO_FACE_VERSION
+#define ZELTO_FACE_VERSION "0.0.0"
+#endif
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using Orbenix::BleCommunication::CentralZeltoScript;
+using Orbenix::BleCommunication::FaceState;
+
+constexpr std::uintmax_t kMaxUserFile = 4u * 1024u * 1024u;  // scripts and settings are small texts
+// Without a display and without --frames or --seconds the run plays its scenario once (the
+// built-in demo takes a minute of face time, a few seconds of real time), or this long when the
+// scenario is shorter.
+constexpr double kHeadlessLeastSeconds = 8;
+constexpr int kHeadlessDefaultScreenshotEvery = 15;            // two frames a second at 30 fps
+
+std::atomic<bool> interrupted{false};
+extern "C" void OnInterrupt(int) { interrupted = true; }
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "zelto-face: %s\n", message.c_str());
+    return 2;
+}
+
+// The asset directory: an installed app's (beside its binary), else the build tree's.
+std::optional<fs::path> FindAssets(const AppPaths& paths, std::vector<std::string>& tried) {
+    std::vector<fs::path> candidates;
+    std::error_code ec;
+    const fs::path exe = fs::weakly_canonical(fs::path(paths.executable), ec);
+    if (!ec && exe.has_parent_path()) candidates.push_back(exe.parent_path().parent_path() / "share/zelto-face/assets");
+    if (!paths.buildAssetsDir.empty()) candidates.emplace_back(paths.buildAssetsDir);
+    for (const auto& dir : candidates) {
+        tried.push_back(dir.string());
+        if (fs::is_regular_file(dir / Orbenix::Face::EmotionClips::PathOf(Orbenix::Face::EmotionClips::Labels[0]), ec)) {
+            return dir;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first asset the face needs that is not there, or nothing.
+std::optional<std::string> MissingAsset(const fs::path& root) {
+    std::error_code ec;
+    for (std::string_view label : Orbenix::Face::EmotionClips::Labels) {
+        const std::string path = Orbenix::Face::EmotionClips::PathOf(label);
+        if (!fs::is_regular_file(root / path, ec)) return path;
+    }
+    for (const auto& [id, name] : FaceState::SOUNDS) {
+        const std::string path = "Sounds/" + std::string(name) + ".wav";
+        if (!fs::is_regular_file(root / path, ec)) return path;
+    }
+    return std::nullopt;
+}
+
+engine::Color ToColor(const Colour& c) { return engine::Color::FromBytes(c[0], c[1], c[2], c[3]); }
+
+// Store pages open like any other link, through the host.
+class StoreLinkOpener final : public engine::StoreRedirect {
+public:
+    void OpenStorePage(std::string_view storeLink) override { engine::Application::OpenURL(storeLink); }
+};
+
+// Puts the backends in place for the run and takes them out again, whatever way it ends.
+struct Installed {
+    ~Installed() {
+        engine::Platform::SetHost(nullptr);
+        engine::Platform::SetSensors(nullptr);
+        engine::Platform::SetAudioOut(nullptr);
+        engine::Platform::SetAssets(nullptr);
+        engine::Platform::SetPreferences(nullptr);
+        engine::Platform::SetBlePlugin(nullptr);
+        engine::Platform::SetStoreRedirect(nullptr);
+    }
+};
+
+// Renders in the frame's render slot when the loop wants the frame, and hands it on.
+class FrameOutput final : public engine::FramePass {
+public:
+    FrameOutput(const engine::Scene& scene, render::Renderer& renderer, render::Frame& frame)
+        : scene_(scene), renderer_(renderer), frame_(frame) {}
+    bool wanted = false;
+    std::function<void(const render::Frame&)> deliver;
+
+private:
+    void RunPass() override {
+        if (!wanted) return;
+        renderer_.Render(scene_, frame_);
+        if (deliver) deliver(frame_);
+    }
+    const engine::Scene& scene_;
+    render::Renderer& renderer_;
+    render::Frame& frame_;
+};
+
+bool MakeOutDir(const Options& o, fs::path& dir, std::string& error) {
+    std::error_code ec;
+    if (o.outDir) {
+        dir = *o.outDir;
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir)) {
+            error = "cannot make output folder '" + *o.outDir + "': " + (ec ? ec.message() : "not a folder");
+            return false;
+        }
+        return true;
+    }
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "zelto-face-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        error = "cannot make an output folder in " + base.string();
+        return false;
+    }
+    dir = pattern;
+    return true;
+}
+
+std::string FrameFileName(std::int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(frame));
+    return name;
+}
+
+}  // namespace
+
+bool ReadUserFile(const std::string& path, std::string_view what, std::string& text, std::string& error) {
+    const std::string prefix = "cannot read " + std::string(what) + " '" + path + "': ";
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        error = prefix + "no such file";
+        return false;
+    }
+    if (ec) {
+        error = prefix + ec.message();
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = prefix + "not a regular file";
+        return false;
+    }
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > kMaxUserFile) {
+        error = prefix + (ec ? ec.message() : "larger than 4 MiB");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = prefix + "it cannot be opened";
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = prefix + "read error";
+        return false;
+    }
+    return true;
+}
+
+int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
+    engine::StderrLogSink logToStderr;
+
+    // ---- what the user asked for ----------------------------------------------------------
+    const std::vector<std::string_view> rest = engine::Build::ApplyCommandLine(arguments);
+    const CommandLineParse parsed = ParseCommandLine(rest);
+    if (!parsed.options) return Fail(parsed.error);
+    const Options& o = *parsed.options;
+    if (o.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("zelto-face %s\n", ZELTO_FACE_VERSION);
+        return 0;
+    }
+    if (o.printSettings) {
+        std::fputs(PrintDefaults().c_str(), stdout);
+        return 0;
+    }
+
+    std::string error, text;
+    Settings settings;
+    if (o.settingsFile) {
+        if (!ReadUserFile(*o.settingsFile, "settings file", text, error)) return Fail(error);
+        SettingsParse s = ParseSettings(text);
+        if (!s.settings) {
+            return Fail(*o.settingsFile + (s.line > 0 ? ":" + std::to_string(s.line) : std::string()) + ": " + s.message);
+        }
+        settings = *s.settings;
+    }
+
+    std::string scenarioName = "the built-in demo";
+    std::string scenarioText(DemoScenarioText());
+    if (o.scenarioFile) {
+        if (!ReadUserFile(*o.scenarioFile, "scenario file", scenarioText, error)) return Fail(error);
+        scenarioName = *o.scenarioFile;
+    }
+    platform::radio::ScenarioParse scenario = platform::radio::ParseScenario(scenarioText);
+    if (!scenario.scenario) {
+        return Fail(scenarioName + ":" + std::to_string(scenario.error.line) + ": " + scenario.error.message);
+    }
+
+    std::optional<platform::headless::InputScript> inputScript;
+    if (o.inputScript) {
+        if (!ReadUserFile(*o.inputScript, "input script", text, error)) return Fail(error);
+        auto script = platform::headless::ParseInputScript(text);
+        if (!script.script) return Fail(*o.inputScript + ":" + std::to_string(script.line) + ": " + script.message);
+        inputScript = std::move(script.script);
+    }
+
+    std::vector<std::string> tried;
+    const std::optional<fs::path> assetsDir = FindAssets(paths, tried);
+    if (!assetsDir) {
+        std::string where;
+        for (const auto& t : tried) where += (where.empty() ? "" : ", ") + t;
+        return Fail("missing asset " + Orbenix::Face::EmotionClips::PathOf(Orbenix::Face::EmotionClips::Labels[0]) +
+                    " (looked in " + (where.empty() ? std::string("no folder") : where) + ")");
+    }
+    if (auto missing = MissingAsset(*assetsDir)) return Fail("missing asset " + *missing + " (in " + assetsDir->string() + ")");
+
+    // An input script drives a run without a window: its taps and readings stand in for a device.
+    bool headless = o.headless || inputScript.has_value() || !platform::sdl::VideoAvailable();
+    // SDL goes down after everything that uses it (declared first, so it is destroyed last).
+    struct SdlSession {
+        bool used = false;
+        ~SdlSession() {
+            if (used) SDL_Quit();
+        }
+    } sdlSession{!headless};
+    std::unique_ptr<platform::sdl::SdlWindow> window;
+    if (!headless) {
+        window = std::make_unique<platform::sdl::SdlWindow>();
+        if (!window->Open("Zelto Face", o.width, o.height, error)) {
+            std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
+            window.reset();
+            headless = true;
+        }
+    }
+
+    fs::path outDir;
+    const bool wantsFiles = headless || o.screenshotEvery.has_value();
+    if (wantsFiles && !MakeOutDir(o, outDir, error)) return Fail(error);
+    const int screenshotEvery = o.screenshotEvery.value_or(headless ? kHeadlessDefaultScreenshotEvery : 0);
+
+    Trace trace;
+    if (o.traceFile && !trace.Open(*o.traceFile, error)) return Fail(error);
+
+    // ---- the backends ----------------------------------------------------------------------
+    // Declared before the scene, so the scene and its components go first when the run ends,
+    // while every backend they call is still there.
+    Installed installed;
+    std::unique_ptr<platform::headless::HeadlessHost> headlessHost;
+    std::unique_ptr<platform::sdl::SdlHost> sdlHost;
+    std::unique_ptr<platform::headless::HeadlessSensors> headlessSensors;
+    std::unique_ptr<platform::sdl::SdlSensors> sdlSensors;
+    std::unique_ptr<platform::headless::RecordingAudio> recordedAudio;
+    std::unique_ptr<platform::sdl::SdlAudio> sdlAudio;
+    engine::Host* host = nullptr;
+    if (headless) {
+        headlessHost = std::make_unique<platform::headless::HeadlessHost>((outDir / "data").string());
+        headlessSensors = std::make_unique<platform::headless::HeadlessSensors>();
+        if (o.height > o.width) headlessSensors->orientation = engine::ScreenOrientation::Portrait;
+        recordedAudio = std::make_unique<platform::headless::RecordingAudio>();
+        host = headlessHost.get();
+        engine::Platform::SetSensors(headlessSensors.get());
+        engine::Platform::SetAudioOut(recordedAudio.get());
+    } else {
+        sdlHost = std::make_unique<platform::sdl::SdlHost>();
+        sdlSensors = std::make_unique<platform::sdl::SdlSensors>();
+        sdlSensors->SetWindow(window->window());
+        sdlAudio = std::make_unique<platform::sdl::SdlAudio>();
+        host = sdlHost.get();
+        engine::Platform::SetSensors(sdlSensors.get());
+        if (sdlAudio->Open(settings.volume)) {
+            engine::Platform::SetAudioOut(sdlAudio.get());
+        } else {
+            recordedAudio = std::make_unique<platform::headless::RecordingAudio>();
+            engine::Platform::SetAudioOut(recordedAudio.get());
+        }
+    }
+    engine::Platform::SetHost(host);
+
+    std::error_code ec;
+    const fs::path dataDir = host->PersistentDataPath();
+    fs::create_directories(dataDir, ec);
+    platform::files::FilePreferences preferences(dataDir / "preferences.txt");
+    engine::Platform::SetPreferences(&preferences);
+    platform::files::FileAssets assets(*assetsDir);
+    engine::Platform::SetAssets(&assets);
+    StoreLinkOpener storeLinks;
+    engine::Platform::SetStoreRedirect(&storeLinks);
+
+    platform::radio::ScriptedRadio radio(std::move(*scenario.scenario));
+    radio.onFailure = [](const std::string& message) { std::fprintf(stderr, "zelto-face: scenario %s\n", message.c_str()); };
+    engine::Platform::SetBlePlugin(&radio);
+
+    render::Renderer renderer;
+    render::Frame frame(o.width, o.height);
+    std::optional<platform::headless::InputScriptPlayer> player;
+    if (inputScript) player.emplace(std::move(*inputScript), *headlessSensors);
+
+    engine::Scene scene;
+    engine::Random::InitState(o.seed);
+    engine::Screen::SetSize(o.width, o.height);
+    if (window) {
+        window->onFocus = [&scene](bool focused) { scene.SendApplicationFocus(focused); };
+        window->onPause = [&scene](bool paused) { scene.SendApplicationPause(paused); };
+        scene.AddMessagePump(*window);  // input first, then the radio
+        const auto start = SDL_GetPerformanceCounter();
+        scene.SetRealtimeSource([start] {
+            return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+        });
+    }
+    scene.AddMessagePump(radio);
+
+    // ---- the face screen ------------------------------------------------------------------
+    // What the app start would do before any screen: keep the screen on, aim for 30 frames a second.
+    engine::Application::SetKeepAwake(true);
+    engine::Application::SetTargetFrameRate(30);
+
+    auto& link = scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
+    link.playStoreId = settings.storeLink;
+    link.appleId = settings.otherStoreLink;
+
+    Orbenix::Face::FaceScreenBuilder::Layout layout;
+    layout.audioSourceCount = settings.audioSources;
+    layout.xClampMin = settings.focusXMin;
+    layout.xClampMax = settings.focusXMax;
+    layout.yClampMin = settings.focusYMin;
+    layout.yClampMax = settings.focusYMax;
+    layout.focusSpeed = settings.focusSpeed;
+    auto& holder = scene.CreateObject("FaceScene", "SceneHolder");
+    Orbenix::Face::FaceScreen face = Orbenix::Face::FaceScreenBuilder::Build(holder, assets, layout);
+    if (!face.clipsLoaded) return Fail(face.error);
+    face.procAnim.anim_eyeDir_left.Speed = settings.eyeTurnSpeed;
+    face.procAnim.anim_eyeDir_right.Speed = settings.eyeTurnSpeed;
+    face.eyeTargetSetter.dartRandomInterval = settings.dartInterval;
+    if (face.rig.highlightMaterial) face.rig.highlightMaterial->SetColor(ToColor(settings.highlightColour));
+
+    // Until the connection handshake is in place the link is told it is connected, and the app
+    // subscribes it to the dongle's notifications on its behalf.
+    const std::string device = radio.scenario().device;
+    link.ConnectForTesting(device);
+    radio.SubscribeCharacteristicWithDeviceAddress(
+        device, platform::radio::kDongleServiceUUID, platform::radio::kDongleReadCharacteristicUUID,
+        [&link](std::string_view address, std::string_view state) { link.CharacteristicNotificationCallback(address, state); },
+        [&link](std::string_view address, std::string_view uuid, std::span<const std::uint8_t> data) {
+            link.CharacteristicUpdateCallback(address, uuid, data);
+        });
+
+    // ---- the frame loop -------------------------------------------------------------------
+    renderer.SetBackground(ToColor(settings.backgroundColour));
+    if (!settings.fontFile.empty()) {
+        // The renderer finds the system's font by itself; a chosen one is loaded here.
+        render::FontLoadResult font = render::Font::Load(settings.fontFile);
+        if (!font.font) return Fail("font.file: " + font.error);
+        renderer.SetFont(std::move(font.font));
+    }
+    FrameOutput output(scene, renderer, frame);
+    scene.AddPass(engine::FrameSlot::Render, output);
+
+    std::int64_t written = 0;
+    bool writeFailed = false;
+    auto writeFrame = [&](const render::Frame& f) {
+        if (screenshotEvery <= 0 || writeFailed) return;
+        const std::int64_t n = engine::Time::frameCount();
+        std::string pngError;
+        if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError)) {
+            std::fprintf(stderr, "zelto-face: cannot write frame %lld: %s\n", static_cast<long long>(n), pngError.c_str());
+            writeFailed = true;
+            return;
+        }
+        ++written;
+    };
+
+    const int fps = o.fps;
+    std::optional<std::int64_t> frameLimit;
+    if (o.frames) frameLimit = *o.frames;
+    if (o.seconds) frameLimit = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::llround(*o.seconds * fps)));
+    if (headless && !frameLimit) {
+        const auto& played = radio.scenario();
+        // A scenario that does not repeat gets a moment after its last step to show it.
+        const double once = played.repeatAt ? *played.repeatAt : played.duration() + 2;
+        frameLimit = static_cast<std::int64_t>(std::ceil(std::max(kHeadlessLeastSeconds, once) * fps));
+    }
+
+    std::int64_t frames = 0;
+    if (headless) {
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+        const float dt = 1.0f / static_cast<float>(fps);
+        output.deliver = writeFrame;
+        while (frames < *frameLimit && !interrupted) {
+            ++frames;
+            const bool last = frames == *frameLimit;
+            output.wanted = screenshotEvery > 0 && (frames % screenshotEvery == 0 || last);
+            if (player) player->Apply(engine::Time::timeAsDouble() + dt);
+            scene.Step(dt);
+            trace.Write(face);
+            if (headlessHost->quitRequested() || (player && player->quitRequested())) break;
+        }
+    } else {
+        output.deliver = [&](const render::Frame& f) {
+            window->Present(f.bytes(), f.width(), f.height());
+            if (screenshotEvery > 0 && engine::Time::frameCount() % screenshotEvery == 0) writeFrame(f);
+        };
+        output.wanted = true;
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        while (!window->closeRequested() && !sdlHost->quitRequested() && !(frameLimit && frames >= *frameLimit)) {
+            const int target = o.fps != 30 ? o.fps : (sdlHost->targetFrameRate() > 0 ? sdlHost->targetFrameRate() : 30);
+            const Uint64 now = SDL_GetPerformanceCounter();
+            // A stall (a dragged window, a debugger) counts as one long frame, not a jump.
+            const double elapsed = std::min(0.25, static_cast<double>(now - last) / frequency);
+            last = now;
+            ++frames;
+            scene.Step(static_cast<float>(frames == 1 ? 1.0 / target : elapsed));
+            trace.Write(face);
+            sdlHost->Poll();
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            const double wait = 1.0 / target - spent;
+            if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+        }
+    }
+    scene.SendApplicationQuit();
+
+    // ---- what the run leaves behind -------------------------------------------------------
+    radio.Finish();
+    if (!trace.Close(error)) std::fprintf(stderr, "zelto-face: %s\n", error.c_str());
+    if (wantsFiles && recordedAudio) {
+        std::ofstream sounds(outDir / "sounds.txt", std::ios::trunc);
+        sounds << recordedAudio->Text();
+    }
+    if (wantsFiles) {
+        std::printf("zelto-face: %lld frames (%.1f s of face time); %lld written as PNG to %s%s\n",
+                    static_cast<long long>(frames), engine::Time::timeAsDouble(), static_cast<long long>(written),
+                    outDir.string().c_str(), recordedAudio ? ", sounds played in sounds.txt" : "");
+    }
+    if (radio.failureCount() > 0) {
+        std::fprintf(stderr, "zelto-face: %zu expectation(s) of %s failed\n", radio.failureCount(), scenarioName.c_str());
+        return 1;
+    }
+    return writeFailed ? 1 : 0;
+}
+
+}  // namespace app

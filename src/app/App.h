@@ -1,0 +1,25 @@
+#pragma once
+// The app: reads the command line, the settings, the scenario and the input script, finds the
+// assets, picks the backends, builds the face screen and runs the frame loop in a window or
+// headless. Everything it knows about the pieces is wiring; the behaviour lives in them.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+struct AppPaths {
+    std::string executable;       // argv[0], to find an installed app's assets beside it
+    std::string buildAssetsDir;   // the build tree's asset directory; empty for none
+};
+
+// Runs the app; the exit status: 0 done, 1 a scenario expectation failed, 2 bad input or a
+// missing asset (one line on stderr naming it).
+int Main(std::span<const std::string_view> arguments, const AppPaths& paths);
+
+// Reads a whole text file the user named; false with a one-line reason. what names the file's
+// role in that reason ("settings file").
+bool ReadUserFile(const std::string& path, std::string_view what, std::string& text, std::string& error);
+
+}  // namespace app

@@ -1,0 +1,144 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace app {
+namespace {
+
+constexpr int kMaxSide = 8192;
+
+template <typename T>
+std::optional<T> Whole(std::string_view s) {
+    T value{};
+    if (s.empty() || s.front() == '+') return std::nullopt;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
+    CommandLineParse result;
+    Options o;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view arg = arguments[i];
+        std::optional<std::string_view> inlineValue;
+        if (arg.starts_with("--")) {
+            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        const std::string name(arg);
+        // The option's value: inline after '=', or the next argument.
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 < arguments.size()) return arguments[++i];
+            return std::nullopt;
+        };
+
+        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "--headless" || arg == "--print-settings") {
+            if (inlineValue) return fail(name + " takes no value");
+            if (arg == "--help" || arg == "-h") o.help = true;
+            if (arg == "--version") o.version = true;
+            if (arg == "--headless") o.headless = true;
+            if (arg == "--print-settings") o.printSettings = true;
+            continue;
+        }
+        const bool known = arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--screenshot-every" ||
+                           arg == "--out" || arg == "--seed" || arg == "--size" || arg == "--settings" ||
+                           arg == "--input-script" || arg == "--scenario" || arg == "--trace";
+        if (!known) {
+            if (arg.starts_with("-")) return fail("unknown option '" + std::string(arguments[i]) + "' (see --help)");
+            return fail("unexpected argument '" + name + "' (see --help)");
+        }
+        const auto v = value();
+        if (!v) return fail(name + " needs a value");
+        const std::string text(*v);
+        if (arg == "--frames") {
+            const auto n = Whole<long>(*v);
+            if (!n || *n < 1 || *n > 100'000'000) return fail("--frames needs a whole number from 1 to 100000000, not '" + text + "'");
+            o.frames = *n;
+        } else if (arg == "--seconds") {
+            const auto s = Whole<double>(*v);
+            if (!s || !std::isfinite(*s) || *s <= 0 || *s > 1e6) return fail("--seconds needs a number above 0 and at most 1000000, not '" + text + "'");
+            o.seconds = *s;
+        } else if (arg == "--fps") {
+            const auto n = Whole<int>(*v);
+            if (!n || *n < 1 || *n > 240) return fail("--fps needs a whole number from 1 to 240, not '" + text + "'");
+            o.fps = *n;
+        } else if (arg == "--screenshot-every") {
+            const auto n = Whole<int>(*v);
+            if (!n || *n < 1) return fail("--screenshot-every needs a whole number of frames from 1 up, not '" + text + "'");
+            o.screenshotEvery = *n;
+        } else if (arg == "--seed") {
+            const auto n = Whole<std::uint32_t>(*v);
+            if (!n) return fail("--seed needs a whole number from 0 to 4294967295, not '" + text + "'");
+            o.seed = *n;
+        } else if (arg == "--size") {
+            const auto x = v->find('x');
+            const auto w = x == std::string_view::npos ? std::nullopt : Whole<int>(v->substr(0, x));
+            const auto h = x == std::string_view::npos ? std::nullopt : Whole<int>(v->substr(x + 1));
+            if (!w || !h) return fail("--size needs WIDTHxHEIGHT in pixels, like 1280x720, not '" + text + "'");
+            if (*w < 1 || *h < 1 || *w > kMaxSide || *h > kMaxSide) {
+                return fail("--size " + text + " is out of range: width and height must be from 1 to 8192");
+            }
+            o.width = *w;
+            o.height = *h;
+            o.sizeGiven = true;
+        } else {
+            if (text.empty()) return fail(name + " needs a file or folder name");
+            if (arg == "--out") o.outDir = text;
+            if (arg == "--settings") o.settingsFile = text;
+            if (arg == "--input-script") o.inputScript = text;
+            if (arg == "--scenario") o.scenarioFile = text;
+            if (arg == "--trace") o.traceFile = text;
+        }
+    }
+    if (o.frames && o.seconds) return fail("give either --frames or --seconds, not both");
+    result.options = std::move(o);
+    return result;
+}
+
+std::string HelpText() {
+    return R"(usage: zelto-face [options]
+
+Shows the face. With a display it opens a window and runs until the window is closed. Without
+one (or with --headless, or with --input-script) it runs headless: it plays its scenario once
+(the demo: a minute of face time, a few seconds of real time), writes PNG frames and the sounds
+it played to a folder, and names the folder when it ends. Unless --scenario is given, a built-in
+demo dongle drives the face through every pose, animation, focus goal and colour, and repeats.
+
+  --headless             no window, even when a display is there
+  --frames N             stop after N frames
+  --seconds S            stop after S seconds of face time (not both)
+  --fps N                frames per second (default 30; headless steps exactly 1/N s)
+  --screenshot-every K   write every K-th frame as PNG (headless default: 15)
+  --out DIR              folder for frames, sounds.txt and failures (default: a new one in /tmp)
+  --seed N               random seed (default 1): same seed, same run
+  --size WxH             screen size in pixels, 1 to 8192 each (default 1280x720)
+  --settings FILE        tunables, "key = value" lines (see --print-settings)
+  --input-script FILE    timed taps, presses, keys and sensor readings (runs headless)
+  --scenario FILE        play this dongle scenario instead of the built-in demo
+  --trace FILE           write one JSON line per frame: emotion weights, focus goals, colours,
+                         clip weights, eye and lid rotations
+  --development          development flavour: diagnostic log lines, shortcuts, overlay
+  --release              release flavour (the default unless built otherwise)
+  --development-host     the desktop without a radio: simulated dongles and readings
+  --print-settings       print a settings file with every key at its default, and exit
+  --version              print the version and exit
+  --help                 print this and exit
+
+Exit status: 0 when the run ended normally, 1 when a scenario's expect line failed, 2 for bad
+input (an unknown option, a bad settings, scenario or input-script file, a missing asset).
+)";
+}
+
+}  // namespace app

@@ -1,0 +1,192 @@
+#include "app/Settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace app {
+namespace {
+
+struct Range {
+    double low, high;
+};
+
+struct Key {
+    std::string_view name;
+    std::variant<float Settings::*, int Settings::*, Colour Settings::*, std::string Settings::*> field;
+    Range range;  // numbers only
+    std::string_view doc;
+};
+
+const Key kKeys[] = {
+    {"focus.xMin", &Settings::focusXMin, {-100, 100}, "left bound of a focus point (dongle units)"},
+    {"focus.xMax", &Settings::focusXMax, {-100, 100}, "right bound of a focus point"},
+    {"focus.yMin", &Settings::focusYMin, {-100, 100}, "lower bound of a focus point"},
+    {"focus.yMax", &Settings::focusYMax, {-100, 100}, "upper bound of a focus point"},
+    {"focus.speed", &Settings::focusSpeed, {0.001, 1000}, "rate of the focus points' movement"},
+    {"eyes.turnSpeed", &Settings::eyeTurnSpeed, {0.001, 1000}, "how fast the eyes turn toward their focus"},
+    {"eyes.dartInterval", &Settings::dartInterval, {0.05, 60}, "seconds between chances of a random eye dart"},
+    {"colour.background", &Settings::backgroundColour, {}, "colour behind the face (R G B A, 0-255 each)"},
+    {"colour.highlight", &Settings::highlightColour, {}, "colour of the glints on the eyes"},
+    {"audio.sources", &Settings::audioSources, {1, 16}, "sounds that can play at once"},
+    {"audio.volume", &Settings::volume, {0, 1}, "loudness of every sound, 0 to 1"},
+    {"link.store", &Settings::storeLink, {}, "store page opened when the dongle announces newer firmware"},
+    {"link.otherStore", &Settings::otherStoreLink, {}, "store page for the other phone platform"},
+    {"support.contact", &Settings::supportContact, {}, "address the user is told to write to for help"},
+    {"font.file", &Settings::fontFile, {}, "font file for text; empty for the system's DejaVu Sans"},
+};
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string Number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+std::string ColourText(const Colour& c) {
+    return std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + " " + std::to_string(c[3]);
+}
+
+template <typename T>
+std::optional<T> ParseWhole(std::string_view s) {
+    T value{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<Colour> ParseColour(std::string_view s) {
+    Colour c{};
+    if (!s.empty() && s.front() == '#') {
+        if (s.size() != 9) return std::nullopt;
+        for (std::size_t i = 0; i < 4; ++i) {
+            unsigned v = 0;
+            auto part = s.substr(1 + 2 * i, 2);
+            auto [end, ec] = std::from_chars(part.data(), part.data() + 2, v, 16);
+            if (ec != std::errc{} || end != part.data() + 2) return std::nullopt;
+            c[i] = static_cast<std::uint8_t>(v);
+        }
+        return c;
+    }
+    std::size_t n = 0;
+    while (!s.empty()) {
+        const auto space = s.find_first_of(" \t");
+        const auto part = s.substr(0, space);
+        if (n == 4) return std::nullopt;
+        const auto v = ParseWhole<int>(part);
+        if (!v || *v < 0 || *v > 255) return std::nullopt;
+        c[n++] = static_cast<std::uint8_t>(*v);
+        s = space == std::string_view::npos ? std::string_view{} : Trim(s.substr(space));
+    }
+    if (n != 4) return std::nullopt;
+    return c;
+}
+
+// Applies one value; the message on failure names what was wanted.
+std::optional<std::string> Apply(const Key& key, std::string_view value, Settings& s) {
+    const std::string name(key.name);
+    const std::string range = Number(key.range.low) + " to " + Number(key.range.high);
+    if (auto f = std::get_if<float Settings::*>(&key.field)) {
+        const auto v = ParseWhole<double>(value);
+        if (!v || !std::isfinite(*v) || *v < key.range.low || *v > key.range.high) {
+            return name + " needs a number from " + range + ", not '" + std::string(value) + "'";
+        }
+        s.**f = static_cast<float>(*v);
+    } else if (auto i = std::get_if<int Settings::*>(&key.field)) {
+        const auto v = ParseWhole<int>(value);
+        if (!v || *v < key.range.low || *v > key.range.high) {
+            return name + " needs a whole number from " + range + ", not '" + std::string(value) + "'";
+        }
+        s.**i = *v;
+    } else if (auto c = std::get_if<Colour Settings::*>(&key.field)) {
+        const auto v = ParseColour(value);
+        if (!v) return name + " needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '" + std::string(value) + "'";
+        s.**c = *v;
+    } else if (auto t = std::get_if<std::string Settings::*>(&key.field)) {
+        for (char ch : value) {
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return name + " may not hold control characters";
+        }
+        s.**t = std::string(value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SettingsParse ParseSettings(std::string_view text) {
+    SettingsParse result;
+    Settings s;
+    std::vector<bool> given(std::size(kKeys), false);
+    std::vector<int> givenAt(std::size(kKeys), 0);
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    auto fail = [&](int line, std::string message) {
+        result.line = line;
+        result.message = std::move(message);
+        return result;
+    };
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        line = Trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) return fail(lineNumber, "expected 'key = value', got '" + std::string(line) + "'");
+        const std::string_view name = Trim(line.substr(0, eq));
+        std::string_view value = Trim(line.substr(eq + 1));
+        // A comment may follow a value after a space; a '#' with no space before it is part of
+        // the value ("#RRGGBBAA" colours, links with fragments).
+        if (const auto hash = value.find(" #"); hash != std::string_view::npos) value = Trim(value.substr(0, hash));
+        if (const auto hash = value.find("\t#"); hash != std::string_view::npos) value = Trim(value.substr(0, hash));
+        if (name.empty()) return fail(lineNumber, "a key is missing before '='");
+        std::size_t k = 0;
+        while (k < std::size(kKeys) && kKeys[k].name != name) ++k;
+        if (k == std::size(kKeys)) return fail(lineNumber, "unknown key '" + std::string(name) + "'");
+        if (given[k]) {
+            return fail(lineNumber, std::string(name) + " is given twice (first on line " + std::to_string(givenAt[k]) + ")");
+        }
+        given[k] = true;
+        givenAt[k] = lineNumber;
+        if (auto message = Apply(kKeys[k], value, s)) return fail(lineNumber, *message);
+    }
+    if (s.focusXMin > s.focusXMax) {
+        return fail(0, "focus.xMin (" + Number(s.focusXMin) + ") is above focus.xMax (" + Number(s.focusXMax) + ")");
+    }
+    if (s.focusYMin > s.focusYMax) {
+        return fail(0, "focus.yMin (" + Number(s.focusYMin) + ") is above focus.yMax (" + Number(s.focusYMax) + ")");
+    }
+    result.settings = std::move(s);
+    return result;
+}
+
+std::string PrintDefaults() {
+    const Settings d;
+    std::string out = "# zelto-face settings: every key at its default. Remove or change what you like.\n";
+    for (const Key& key : kKeys) {
+        out += "\n# " + std::string(key.doc) + "\n" + std::string(key.name) + " = ";
+        if (auto f = std::get_if<float Settings::*>(&key.field)) {
+            out += Number(d.**f);
+        } else if (auto i = std::get_if<int Settings::*>(&key.field)) {
+            out += std::to_string(d.**i);
+        } else if (auto c = std::get_if<Colour Settings::*>(&key.field)) {
+            out += ColourText(d.**c);
+        } else if (auto t = std::get_if<std::string Settings::*>(&key.field)) {
+            out += d.**t;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace app

@@ -1,0 +1,113 @@
+#pragma once
+// The link component: the one object through which the face talks to the robot's dongle. It
+// takes every notification of the dongle's read characteristic, decodes it, applies and answers
+// it, and frames and writes every reply.
+//
+// The packet path needs no heap in a release build: packets are at most 4 + 255 bytes and are
+// decoded in place from the notification, replies are built in fixed buffers, and the records of
+// the last packets are fixed texts. A packet that cannot be decoded is abandoned where it fails:
+// what was applied stays, nothing is sent, no event is raised, and one error line says why.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ble/CodecBytes.h"
+#include "ble/HexText.h"
+#include "engine/Component.h"
+#include "engine/Event.h"
+
+namespace Orbenix::BleCommunication {
+
+class CentralZeltoScript : public engine::Component {
+public:
+    // A value scaled onto n bytes, little-endian: two bytes for n <= 2 (callers of n = 1 use
+    // byte 0), four for n = 3..4, eight for n = 5..8. Other widths are not offered.
+    using EncodedValue = CodecBytes<8>;
+
+    CentralZeltoScript();
+
+    std::string appleId;       // store page for the other phone platform; nothing reads it
+    std::string playStoreId;   // store page opened when the dongle announces newer firmware
+    std::string Address;       // the dongle being connected or connected; never cleared
+    // Both set by the write instructions of the last SYNC packet and read after its reply.
+    bool shouldUpdateStates = false;
+    bool shouldSendToStorePage = false;
+
+    // Assigning raises OnConnectedChange with the value, also when it does not change; false
+    // forgets the connected device.
+    bool Connected() const { return _connected; }
+    void SetConnected(bool value);
+
+    // Until the connection handshake exists: accept notifications from deviceAddress as if its
+    // dongle service had been found. The handshake replaces this.
+    void ConnectForTesting(std::string_view deviceAddress);
+
+    static std::string_view CurrentlyConnectedDevice() { return currentlyConnectedDevice; }
+    static std::string_view LastPackageReceived() { return lastPackageReceived.view(); }  // header included
+    static std::string_view LastPackageSent() { return lastPackageSent.view(); }          // length byte included
+
+    static inline engine::Event<bool> OnConnectedChange;
+    // After a reset packet and after a SYNC packet that changed what the face shows. Handlers run
+    // inside the packet handler and should only mark themselves dirty.
+    static inline engine::Event<> OnInstructionsChange;
+
+    // Handlers for the radio.
+    void CharacteristicUpdateCallback(std::string_view deviceAddress, std::string_view characteristicUUID,
+                                      std::span<const std::uint8_t> data);
+    void CharacteristicNotificationCallback(std::string_view deviceAddress, std::string_view notification);
+
+    void HandleData(std::span<const std::uint8_t> dataFromDevice);  // one accepted notification
+    // Frames inData with its length and writes it; false, with nothing sent, when it is longer
+    // than the 255 bytes a one-byte length can announce.
+    bool SendBytesToDongle(std::span<const std::uint8_t> inData);
+    void SendByteToDongle(std::uint8_t value);  // one raw byte: no length, no log, no record
+
+    // Codecs. The arithmetic is part of the protocol (the dongle decodes the results): every
+    // step is rounded to the working precision in the order written, and codes are rounded to
+    // the nearest integer, ties to even. A value that is not a number has no code (ok false).
+    static EncodedValue FloatToBytes(float In, float InLow, float InHigh, int n);
+    static EncodedValue DoubleToBytes(double In, double InLow, double InHigh, int n);
+
+private:
+    enum class ReadSection { Sent, Empty, Abandoned };
+    using GatheredBytes = CodecBytes<20>;
+
+    static float MapValue(std::uint8_t In, float leftMin, float leftMax, float rightMin, float rightMax);
+    // The values of desiredDataSize consecutive pairs from i on; i ends on the key after them.
+    static GatheredBytes InsertDataIntoBytes(int desiredDataSize, std::span<const std::uint8_t> data, int& i);
+    // Copies insertBytes to returnData from i on; i ends on the last byte written.
+    static bool InsertBytesIntoReturnData(std::span<std::uint8_t> returnData, std::span<const std::uint8_t> insertBytes,
+                                          int& i);
+    static bool IsUUIDEqual(std::string_view first, std::string_view second);
+
+    void HandleSyncPacket(std::uint8_t destinationType, std::span<const std::uint8_t> data, int& i);
+    bool HandleDataFromDongle(std::span<const std::uint8_t> data, int& i);               // false: abandoned
+    bool ApplyWrite(std::uint8_t key, std::uint8_t value, std::span<const std::uint8_t> data, int& i,
+                    bool& defaultGiven);
+    ReadSection PrepareAndSendDataToDongle(std::span<const std::uint8_t> data, int& index);
+    bool FillReadPosition(std::uint8_t key, std::span<std::uint8_t> returnData, int& p);  // false: abandoned
+
+    // A notification is at most 4 + 255 bytes; the record keeps up to the largest BLE value.
+    static constexpr std::size_t kMaxRecordedNotification = 512;
+    static constexpr std::size_t kMaxFrame = 1 + 255;
+
+    static inline std::string currentlyConnectedDevice;
+    static inline HexText<kMaxRecordedNotification> lastPackageReceived;
+    static inline HexText<kMaxFrame> lastPackageSent;
+
+    // The development log, with the flavour read once per call from the radio rather than at
+    // every line: a release build pays one test per line and builds nothing.
+    void RefreshFlavour();
+    template <typename... Parts>
+    void DevLog(const Parts&... parts) const;
+
+    std::optional<std::string> _connectedID;  // none while not connected
+    bool _connected = false;
+    bool developmentLog_ = false;
+};
+
+}  // namespace Orbenix::BleCommunication

@@ -1,0 +1,260 @@
+#include "platform/files/FileAssets.h"
+
+#include <climits>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace platform::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far above any sound or clip we ship; a larger file is a mistake, not something to allocate for.
+constexpr std::uintmax_t kMaxAssetBytes = 64u * 1024u * 1024u;
+
+std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+bool TagIs(std::span<const std::uint8_t> b, std::size_t at, const char* tag) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (b[at + i] != static_cast<std::uint8_t>(tag[i])) return false;
+    }
+    return true;
+}
+
+// Chunk ids go into messages; a corrupt one may hold any byte.
+std::string TagText(std::span<const std::uint8_t> b, std::size_t at) {
+    std::string out;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const char c = static_cast<char>(b[at + i]);
+        out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    return out;
+}
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+// Reads a whole file; on Failed, fault says why.
+ReadStatus ReadFile(const fs::path& file, std::string& content, std::string& fault) {
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    if (!fs::exists(status)) return ReadStatus::Missing;
+    if (!fs::is_regular_file(status)) {
+        fault = "not a regular file";
+        return ReadStatus::Failed;
+    }
+    const auto size = fs::file_size(file, ec);
+    if (ec) {
+        fault = "cannot read its size: " + ec.message();
+        return ReadStatus::Failed;
+    }
+    if (size > kMaxAssetBytes) {
+        fault = "too large (" + std::to_string(size) + " bytes, at most " + std::to_string(kMaxAssetBytes) + ")";
+        return ReadStatus::Failed;
+    }
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            fault = "cannot be opened";
+            return ReadStatus::Failed;
+        }
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            fault = "read error";
+            return ReadStatus::Failed;
+        }
+    } catch (const std::exception& e) {
+        fault = std::string("read error: ") + e.what();
+        return ReadStatus::Failed;
+    }
+    return ReadStatus::Ok;
+}
+
+}  // namespace
+
+engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clipName, std::string& fault) {
+    if (b.size() < 12) {
+        fault = "too short for a RIFF header (" + std::to_string(b.size()) + " bytes)";
+        return nullptr;
+    }
+    if (!TagIs(b, 0, "RIFF")) {
+        fault = "not a RIFF file (starts with '" + TagText(b, 0) + "')";
+        return nullptr;
+    }
+    if (!TagIs(b, 8, "WAVE")) {
+        fault = "a RIFF file of form '" + TagText(b, 8) + "', not WAVE";
+        return nullptr;
+    }
+    const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(U32(b, 4));
+    if (riffEnd > b.size()) {
+        fault = "truncated: the RIFF header declares " + std::to_string(riffEnd) + " bytes but the file has " +
+                std::to_string(b.size());
+        return nullptr;
+    }
+    const std::size_t end = static_cast<std::size_t>(riffEnd);  // bytes after it are not ours to read
+
+    bool haveFormat = false;
+    std::uint16_t channels = 0, blockAlign = 0, bits = 0;
+    std::uint32_t sampleRate = 0;
+    std::span<const std::uint8_t> data;
+    bool haveData = false;
+
+    std::size_t pos = 12;
+    while (end - pos >= 8) {
+        const std::size_t header = pos;
+        const std::uint64_t size = U32(b, pos + 4);
+        pos += 8;
+        if (size > end - pos) {
+            fault = "chunk '" + TagText(b, header) + "' at byte " + std::to_string(header) + " declares " +
+                    std::to_string(size) + " bytes but only " + std::to_string(end - pos) + " remain";
+            return nullptr;
+        }
+        const std::size_t n = static_cast<std::size_t>(size);
+        if (TagIs(b, header, "fmt ")) {
+            if (haveFormat) {
+                fault = "a second fmt chunk at byte " + std::to_string(header);
+                return nullptr;
+            }
+            if (n < 16) {
+                fault = "the fmt chunk is " + std::to_string(n) + " bytes, it needs at least 16";
+                return nullptr;
+            }
+            const std::uint16_t formatTag = U16(b, pos);
+            channels = U16(b, pos + 2);
+            sampleRate = U32(b, pos + 4);
+            blockAlign = U16(b, pos + 12);
+            bits = U16(b, pos + 14);
+            if (formatTag != 1) {
+                fault = "unsupported format tag " + std::to_string(formatTag) + " (only PCM, tag 1)";
+                return nullptr;
+            }
+            if (channels != 1 && channels != 2) {
+                fault = "unsupported channel count " + std::to_string(channels) + " (mono or stereo only)";
+                return nullptr;
+            }
+            if (bits != 8 && bits != 16) {
+                fault = "unsupported sample size of " + std::to_string(bits) + " bits (8 or 16 only)";
+                return nullptr;
+            }
+            if (sampleRate == 0 || sampleRate > static_cast<std::uint32_t>(INT_MAX)) {
+                fault = "invalid sample rate " + std::to_string(sampleRate);
+                return nullptr;
+            }
+            const unsigned frameBytes = channels * (bits / 8u);
+            if (blockAlign != frameBytes) {
+                fault = "block align " + std::to_string(blockAlign) + " does not match " + std::to_string(channels) +
+                        " channel(s) of " + std::to_string(bits) + " bits (" + std::to_string(frameBytes) + ")";
+                return nullptr;
+            }
+            haveFormat = true;
+        } else if (TagIs(b, header, "data")) {
+            if (haveData) {
+                fault = "a second data chunk at byte " + std::to_string(header);
+                return nullptr;
+            }
+            data = b.subspan(pos, n);
+            haveData = true;
+        }
+        // Chunks are padded to an even size; a missing pad byte at the very end is harmless.
+        pos += n;
+        if ((n & 1u) != 0 && pos < end) ++pos;
+    }
+    if (!haveFormat) {
+        fault = "no fmt chunk";
+        return nullptr;
+    }
+    if (!haveData) {
+        fault = "no data chunk";
+        return nullptr;
+    }
+    if (data.size() % blockAlign != 0) {
+        fault = "the data chunk's " + std::to_string(data.size()) + " bytes are not a whole number of " +
+                std::to_string(blockAlign) + "-byte frames";
+        return nullptr;
+    }
+
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->name = std::move(clipName);
+    clip->sampleRate = static_cast<int>(sampleRate);
+    const std::size_t frames = data.size() / blockAlign;
+    clip->samples.resize(frames);
+    const std::size_t bytesPerSample = bits / 8u;
+    for (std::size_t f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (std::size_t c = 0; c < channels; ++c) {
+            const std::size_t at = f * blockAlign + c * bytesPerSample;
+            if (bits == 16) {
+                sum += static_cast<float>(static_cast<std::int16_t>(U16(data, at))) / 32768.0f;
+            } else {
+                sum += static_cast<float>(static_cast<int>(data[at]) - 128) / 128.0f;
+            }
+        }
+        clip->samples[f] = channels == 2 ? sum * 0.5f : sum;
+    }
+    return clip;
+}
+
+FileAssets::FileAssets(fs::path root) : root_(std::move(root)) {}
+
+std::optional<fs::path> FileAssets::Resolve(std::string_view path, std::string_view extension) const {
+    const fs::path relative{std::string(path)};
+    bool escapes = path.empty() || relative.is_absolute() || relative.has_root_name();
+    for (const auto& part : relative) {
+        if (part == "..") escapes = true;
+    }
+    if (escapes) {
+        engine::Debug::LogError("Asset path '" + std::string(path) + "' is not a path inside the asset directory '" +
+                                root_.string() + "'");
+        return std::nullopt;
+    }
+    fs::path file = root_ / relative;
+    if (!extension.empty()) file += extension;
+    return file;
+}
+
+engine::AudioClipRef FileAssets::LoadAudioClip(std::string_view path) {
+    const auto file = Resolve(path, ".wav");
+    if (!file) return nullptr;
+    std::string content, fault;
+    switch (ReadFile(*file, content, fault)) {
+        case ReadStatus::Missing: return nullptr;
+        case ReadStatus::Failed:
+            engine::Debug::LogError("Sound '" + file->string() + "': " + fault);
+            return nullptr;
+        case ReadStatus::Ok: break;
+    }
+    const auto slash = path.find_last_of('/');
+    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+    auto clip = DecodeWav(bytes, std::move(name), fault);
+    if (!clip) engine::Debug::LogError("Sound '" + file->string() + "': " + fault);
+    return clip;
+}
+
+std::optional<std::string> FileAssets::LoadText(std::string_view path) {
+    const auto file = Resolve(path, {});
+    if (!file) return std::nullopt;
+    std::string content, fault;
+    switch (ReadFile(*file, content, fault)) {
+        case ReadStatus::Missing: return std::nullopt;
+        case ReadStatus::Failed:
+            engine::Debug::LogError("Asset '" + file->string() + "': " + fault);
+            return std::nullopt;
+        case ReadStatus::Ok: break;
+    }
+    return content;
+}
+
+}  // namespace platform::files

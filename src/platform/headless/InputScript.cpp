@@ -1,0 +1,285 @@
+#include "platform/headless/InputScript.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <utility>
+
+#include "platform/headless/HeadlessSensors.h"
+
+namespace platform::headless {
+namespace {
+
+using engine::KeyCode;
+using Kind = InputEvent::Kind;
+
+struct Fault {
+    std::string message;
+};
+
+std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+double Real(std::string_view token, double low, double high, const char* what) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+    if (ec != std::errc{} || end != token.data() + token.size() || !std::isfinite(v) || v < low || v > high) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g to %g", low, high);
+        throw Fault{std::string(what) + " " + Quoted(token) + " is not a number from " + range};
+    }
+    return v;
+}
+
+KeyCode Key(std::string_view name) {
+    static constexpr std::pair<std::string_view, KeyCode> kNamed[] = {
+        {"escape", KeyCode::Escape}, {"space", KeyCode::Space},   {"return", KeyCode::Return},
+        {"backspace", KeyCode::Backspace}, {"tab", KeyCode::Tab}, {"left", KeyCode::LeftArrow},
+        {"right", KeyCode::RightArrow}, {"up", KeyCode::UpArrow}, {"down", KeyCode::DownArrow},
+    };
+    for (const auto& [n, k] : kNamed) {
+        if (n == name) return k;
+    }
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (name[0] - '0'));
+    }
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (name[0] - 'a'));
+    }
+    throw Fault{"unknown key " + Quoted(name) + " (escape, space, return, backspace, tab, left, right, up, down, 0-9, a-z)"};
+}
+
+void Expect(std::span<const std::string_view> args, std::size_t count, const std::string& usage) {
+    if (args.size() != count) throw Fault{usage};
+}
+
+// The touch's options after its position: "count N", "for S", "pressure P", each at most once.
+void TouchOptions(std::span<const std::string_view> args, InputEvent& e, bool isPress) {
+    bool sawFor = false, sawCount = false, sawPressure = false;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        const std::string_view word = args[i];
+        if (i + 1 >= args.size()) throw Fault{Quoted(word) + " needs a value"};
+        const std::string_view v = args[i + 1];
+        if (word == "for" && isPress && !sawFor) {
+            e.duration = Real(v, 0, 1e6, "duration");
+            sawFor = true;
+        } else if (word == "count" && !sawCount) {
+            int n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > 100) {
+                throw Fault{"tap count " + Quoted(v) + " is not a whole number from 1 to 100"};
+            }
+            e.tapCount = n;
+            sawCount = true;
+        } else if (word == "pressure" && !sawPressure) {
+            e.pressure = static_cast<float>(Real(v, 0, 1, "pressure"));
+            sawPressure = true;
+        } else {
+            throw Fault{"unexpected " + Quoted(word) + (isPress ? " (expected for, count or pressure)" : " (expected count or pressure)")};
+        }
+    }
+    if (isPress && !sawFor) throw Fault{"press needs 'for SECONDS'"};
+}
+
+InputEvent Instruction(std::span<const std::string_view> words) {
+    InputEvent e;
+    const std::string_view what = words[0];
+    const auto args = words.subspan(1);
+    if (what == "tap" || what == "press") {
+        if (args.size() < 2) throw Fault{std::string(what) + " needs an x and a y in pixels"};
+        e.kind = Kind::Touch;
+        e.position = {static_cast<float>(Real(args[0], 0, 8192, "x")), static_cast<float>(Real(args[1], 0, 8192, "y"))};
+        TouchOptions(args.subspan(2), e, what == "press");
+    } else if (what == "key") {
+        Expect(args, 1, "key needs one key name");
+        e.kind = Kind::Key;
+        e.key = Key(args[0]);
+    } else if (what == "hold") {
+        if (args.size() != 3 || args[1] != "for") throw Fault{"hold needs a key name and 'for SECONDS'"};
+        e.kind = Kind::Key;
+        e.key = Key(args[0]);
+        e.duration = Real(args[2], 0, 1e6, "duration");
+    } else if (what == "quit") {
+        Expect(args, 0, "quit takes nothing after it");
+        e.kind = Kind::Quit;
+    } else if (what == "sensor") {
+        if (args.empty()) throw Fault{"sensor needs a reading"};
+        const std::string_view s = args[0];
+        const auto values = args.subspan(1);
+        if (s == "battery") {
+            Expect(values, 1, "sensor battery needs a level from 0 to 1 (or -1)");
+            e.kind = Kind::Battery;
+            e.number = static_cast<float>(Real(values[0], -1, 1, "battery level"));
+            if (e.number < 0 && e.number != -1) throw Fault{"battery level " + Quoted(values[0]) + " is not from 0 to 1 (or -1)"};
+        } else if (s == "battery-status") {
+            Expect(values, 1, "sensor battery-status needs one status");
+            e.kind = Kind::BatteryStatus;
+            constexpr std::pair<std::string_view, engine::BatteryStatus> kStatus[] = {
+                {"unknown", engine::BatteryStatus::Unknown}, {"charging", engine::BatteryStatus::Charging},
+                {"discharging", engine::BatteryStatus::Discharging}, {"not-charging", engine::BatteryStatus::NotCharging},
+                {"full", engine::BatteryStatus::Full}};
+            bool found = false;
+            for (const auto& [n, v] : kStatus) {
+                if (n == values[0]) e.batteryStatus = v, found = true;
+            }
+            if (!found) throw Fault{"unknown battery status " + Quoted(values[0]) + " (unknown, charging, discharging, not-charging, full)"};
+        } else if (s == "orientation") {
+            Expect(values, 1, "sensor orientation needs one orientation");
+            e.kind = Kind::Orientation;
+            constexpr std::pair<std::string_view, engine::ScreenOrientation> kOrientation[] = {
+                {"unknown", engine::ScreenOrientation::Unknown}, {"portrait", engine::ScreenOrientation::Portrait},
+                {"portrait-upside-down", engine::ScreenOrientation::PortraitUpsideDown},
+                {"landscape-left", engine::ScreenOrientation::LandscapeLeft},
+                {"landscape-right", engine::ScreenOrientation::LandscapeRight}};
+            bool found = false;
+            for (const auto& [n, v] : kOrientation) {
+                if (n == values[0]) e.orientation = v, found = true;
+            }
+            if (!found) {
+                throw Fault{"unknown orientation " + Quoted(values[0]) +
+                            " (unknown, portrait, portrait-upside-down, landscape-left, landscape-right)"};
+            }
+        } else if (s == "heading") {
+            Expect(values, 1, "sensor heading needs degrees from 0 to 360");
+            e.kind = Kind::Heading;
+            e.number = static_cast<float>(Real(values[0], 0, 360, "heading"));
+        } else if (s == "acceleration" || s == "user-acceleration") {
+            Expect(values, 3, "sensor " + std::string(s) + " needs x, y and z in standard gravities");
+            e.kind = s == "acceleration" ? Kind::Acceleration : Kind::UserAcceleration;
+            e.vector = {static_cast<float>(Real(values[0], -100, 100, "x")), static_cast<float>(Real(values[1], -100, 100, "y")),
+                        static_cast<float>(Real(values[2], -100, 100, "z"))};
+        } else if (s == "location") {
+            Expect(values, 3, "sensor location needs latitude, longitude and altitude");
+            e.kind = Kind::Location;
+            e.vector = {static_cast<float>(Real(values[0], -90, 90, "latitude")),
+                        static_cast<float>(Real(values[1], -180, 180, "longitude")),
+                        static_cast<float>(Real(values[2], -11000, 9000, "altitude"))};
+        } else {
+            throw Fault{"unknown reading " + Quoted(s) +
+                        " (battery, battery-status, orientation, heading, acceleration, user-acceleration, location)"};
+        }
+    } else {
+        throw Fault{"unknown instruction " + Quoted(what) + " (expected tap, press, key, hold, sensor or quit)"};
+    }
+    return e;
+}
+
+}  // namespace
+
+InputScriptParse ParseInputScript(std::string_view text) {
+    InputScriptParse result;
+    InputScript script;
+    int lineNumber = 0;
+    std::size_t pos = 0;
+    double previous = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const auto tokens = Tokens(line);
+        if (tokens.empty()) continue;
+        try {
+            const std::string_view when = tokens[0];
+            if (when != "at" && when != "after") throw Fault{"a line starts with 'at SECONDS' or 'after SECONDS', not " + Quoted(when)};
+            if (tokens.size() < 3) throw Fault{std::string(when) + " takes a time and an instruction"};
+            const double t = Real(tokens[1], 0, 1e7, "time");
+            const double time = when == "at" ? t : previous + t;
+            if (time < previous) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "time %g is before the line above (%g s)", time, previous);
+                throw Fault{buf};
+            }
+            InputEvent e = Instruction(std::span(tokens).subspan(2));
+            e.line = lineNumber;
+            e.time = time;
+            previous = time;
+            script.events.push_back(e);
+        } catch (const Fault& f) {
+            result.line = lineNumber;
+            result.message = f.message;
+            return result;
+        }
+    }
+    result.script = std::move(script);
+    return result;
+}
+
+InputScriptPlayer::InputScriptPlayer(InputScript script, HeadlessSensors& sensors)
+    : script_(std::move(script)), sensors_(sensors) {}
+
+bool InputScriptPlayer::finished() const { return next_ >= script_.events.size() && touches_.empty() && keys_.empty(); }
+
+void InputScriptPlayer::Apply(double time) {
+    constexpr double kSlack = 1e-9;  // frame times are sums of float steps
+    std::erase_if(touches_, [](const ActiveTouch& t) { return t.touch.phase == engine::TouchPhase::Ended; });
+    // A touch that began in an earlier frame: held, or ended once its time is up (a tap ends in
+    // the frame after it began).
+    for (auto& t : touches_) {
+        t.touch.phase = time + kSlack >= t.endTime ? engine::TouchPhase::Ended : engine::TouchPhase::Stationary;
+    }
+    std::erase_if(keys_, [&](const HeldKey& k) {
+        if (time + kSlack < k.releaseTime) return false;
+        engine::Input::SetKey(k.key, false);
+        return true;
+    });
+    sensors_.Tick();
+
+    while (next_ < script_.events.size() && script_.events[next_].time <= time + kSlack) {
+        const InputEvent& e = script_.events[next_++];
+        switch (e.kind) {
+            case Kind::Touch: {
+                ActiveTouch t;
+                t.touch.fingerId = nextFinger_++;
+                t.touch.position = {e.position.x, static_cast<float>(engine::Screen::height()) - e.position.y};
+                t.touch.pressure = e.pressure;
+                t.touch.maximumPossiblePressure = 1;
+                t.touch.phase = engine::TouchPhase::Began;
+                t.touch.tapCount = e.tapCount;
+                t.endTime = e.time + e.duration;
+                touches_.push_back(t);
+                break;
+            }
+            case Kind::Key:
+                engine::Input::SetKey(e.key, true);
+                keys_.push_back({e.key, e.time + e.duration});
+                break;
+            case Kind::Battery: sensors_.batteryLevel = e.number; break;
+            case Kind::BatteryStatus: sensors_.batteryStatus = e.batteryStatus; break;
+            case Kind::Orientation: sensors_.orientation = e.orientation; break;
+            case Kind::Heading: sensors_.heading = e.number; break;
+            case Kind::Acceleration: sensors_.acceleration = e.vector; break;
+            case Kind::UserAcceleration: sensors_.userAcceleration = e.vector; break;
+            case Kind::Location: sensors_.location = {e.vector.x, e.vector.y, e.vector.z}; break;
+            case Kind::Quit: quit_ = true; break;
+        }
+    }
+
+    std::vector<engine::Touch> now;
+    now.reserve(touches_.size());
+    bool pointerDown = false;
+    for (const auto& t : touches_) {
+        now.push_back(t.touch);
+        pointerDown = pointerDown || t.touch.phase != engine::TouchPhase::Ended;
+    }
+    engine::Input::SetTouches(now.data(), now.size());
+    if (!touches_.empty()) engine::Input::SetMousePosition(touches_.front().touch.position);
+    engine::Input::SetMouseButton(0, pointerDown);
+}
+
+}  // namespace platform::headless

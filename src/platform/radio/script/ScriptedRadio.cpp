@@ -1,0 +1,193 @@
+#include "platform/radio/script/ScriptedRadio.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "platform/radio/DongleProfile.h"
+
+namespace platform::radio {
+
+ScriptedRadio::ScriptedRadio(Scenario scenario, std::function<double()> clock)
+    : scenario_(std::move(scenario)), clock_(clock ? std::move(clock) : [] { return engine::Time::timeAsDouble(); }) {
+    writes_.reserve(kKeptWrites);
+}
+
+double ScriptedRadio::Now() const { return clock_(); }
+
+double ScriptedRadio::scenarioTime() const { return subscribed() ? Now() - start_ : 0.0; }
+
+bool ScriptedRadio::allStepsSent() const { return !scenario_.repeatAt && next_ >= scenario_.steps.size(); }
+
+void ScriptedRadio::Fail(std::string message) {
+    ++failureCount_;
+    if (onFailure) onFailure(message);
+    if (failures_.size() < kKeptFailures) failures_.push_back(std::move(message));
+}
+
+void ScriptedRadio::Settle() {
+    if (expecting_ && !expecting_->empty() && !expecting_->front().nothing) {
+        for (std::size_t i = matched_; i < expecting_->size(); ++i) {
+            const auto& e = (*expecting_)[i];
+            Fail("line " + std::to_string(e.line) + ": expected " + e.Describe() + ", the face wrote nothing");
+        }
+    }
+    expecting_ = nullptr;
+    matched_ = 0;
+}
+
+void ScriptedRadio::Finish() {
+    Settle();
+    finished_ = true;
+}
+
+void ScriptedRadio::Deliver(const ScenarioStep& step) {
+    expecting_ = &step.expects;
+    matched_ = 0;
+    expectingLine_ = step.line;
+    // Copied: the handler may disconnect, which drops the handler it is running in.
+    ValueHandler handler = valueHandler_;
+    handler(scenario_.device, kDongleReadCharacteristicUUID, step.bytes);
+}
+
+void ScriptedRadio::DeliverMessages() {
+    if (paused_) return;
+    while (!queue_.empty()) {
+        auto call = std::move(queue_.front());
+        queue_.pop_front();
+        call();
+        if (paused_) return;
+    }
+    if (!subscribed() || finished_) return;
+    const double t = Now() - start_;
+    const auto& steps = scenario_.steps;
+    while (next_ < steps.size() && steps[next_].time <= t && subscribed() && !paused_) {
+        Settle();
+        Deliver(steps[next_++]);
+    }
+    // At most one new round per delivery, so a repeat time of almost nothing cannot spin.
+    if (scenario_.repeatAt && next_ >= steps.size() && t >= *scenario_.repeatAt) {
+        Settle();
+        start_ += *scenario_.repeatAt;
+        next_ = 0;
+        ++rounds_;
+    }
+}
+
+void ScriptedRadio::Initialize(bool, bool, Action onInitialized, ErrorHandler) {
+    if (onInitialized) Queue(std::move(onInitialized));
+}
+
+void ScriptedRadio::DeInitialize(Action onDeInitialized) {
+    scanning_ = false;
+    if (onDeInitialized) Queue(std::move(onDeInitialized));
+}
+
+void ScriptedRadio::RetrieveListOfPeripheralsWithServices(std::span<const std::string_view>,
+                                                          DiscoveryHandler onDiscovered) {
+    if (onDiscovered) Queue([this, h = std::move(onDiscovered)] { h(scenario_.device, scenario_.name); });
+}
+
+void ScriptedRadio::ScanForPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler onDiscovered,
+                                                   AdvertisingHandler onAdvertising, StatusHandler, bool, int, bool) {
+    scanning_ = true;
+    if (onDiscovered) Queue([this, h = std::move(onDiscovered)] { h(scenario_.device, scenario_.name); });
+    if (onAdvertising) {
+        Queue([this, h = std::move(onAdvertising)] {
+            if (scanning_) h(scenario_.device, scenario_.name, -50, {});
+        });
+    }
+}
+
+void ScriptedRadio::FlushScan(DiscoveryHandler) {}  // the one dongle has been reported already
+
+void ScriptedRadio::ConnectToPeripheral(std::string_view address, AddressHandler onConnected,
+                                        ServiceHandler onService, CharacteristicHandler onCharacteristic,
+                                        AddressHandler onDisconnected, Action onFailedToConnect) {
+    if (address != scenario_.device) {
+        if (onFailedToConnect) Queue(std::move(onFailedToConnect));
+        return;
+    }
+    connected_ = true;
+    onDisconnected_ = std::move(onDisconnected);
+    expecting_ = &scenario_.onConnect;
+    matched_ = 0;
+    expectingLine_ = 0;
+    const std::string a(address);
+    if (onConnected) Queue([a, h = std::move(onConnected)] { h(a); });
+    if (onService) Queue([a, h = std::move(onService)] { h(a, kDongleServiceUUID); });
+    if (onCharacteristic) {
+        Queue([a, h = onCharacteristic] { h(a, kDongleServiceUUID, kDongleReadCharacteristicUUID); });
+        Queue([a, h = std::move(onCharacteristic)] { h(a, kDongleServiceUUID, kDongleWriteCharacteristicUUID); });
+    }
+}
+
+void ScriptedRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view address, std::string_view serviceUUID,
+                                                             std::string_view characteristicUUID,
+                                                             NotificationStateHandler onNotificationState,
+                                                             ValueHandler onValue) {
+    const std::string a(address);
+    if (address != scenario_.device || !SameUUID(serviceUUID, kDongleServiceUUID) ||
+        !SameUUID(characteristicUUID, kDongleReadCharacteristicUUID) || !onValue) {
+        engine::Debug::LogWarning("Scripted radio: nothing to subscribe to at " + a + " " +
+                                  std::string(characteristicUUID));
+        return;
+    }
+    if (!expecting_) {  // subscribed without connecting first: the connection is this moment
+        expecting_ = &scenario_.onConnect;
+        matched_ = 0;
+        expectingLine_ = 0;
+    }
+    connected_ = true;
+    valueHandler_ = std::move(onValue);
+    start_ = Now();
+    next_ = 0;
+    if (onNotificationState) Queue([a, h = std::move(onNotificationState)] { h(a, "Notifications on"); });
+}
+
+void ScriptedRadio::WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
+                                                       std::string_view characteristicUUID,
+                                                       std::span<const std::uint8_t> data) {
+    // A repeating scenario runs as long as the app: only the latest writes are kept.
+    if (writes_.size() >= kKeptWrites) writes_.erase(writes_.begin(), writes_.begin() + kKeptWrites / 2);
+    Write& w = writes_.emplace_back();
+    w.time = scenarioTime();
+    w.size = static_cast<std::uint16_t>(std::min(data.size(), w.data.size()));
+    std::copy_n(data.begin(), w.size, w.data.begin());
+    // Messages are made only for a failure: a run that goes as expected writes without building text.
+    auto where = [&] { return expectingLine_ > 0 ? "line " + std::to_string(expectingLine_) : std::string("on connecting"); };
+    if (!address.empty() && address != scenario_.device) {
+        Fail(where() + ": the face wrote to " + std::string(address) + ", not to the dongle " + scenario_.device);
+        return;
+    }
+    if (!SameUUID(serviceUUID, kDongleServiceUUID) || !SameUUID(characteristicUUID, kDongleWriteCharacteristicUUID)) {
+        Fail(where() + ": the face wrote to " + std::string(characteristicUUID) + ", not to the write characteristic");
+        return;
+    }
+    if (!expecting_ || expecting_->empty()) return;  // not checked
+    if (expecting_->front().nothing) {
+        Fail("line " + std::to_string(expecting_->front().line) + ": expected nothing, the face wrote " + HexBytes(data));
+    } else if (matched_ >= expecting_->size()) {
+        Fail(where() + ": the face wrote " + HexBytes(data) + ", more than its expect lines");
+    } else {
+        const auto& e = (*expecting_)[matched_++];
+        if (!e.Matches(data)) {
+            Fail("line " + std::to_string(e.line) + ": expected " + e.Describe() + ", the face wrote " + HexBytes(data));
+        }
+    }
+}
+
+void ScriptedRadio::DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) {
+    const std::string a(address);
+    if (connected_ && address == scenario_.device) {
+        connected_ = false;
+        valueHandler_ = nullptr;
+        Settle();
+        if (onDisconnected_) Queue([a, h = std::move(onDisconnected_)] { h(a); });
+        onDisconnected_ = nullptr;
+    }
+    if (onDisconnected) Queue([a, h = std::move(onDisconnected)] { h(a); });
+}
+
+}  // namespace platform::radio

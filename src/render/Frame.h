@@ -1,0 +1,69 @@
+#pragma once
+// An RGBA image, 8 bits a channel, rows from the top, colours not premultiplied (as PNG stores
+// them). The renderer draws into one; a backend presents or encodes it.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace render {
+
+struct Rgba8 {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    friend constexpr bool operator==(const Rgba8&, const Rgba8&) = default;
+};
+
+class Frame {
+public:
+    static constexpr int kDefaultWidth = 1080;   // a portrait phone
+    static constexpr int kDefaultHeight = 2340;
+    static constexpr int kMaxSide = 16384;               // larger sizes are refused, not attempted
+
+    Frame() : Frame(kDefaultWidth, kDefaultHeight) {}
+    Frame(int width, int height) { Resize(width, height); }  // an empty frame when the size is refused
+
+    // Contents undefined afterwards; storage is kept when it fits. A size outside 1..kMaxSide
+    // leaves the frame empty (0 x 0) and says why in error.
+    bool Resize(int width, int height, std::string* error = nullptr);
+    bool empty() const { return width_ == 0 || height_ == 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    Rgba8 At(int x, int y) const { return Unpack(pixels_[Index(x, y)]); }  // y from the top
+    void Set(int x, int y, Rgba8 c) { pixels_[Index(x, y)] = Pack(c); }
+    // Rows of packed pixels (see Pack), for drawing loops.
+    std::uint32_t* pixelRow(int y) { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    const std::uint32_t* pixelRow(int y) const {
+        return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
+    // Bytes R, G, B, A per pixel, rows from the top without padding: what PNG and textures take.
+    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(pixels_.data()); }
+    std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(pixels_.data()); }
+    std::size_t byteCount() const { return pixels_.size() * sizeof(std::uint32_t); }
+
+    // A pixel as the four bytes R, G, B, A in memory order, whatever the machine's byte order.
+    static std::uint32_t Pack(Rgba8 c) {
+        std::uint32_t v;
+        std::memcpy(&v, &c, sizeof v);
+        return v;
+    }
+    static Rgba8 Unpack(std::uint32_t v) {
+        Rgba8 c;
+        std::memcpy(static_cast<void*>(&c), &v, sizeof v);
+        return c;
+    }
+
+    void Clear(Rgba8 c);
+
+private:
+    std::size_t Index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+    }
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;
+};
+
+static_assert(sizeof(Rgba8) == 4, "frames are packed RGBA bytes");
+
+}  // namespace render

@@ -1,0 +1,343 @@
+#include "render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Renderers.h"
+#include "engine/Scene.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+namespace render {
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr float kPi = 3.14159265358979f;
+
+Color Tinted(Color c, Color tint) { return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}; }
+
+float UniformScale(const engine::GameObject& o) {
+    const Vec3 s = o.lossyScale();
+    return std::max(std::fabs(s.x), std::fabs(s.y));
+}
+
+
+bool NameIs(std::string_view name, std::string_view a, std::string_view b) { return name == a || name == b; }
+
+}  // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+void Renderer::SetFont(std::shared_ptr<Font> font) {
+    font_ = std::move(font);
+    fontFailed_ = false;
+}
+
+bool Renderer::UseFontFile(const std::string& path) {
+    FontLoadResult loaded = Font::Load(path);
+    font_ = std::move(loaded.font);
+    fontFailed_ = !font_;
+    if (fontFailed_) engine::Debug::LogError("Text is not drawn: " + loaded.error);
+    return !fontFailed_;
+}
+
+void Renderer::SetSprite(std::string name, Frame picture) {
+    for (auto it = sprites_.begin(); it != sprites_.end(); ++it) {
+        if (it->first == name) {
+            if (picture.empty()) sprites_.erase(it);
+            else it->second = std::move(picture);
+            return;
+        }
+    }
+    if (!picture.empty()) sprites_.emplace_back(std::move(name), std::move(picture));
+}
+
+const Frame* Renderer::FindSprite(std::string_view name) const {
+    for (const auto& [n, f] : sprites_) {
+        if (n == name) return &f;
+    }
+    return nullptr;
+}
+
+Font* Renderer::font() {
+    if (!font_ && !fontFailed_) {
+        FontLoadResult loaded = Font::Load(Font::kDefaultPath);
+        if (loaded.font) {
+            font_ = std::move(loaded.font);
+        } else {
+            fontFailed_ = true;
+            engine::Debug::LogError("Text is not drawn: " + loaded.error);
+        }
+    }
+    return font_.get();
+}
+
+void Renderer::WarnOnce(bool& warned, std::string_view message) {
+    if (warned) return;
+    warned = true;
+    engine::Debug::LogWarning(message);
+}
+
+void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& sequence) {
+    if (!object.activeInHierarchy()) return;
+    for (std::size_t i = 0; i < object.componentCount(); ++i) {
+        const engine::Component& c = object.component(i);
+        if (!c.enabled()) continue;
+        if (const auto* mesh = dynamic_cast<const engine::MeshRenderer*>(&c)) {
+            const ShapeDesc* shape = shapes_.Find(mesh->shape);
+            if (!shape) {
+                if (!warnedShape_) WarnOnce(warnedShape_, "Renderer: no shape named \"" + mesh->shape + "\" (object \"" + object.name() +
+                                           "\"); such parts are not drawn");
+                continue;
+            }
+            parts_.push_back(Part{mesh, nullptr, shape, mesh->sortingOrder, sequence++, false});
+            if (shape->kind == ShapeKind::HalfShell) parts_.push_back(Part{mesh, nullptr, shape, 0, sequence++, true});
+        } else if (const auto* sprite = dynamic_cast<const engine::SpriteRenderer*>(&c)) {
+            parts_.push_back(Part{nullptr, sprite, nullptr, sprite->sortingOrder, sequence++, false});
+        }
+    }
+    for (std::size_t i = 0; i < object.childCount(); ++i) CollectParts(object.child(i), sequence);
+}
+
+void Renderer::FitView(const Frame& frame) {
+    if (!viewSettings_.fitToParts) {
+        view_ = viewSettings_.fixed;
+        return;
+    }
+    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const Part& p : parts_) {
+        if (!p.mesh || p.farWall) continue;
+        const engine::GameObject& o = p.mesh->gameObject();
+        const float scale = UniformScale(o);
+        Vec3 c = o.position();
+        float r = p.shape->radius * scale;
+        if (p.shape->kind == ShapeKind::SurfaceCap) {
+            r = p.shape->sphereRadius * scale;
+            c = c - o.rotation() * engine::Normalize(p.shape->axis) * r;
+        }
+        x0 = std::min(x0, c.x - r);
+        x1 = std::max(x1, c.x + r);
+        y0 = std::min(y0, c.y - r);
+        y1 = std::max(y1, c.y + r);
+    }
+    const float w = static_cast<float>(frame.width()), h = static_cast<float>(frame.height());
+    if (!(x1 > x0) || !(y1 > y0)) {
+        view_ = ViewMap{w * 0.5f, h * viewSettings_.verticalCentre, 1};
+        return;
+    }
+    const float fill = std::clamp(viewSettings_.widthFill, 0.01f, 1.0f);
+    const float k = std::min(w * fill / (x1 - x0), h * fill / (y1 - y0));
+    view_.pixelsPerUnit = k;
+    view_.originX = w * 0.5f - (x0 + x1) * 0.5f * k;
+    view_.originY = h * viewSettings_.verticalCentre + (y0 + y1) * 0.5f * k;
+}
+
+void Renderer::DrawMesh(Painter& painter, const Part& part) {
+    const engine::GameObject& o = part.mesh->gameObject();
+    const ShapeDesc& shape = *part.shape;
+    const Color color = part.mesh->material ? part.mesh->material->color() : Color{1, 1, 1, 1};
+    if (!(color.a > 0)) return;
+    const float scale = UniformScale(o);
+    const Vec3 position = o.position();
+    const float k = view_.pixelsPerUnit;
+    switch (shape.kind) {
+        case ShapeKind::Sphere:
+        case ShapeKind::Disc: {
+            const Vec2 c = view_.ToPixel(position);
+            const float r = shape.radius * scale * k;
+            painter.FillEllipse(c.x, c.y, r, r, color);
+            return;
+        }
+        case ShapeKind::SurfaceCap: {
+            const float sphere = shape.sphereRadius * scale;
+            const float patch = std::min(shape.radius * scale, sphere);
+            if (!(sphere > 0)) return;
+            const Vec3 axis = o.rotation() * engine::Normalize(shape.axis);
+            const float sinAngle = patch / sphere;
+            if (!CapOutline(view_, position - axis * sphere, sphere, axis, std::sqrt(1 - sinAngle * sinAngle), true,
+                            outline_)) {
+                return;
+            }
+            painter.FillPolygon(outline_.data(), outline_.size(), color);
+            return;
+        }
+        case ShapeKind::HalfShell: {
+            const Vec3 axis = o.rotation() * engine::Normalize(shape.axis);
+            if (!CapOutline(view_, position, shape.radius * scale, axis, 0, !part.farWall, outline_)) return;
+            painter.FillPolygon(outline_.data(), outline_.size(), color);
+            return;
+        }
+    }
+}
+
+void Renderer::DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite) {
+    if (!(sprite.color.a > 0)) return;
+    const engine::GameObject& o = sprite.gameObject();
+    const Vec3 s = o.lossyScale();
+    const Vec3 p = o.position();
+    const engine::Quat q = o.rotation();
+    const float hx = std::fabs(s.x) * 0.5f, hy = std::fabs(s.y) * 0.5f;
+    if (const Frame* picture = FindSprite(sprite.sprite)) {
+        const Vec2 a = view_.ToPixel(p - Vec3{hx, hy, 0}), b = view_.ToPixel(p + Vec3{hx, hy, 0});
+        painter.DrawImage(*picture, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), sprite.color);
+        return;
+    }
+    outline_.clear();
+    if (NameIs(sprite.sprite, "Circle", "circle")) {
+        const int n = Rasterizer::EllipseSegments(std::max(hx, hy) * view_.pixelsPerUnit);
+        for (int i = 0; i < n; ++i) {
+            const float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+            outline_.push_back(view_.ToPixel(p + q * Vec3{hx * std::cos(t), hy * std::sin(t), 0}));
+        }
+    } else {
+        if (!warnedSprite_ && !sprite.sprite.empty() && !NameIs(sprite.sprite, "Square", "square")) {
+            WarnOnce(warnedSprite_, "Renderer: no picture named \"" + sprite.sprite + "\"; drawn as a square");
+        }
+        const float corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+        for (const auto& c : corners) outline_.push_back(view_.ToPixel(p + q * Vec3{c[0], c[1], 0}));
+    }
+    painter.FillPolygon(outline_.data(), outline_.size(), sprite.color);
+}
+
+void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, float frameHeight) {
+    using namespace engine::ui;
+    const engine::GameObject* object = e.object;
+    const Rect& r = e.rect;
+    const float x0 = r.x, x1 = r.xMax(), y0 = frameHeight - r.yMax(), y1 = frameHeight - r.y;
+    if (e.clip.empty() || r.empty()) return;
+    // A widget never draws outside its own rectangle (nor its masks').
+    const Rect clip = e.clip.Intersect(r);
+    if (clip.empty()) return;
+    painter.SetClip({static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(frameHeight - clip.yMax())),
+                     static_cast<int>(std::ceil(clip.xMax())), static_cast<int>(std::ceil(frameHeight - clip.y))});
+    const Selectable* selectable = object->GetComponent<Selectable>();
+    const Color tint = selectable && selectable->enabled() ? selectable->stateTint() : Color{1, 1, 1, 1};
+
+    if (const auto* image = object->GetComponent<Image>(); image && image->enabled()) {
+        const Color c = Tinted(image->color, tint);
+        const std::string& s = image->sprite;
+        if (s.empty() || NameIs(s, "Rect", "rect")) {
+            painter.FillRect(x0, y0, x1, y1, c);
+        } else if (NameIs(s, "RoundedRect", "roundedRect")) {
+            painter.FillRoundedRect(x0, y0, x1, y1, image->cornerRadius * e.scale, c);
+        } else if (NameIs(s, "Circle", "circle")) {
+            painter.FillEllipse((x0 + x1) * 0.5f, (y0 + y1) * 0.5f, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f, c);
+        } else if (const Frame* picture = FindSprite(s)) {
+            painter.DrawImage(*picture, x0, y0, x1, y1, c);
+        } else {
+            if (!warnedSprite_) WarnOnce(warnedSprite_, "Renderer: no picture named \"" + s + "\"; drawn as a plain rectangle");
+            painter.FillRect(x0, y0, x1, y1, c);
+        }
+    }
+
+    auto toFrame = [&](const Rect& u, float& a0, float& b0, float& a1, float& b1) {
+        a0 = u.x;
+        a1 = u.xMax();
+        b0 = frameHeight - u.yMax();
+        b1 = frameHeight - u.y;
+    };
+
+    if (const auto* slider = object->GetComponent<Slider>(); slider && slider->enabled()) {
+        float tx0, ty0, tx1, ty1;
+        const Rect track = slider->TrackRect(r);
+        toFrame(track, tx0, ty0, tx1, ty1);
+        const float round = std::min(tx1 - tx0, ty1 - ty0) * 0.5f;
+        painter.FillRoundedRect(tx0, ty0, tx1, ty1, round, Tinted(slider->backgroundColor, tint));
+        const Vec2 handle = slider->HandleCenterAt(r, slider->normalizedValue());
+        const float hx = handle.x, hy = frameHeight - handle.y;
+        // The fill runs from the track's start to the handle.
+        float fx0 = tx0, fy0 = ty0, fx1 = tx1, fy1 = ty1;
+        switch (slider->direction) {
+            case SliderDirection::LeftToRight: fx1 = hx; break;
+            case SliderDirection::RightToLeft: fx0 = hx; break;
+            case SliderDirection::BottomToTop: fy0 = hy; break;
+            case SliderDirection::TopToBottom: fy1 = hy; break;
+        }
+        painter.FillRoundedRect(fx0, fy0, fx1, fy1, round, Tinted(slider->fillColor, tint));
+        const Rect hr = slider->HandleRect(r);
+        painter.FillEllipse(hx, hy, hr.width * 0.5f, hr.height * 0.5f, Tinted(slider->handleColor, tint));
+    }
+
+    if (const auto* toggle = object->GetComponent<Toggle>(); toggle && toggle->enabled()) {
+        float bx0, by0, bx1, by1;
+        toFrame(toggle->BoxRect(r), bx0, by0, bx1, by1);
+        const float side = bx1 - bx0;
+        painter.FillRoundedRect(bx0, by0, bx1, by1, side * 0.15f, Tinted(toggle->boxColor, tint));
+        if (toggle->isOn()) {
+            // A tick: two strokes meeting low in the box.
+            const float t = side * 0.12f;
+            const Vec2 a{bx0 + side * 0.22f, by0 + side * 0.52f}, m{bx0 + side * 0.42f, by0 + side * 0.72f},
+                b{bx0 + side * 0.80f, by0 + side * 0.30f};
+            auto stroke = [&](Vec2 p, Vec2 q) {
+                const float dx = q.x - p.x, dy = q.y - p.y, len = std::sqrt(dx * dx + dy * dy);
+                const float nx = -dy / len * t * 0.5f, ny = dx / len * t * 0.5f;
+                Rasterizer& ras = painter.BeginShape();
+                ras.MoveTo(p.x + nx, p.y + ny);
+                ras.LineTo(q.x + nx, q.y + ny);
+                ras.LineTo(q.x - nx, q.y - ny);
+                ras.LineTo(p.x - nx, p.y - ny);
+                ras.Close();
+                painter.FillShape(Tinted(toggle->checkColor, tint));
+            };
+            stroke(a, m);
+            stroke({m.x - t * 0.35f, m.y + t * 0.35f}, b);
+        }
+    }
+
+    if (const auto* text = object->GetComponent<Text>(); text && text->enabled() && !text->text.empty()) {
+        Font* f = font();
+        if (!f) return;
+        const float px = text->fontSize * e.scale;
+        if (!warnedFontSize_ && !(px >= Font::kMinPixelSize && px <= Font::kMaxPixelSize)) {
+            WarnOnce(warnedFontSize_, "Renderer: font size " + std::to_string(px) + " px (object \"" + object->name() +
+                                          "\") is outside " + std::to_string(Font::kMinPixelSize) + ".." +
+                                          std::to_string(Font::kMaxPixelSize) + "; drawn at the nearest allowed size");
+        }
+        TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText};
+        text_.Draw(painter, *f, text->text, style, x0, y0, x1, y1);
+    }
+}
+
+void Renderer::DrawWidgets(Painter& painter, const engine::Scene& scene, Frame& frame) {
+    engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
+    for (const auto& e : widgets_) DrawWidget(painter, e, static_cast<float>(frame.height()));
+    painter.ResetClip();
+}
+
+void Renderer::Render(const engine::Scene& scene, Frame& frame) {
+    if (frame.empty()) return;
+    if (font_) font_->TrimCache(4096);
+
+    parts_.clear();
+    std::uint32_t sequence = 0;
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) CollectParts(scene.root(i), sequence);
+    FitView(frame);
+    std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
+        const int ga = a.farWall ? 0 : (a.mesh ? 1 : 2), gb = b.farWall ? 0 : (b.mesh ? 1 : 2);
+        if (ga != gb) return ga < gb;
+        if (a.order != b.order) return a.order < b.order;
+        return a.sequence < b.sequence;
+    });
+
+    Rgba8 bg = ToRgba8(background_);
+    bg.a = 255;  // frames are shown as they are: the background is opaque
+    frame.Clear(bg);
+    Painter painter(frame, rasterizer_);
+    for (const Part& p : parts_) {
+        if (p.mesh) DrawMesh(painter, p);
+        else DrawSprite(painter, *p.sprite);
+    }
+    DrawWidgets(painter, scene, frame);
+}
+
+}  // namespace render

@@ -1,0 +1,113 @@
+#pragma once
+// Draws a scene into a frame. It only reads the scene: objects active in the hierarchy, their
+// world transforms, MeshRenderer / SpriteRenderer components with their materials and colours,
+// and the widgets of engine/ui. Order, back to front:
+//   1. the background colour;
+//   2. the far walls of HalfShell parts (seen round the eyeball's edge);
+//   3. MeshRenderer parts by sortingOrder (ties: hierarchy order), each in its material's colour;
+//   4. SpriteRenderers by sortingOrder: a sprite fills a square of the node's world scale (x by y)
+//      around the node, turned with it about z, tinted by its colour with alpha;
+//   5. the widgets, as engine::ui::CollectWidgets orders them, laid out for the frame's size.
+// Edges are anti-aliased by coverage. After the first frames of a steady scene nothing is
+// allocated per frame.
+//
+// The view: scene x to the right, y up, z into the screen, seen straight on. By default every
+// frame fits the MeshRenderer parts to the frame (their width to widthFill of the frame width,
+// or their height to the height if that is tighter), centred; or a fixed map can be set.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Color.h"
+#include "engine/Math.h"
+#include "engine/ui/UiTree.h"
+#include "render/Font.h"
+#include "render/Frame.h"
+#include "render/Painter.h"
+#include "render/ShapeTable.h"
+#include "render/SphereOutline.h"
+#include "render/TextPainter.h"
+
+namespace engine {
+class GameObject;
+class MeshRenderer;
+class Scene;
+class SpriteRenderer;
+}  // namespace engine
+
+namespace render {
+
+struct ViewSettings {
+    bool fitToParts = true;
+    float widthFill = 0.9f;        // share of the frame width the parts span when fitted
+    float verticalCentre = 0.5f;   // where the parts' centre goes, as a share of the height from the top
+    ViewMap fixed;                 // used when fitToParts is false
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void Render(const engine::Scene& scene, Frame& frame);
+
+    // Settings.
+    void SetBackground(engine::Color color) { background_ = color; }
+    engine::Color background() const { return background_; }
+    ViewSettings& viewSettings() { return viewSettings_; }
+    ShapeTable& shapes() { return shapes_; }
+    // Text uses this font; without one the renderer loads Font::kDefaultPath on first need, and
+    // if that fails draws no text and logs why once.
+    void SetFont(std::shared_ptr<Font> font);
+    // The font a setting names. When it cannot be used the renderer logs one line saying why and
+    // draws no text (it does not fall back on the default: the setting would silently not work).
+    bool UseFontFile(const std::string& path);
+    // A picture for Image.sprite / SpriteRenderer.sprite names. An empty frame removes it.
+    void SetSprite(std::string name, Frame picture);
+
+    // What the last frame used: where scene points landed.
+    const ViewMap& lastView() const { return view_; }
+    engine::Vec2 ToPixel(engine::Vec3 world) const { return view_.ToPixel(world); }
+
+private:
+    struct Part {
+        const engine::MeshRenderer* mesh;
+        const engine::SpriteRenderer* sprite;
+        const ShapeDesc* shape;
+        int order;
+        std::uint32_t sequence;
+        bool farWall;
+    };
+
+    void CollectParts(const engine::GameObject& object, std::uint32_t& sequence);
+    void FitView(const Frame& frame);
+    void DrawMesh(Painter& painter, const Part& part);
+    void DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite);
+    void DrawWidgets(Painter& painter, const engine::Scene& scene, Frame& frame);
+    void DrawWidget(Painter& painter, const engine::ui::UiElement& element, float frameHeight);
+    const Frame* FindSprite(std::string_view name) const;
+    Font* font();
+    void WarnOnce(bool& warned, std::string_view message);
+
+    engine::Color background_{0, 0, 0, 1};
+    ViewSettings viewSettings_;
+    ViewMap view_;
+    ShapeTable shapes_ = ShapeTable::FaceDefaults();
+    std::shared_ptr<Font> font_;
+    bool fontFailed_ = false;
+    std::vector<std::pair<std::string, Frame>> sprites_;
+    bool warnedShape_ = false, warnedSprite_ = false, warnedFontSize_ = false;
+
+    // Kept between frames so a steady scene allocates nothing.
+    std::vector<Part> parts_;
+    std::vector<engine::ui::UiElement> widgets_;
+    std::vector<engine::Vec2> outline_;
+    Rasterizer rasterizer_;
+    TextPainter text_;
+};
+
+}  // namespace render

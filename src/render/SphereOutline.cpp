@@ -1,0 +1,85 @@
+#include "render/SphereOutline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/Rasterizer.h"
+
+namespace render {
+namespace {
+
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr float kPi = 3.14159265358979f;
+
+void Basis(Vec3 a, Vec3& u, Vec3& v) {
+    const Vec3 helper = std::fabs(a.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    u = engine::Normalize(engine::Cross(helper, a));
+    v = engine::Cross(a, u);
+}
+
+}  // namespace
+
+bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float cosAngle, bool nearSide,
+                std::vector<Vec2>& out) {
+    out.clear();
+    axis = engine::Normalize(axis);
+    if (!(radius > 0) || engine::Length(axis) == 0) return false;
+    cosAngle = std::clamp(cosAngle, 0.0f, 1.0f);
+    const float sinAngle = std::sqrt(1 - cosAngle * cosAngle);
+    const Vec2 c = view.ToPixel(centre);
+    const float rp = radius * view.pixelsPerUnit;
+    // A direction as the frame sees it (y down).
+    auto pixel = [&](Vec3 d) { return Vec2{c.x + d.x * rp, c.y - d.y * rp}; };
+
+    Vec3 u, v;
+    Basis(axis, u, v);
+    // The side that shows: s·d.z >= 0 with s = -1 for the near side (nearer is smaller z).
+    const float s = nearSide ? -1.0f : 1.0f;
+    const float c0 = s * cosAngle * axis.z, a = s * sinAngle * u.z, b = s * sinAngle * v.z;
+    const float m = std::sqrt(a * a + b * b);
+    auto rim = [&](float t) { return axis * cosAngle + (u * std::cos(t) + v * std::sin(t)) * sinAngle; };
+    const int full = Rasterizer::EllipseSegments(rp);
+
+    if (m <= std::fabs(c0) + 1e-6f) {
+        if (c0 > 1e-6f) {  // the whole rim shows: the cap is the ellipse it draws
+            for (int i = 0; i < full; ++i) out.push_back(pixel(rim(2 * kPi * static_cast<float>(i) / static_cast<float>(full))));
+            return true;
+        }
+        if (c0 < -1e-6f) return false;  // the whole rim is round the back
+        // The rim is the silhouette itself: the cap is a whole hemisphere facing straight at or away.
+        if (s * axis.z <= 0) return false;
+        for (int i = 0; i < full; ++i) {
+            const float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(full);
+            out.push_back(pixel({std::cos(t), std::sin(t), 0}));
+        }
+        return true;
+    }
+
+    // The rim crosses the silhouette: its showing arc, then back along the silhouette inside the cap.
+    const float peak = std::atan2(b, a);
+    const float half = std::acos(std::clamp(-c0 / m, -1.0f, 1.0f));
+    const int arcSteps = std::max(4, static_cast<int>(std::ceil(static_cast<float>(full) * half / kPi)));
+    for (int i = 0; i <= arcSteps; ++i) {
+        const float t = peak - half + 2 * half * static_cast<float>(i) / static_cast<float>(arcSteps);
+        Vec3 d = rim(t);
+        if (i == 0 || i == arcSteps) d.z = 0;  // exactly on the silhouette
+        out.push_back(pixel(d));
+    }
+    const Vec3 endDir = rim(peak + half), startDir = rim(peak - half);
+    const float from = std::atan2(endDir.y, endDir.x), to = std::atan2(startDir.y, startDir.x);
+    float sweep = to - from;  // counter-clockwise in the scene
+    while (sweep < 0) sweep += 2 * kPi;
+    while (sweep >= 2 * kPi) sweep -= 2 * kPi;
+    const float mid = from + sweep * 0.5f;
+    if (engine::Dot(Vec3{std::cos(mid), std::sin(mid), 0}, axis) < cosAngle) sweep -= 2 * kPi;  // the other way round
+    const int silSteps = std::max(2, static_cast<int>(std::ceil(static_cast<float>(full) * std::fabs(sweep) / (2 * kPi))));
+    for (int i = 1; i < silSteps; ++i) {
+        const float t = from + sweep * static_cast<float>(i) / static_cast<float>(silSteps);
+        out.push_back(pixel({std::cos(t), std::sin(t), 0}));
+    }
+    return true;
+}
+
+}  // namespace render

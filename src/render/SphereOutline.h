@@ -1,0 +1,25 @@
+#pragma once
+// Outlines, in frame pixels, of what the viewer sees of round parts. The view is orthographic
+// along +z (into the screen): a scene point (x, y, z) shows at (x, y), scaled and moved by the
+// view map; smaller z is nearer.
+
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace render {
+
+struct ViewMap {
+    float originX = 0, originY = 0;  // frame pixel of the scene point (0, 0)
+    float pixelsPerUnit = 1;
+    engine::Vec2 ToPixel(engine::Vec3 p) const { return {originX + p.x * pixelsPerUnit, originY - p.y * pixelsPerUnit}; }
+};
+
+// The part of a sphere's surface within the cap { d : Dot(d, axis) >= cosAngle } (d a unit
+// direction from the centre; angle at most 90°) that faces the viewer (nearSide) or faces away
+// from them (the inside of a hollow sphere's far wall), as the polygon it projects to.
+// Replaces out; false (out empty) when none of it shows.
+bool CapOutline(const ViewMap& view, engine::Vec3 centre, float radius, engine::Vec3 axis, float cosAngle,
+                bool nearSide, std::vector<engine::Vec2>& out);
+
+}  // namespace render

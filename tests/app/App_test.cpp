@@ -1,0 +1,144 @@
+// The app run in-process, headless, as the binary would be.
+
+#include "app/App.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "render/Frame.h"
+#include "render/Png.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("zelto-app-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void WriteFile(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Runs the app; err gets what it wrote to stderr.
+    int Run(std::vector<std::string> args, std::string* err = nullptr, AppPaths paths = {"", ZELTO_ASSETS_DIR}) {
+        std::vector<std::string_view> views(args.begin(), args.end());
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        const int rc = Main(views, paths);
+        const std::string e = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        if (err) *err = e;
+        return rc;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(AppRun, AHeadlessRunWritesItsFramesTheSoundsItPlayedAndATraceLinePerFrame) {
+    WriteFile("scenario.txt", "at 0.1 sync write 74=20 75=220 76=60 77=255 90=3\n");
+    const int rc = Run({"--headless", "--frames", "30", "--screenshot-every", "10", "--size", "320x180", "--out",
+                        Path("out"), "--trace", Path("trace.jsonl"), "--scenario", Path("scenario.txt")});
+    ASSERT_EQ(rc, 0);
+    for (const char* name : {"frame_000010.png", "frame_000020.png", "frame_000030.png"}) {
+        EXPECT_TRUE(fs::is_regular_file(dir_ / "out" / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "frame_000005.png"));
+
+    // The last frame shows the iris in the colour the scenario painted it.
+    render::Frame frame;
+    std::string error;
+    ASSERT_TRUE(render::ReadPng(Path("out/frame_000030.png"), frame, &error)) << error;
+    EXPECT_EQ(frame.width(), 320);
+    EXPECT_EQ(frame.height(), 180);
+    int green = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const auto p = frame.At(x, y);
+            if (p.r == 20 && p.g == 220 && p.b == 60) ++green;
+        }
+    }
+    EXPECT_GT(green, 100) << "the painted iris should be visible";
+
+    EXPECT_NE(ReadFile(Path("out/sounds.txt")).find(" boing\n"), std::string::npos);
+    const std::string trace = ReadFile(Path("trace.jsonl"));
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 30);
+    EXPECT_EQ(trace.rfind("{\"frame\":1,", 0), 0u);
+    EXPECT_NE(trace.find("\"iris\":[20,220,60,255]"), std::string::npos);
+}
+
+TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {
+    WriteFile("input.txt", "at 0.1 tap 100 100\nat 0.25 quit\n");
+    WriteFile("scenario.txt", "at 0.1 ping\nexpect 05 01 01 05 01 42\n");
+    std::string err;
+    const int rc = Run({"--input-script", Path("input.txt"), "--scenario", Path("scenario.txt"), "--screenshot-every",
+                        "1", "--size", "160x90", "--out", Path("out")},
+                       &err);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("scenario line 2: expected 05 01 01 05 01 42, the face wrote 05 01 01 05 01 41"),
+              std::string::npos)
+        << err;
+    std::size_t frames = 0;
+    for (const auto& e : fs::directory_iterator(dir_ / "out")) frames += e.path().extension() == ".png";
+    EXPECT_EQ(frames, 8u);  // the quit came in the eighth frame (0.267 s)
+}
+
+TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
+    WriteFile("bad-settings.txt", "audio.volume = 0.5\nfocus.speed = quick\n");
+    WriteFile("bad-scenario.txt", "at 1 ping\nat 2 sync write 300=1\n");
+    WriteFile("bad-input.txt", "at 1 tap 10\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+        AppPaths paths{"", ZELTO_ASSETS_DIR};
+    };
+    const std::vector<Case> cases = {
+        {{"--headless", "--nope"}, "zelto-face: unknown option '--nope' (see --help)\n"},
+        {{"--headless", "--size", "0x100"}, "zelto-face: --size 0x100 is out of range: width and height must be from 1 to 8192\n"},
+        {{"--headless", "--settings", Path("missing.txt")},
+         "zelto-face: cannot read settings file '" + Path("missing.txt") + "': no such file\n"},
+        {{"--headless", "--settings", dir_.string()},
+         "zelto-face: cannot read settings file '" + dir_.string() + "': not a regular file\n"},
+        {{"--headless", "--settings", Path("bad-settings.txt")},
+         "zelto-face: " + Path("bad-settings.txt") + ":2: focus.speed needs a number from 0.001 to 1000, not 'quick'\n"},
+        {{"--headless", "--scenario", Path("bad-scenario.txt")},
+         "zelto-face: " + Path("bad-scenario.txt") + ":2: key '300' is not a number from 0 to 127\n"},
+        {{"--headless", "--input-script", Path("bad-input.txt")},
+         "zelto-face: " + Path("bad-input.txt") + ":1: tap needs an x and a y in pixels\n"},
+        {{"--headless"}, "zelto-face: missing asset Clips/default.json (looked in " + Path("none") + ")\n",
+         AppPaths{"", Path("none")}},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(Run(c.args, &err, c.paths), 2) << c.message;
+        EXPECT_EQ(err, c.message);
+    }
+}
+
+TEST_F(AppRun, AMissingSoundIsNamed) {
+    // A copy of the assets without one sound.
+    const fs::path assets = dir_ / "assets";
+    fs::create_directories(assets);
+    fs::copy(ZELTO_ASSETS_DIR "/Clips", assets / "Clips", fs::copy_options::recursive);
+    fs::copy(ZELTO_ASSETS_DIR "/Sounds", assets / "Sounds", fs::copy_options::recursive);
+    fs::remove(assets / "Sounds" / "woof.wav");
+    std::string err;
+    EXPECT_EQ(Run({"--headless"}, &err, AppPaths{"", assets.string()}), 2);
+    EXPECT_EQ(err, "zelto-face: missing asset Sounds/woof.wav (in " + assets.string() + ")\n");
+}
+
+}  // namespace
+}  // namespace app

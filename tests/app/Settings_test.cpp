@@ -1,0 +1,91 @@
+#include "app/Settings.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+TEST(Settings, ThePrintedDefaultsReadBackAsTheDefaults) {
+    const auto parsed = ParseSettings(PrintDefaults());
+    ASSERT_TRUE(parsed.settings) << parsed.line << ": " << parsed.message;
+    const Settings d;
+    const Settings& s = *parsed.settings;
+    EXPECT_EQ(s.focusXMin, d.focusXMin);
+    EXPECT_EQ(s.focusYMax, d.focusYMax);
+    EXPECT_EQ(s.eyeTurnSpeed, d.eyeTurnSpeed);
+    EXPECT_EQ(s.backgroundColour, d.backgroundColour);
+    EXPECT_EQ(s.highlightColour, d.highlightColour);
+    EXPECT_EQ(s.audioSources, d.audioSources);
+    EXPECT_EQ(s.storeLink, d.storeLink);
+    EXPECT_EQ(s.supportContact, d.supportContact);
+    EXPECT_EQ(s.fontFile, d.fontFile);
+}
+
+TEST(Settings, ValuesCommentsAndBothColourSpellingsAreRead) {
+    const auto parsed = ParseSettings(R"(
+# a comment
+focus.xMin = -3.5        # narrower
+  focus.xMax=3.5
+eyes.turnSpeed = 8
+colour.background = #102030FF
+colour.highlight = 1 2 3 4 # trailing comment
+audio.sources = 5
+link.store = https://store.zelto.example/face#latest
+support.contact = help@zelto.example
+font.file =
+)");
+    ASSERT_TRUE(parsed.settings) << parsed.line << ": " << parsed.message;
+    const Settings& s = *parsed.settings;
+    EXPECT_FLOAT_EQ(s.focusXMin, -3.5f);
+    EXPECT_FLOAT_EQ(s.focusXMax, 3.5f);
+    EXPECT_FLOAT_EQ(s.eyeTurnSpeed, 8);
+    EXPECT_EQ(s.backgroundColour, (Colour{0x10, 0x20, 0x30, 0xFF}));
+    EXPECT_EQ(s.highlightColour, (Colour{1, 2, 3, 4}));
+    EXPECT_EQ(s.audioSources, 5);
+    EXPECT_EQ(s.storeLink, "https://store.zelto.example/face#latest");
+    EXPECT_EQ(s.supportContact, "help@zelto.example");
+    EXPECT_EQ(s.fontFile, "");
+    EXPECT_FLOAT_EQ(s.focusYMin, Settings{}.focusYMin);  // not named: default
+}
+
+TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"focus.speed 2", 1, "expected 'key = value', got 'focus.speed 2'"},
+        {"= 2", 1, "a key is missing before '='"},
+        {"\nfocus.sped = 2", 2, "unknown key 'focus.sped'"},
+        {"focus.speed = fast", 1, "focus.speed needs a number from 0.001 to 1000, not 'fast'"},
+        {"focus.speed = 0", 1, "focus.speed needs a number from 0.001 to 1000, not '0'"},
+        {"focus.speed = nan", 1, "focus.speed needs a number from 0.001 to 1000, not 'nan'"},
+        {"focus.speed =", 1, "focus.speed needs a number from 0.001 to 1000, not ''"},
+        {"audio.sources = 2.5", 1, "audio.sources needs a whole number from 1 to 16, not '2.5'"},
+        {"audio.sources = 0", 1, "audio.sources needs a whole number from 1 to 16, not '0'"},
+        {"audio.volume = 2", 1, "audio.volume needs a number from 0 to 1, not '2'"},
+        {"colour.background = 1 2 3", 1,
+         "colour.background needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '1 2 3'"},
+        {"colour.background = 1 2 3 256", 1,
+         "colour.background needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '1 2 3 256'"},
+        {"colour.highlight = #12345", 1,
+         "colour.highlight needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '#12345'"},
+        {"colour.highlight = #1234567G", 1,
+         "colour.highlight needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '#1234567G'"},
+        {"support.contact = a\x01" "b", 1, "support.contact may not hold control characters"},
+        {"eyes.turnSpeed = 2\n\neyes.turnSpeed = 3", 3, "eyes.turnSpeed is given twice (first on line 1)"},
+        {"focus.xMin = 4\nfocus.xMax = 2", 0, "focus.xMin (4) is above focus.xMax (2)"},
+        {"focus.yMin = 4\nfocus.yMax = -2", 0, "focus.yMin (4) is above focus.yMax (-2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = ParseSettings(c.text);
+        EXPECT_FALSE(parsed.settings);
+        EXPECT_EQ(parsed.line, c.line);
+        EXPECT_EQ(parsed.message, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace app

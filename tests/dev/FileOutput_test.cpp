@@ -1,0 +1,147 @@
+// The text writer over any file stream, and the file system backend it runs on in the app.
+
+#include "engine/FileOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "engine/fakes/FakeFileOutput.h"
+#include "platform/files/FileOutputBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AppendUtf8, KeepsUtf8AndReplacesEachIllFormedPart) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain ASCII", "plain ASCII"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a\xFF" "b", "a" + fffd + "b"},                       // never a UTF-8 byte
+        {"\x80\x80", fffd + fffd},                             // stray continuation bytes, one each
+        {"\xC0\xAF", fffd + fffd},                             // overlong '/'
+        {"\xE0\x80\xAF", fffd + fffd + fffd},                  // overlong, second byte out of range
+        {"\xED\xA0\x80", fffd + fffd + fffd},                  // a surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},       // above U+10FFFF
+        {"\xE2\x82" "x", fffd + "x"},                          // cut short: lead and its good byte as one
+        {"end\xF0\x9F\x98", "end" + fffd},                     // cut short by the end of the text
+    };
+    for (const Case& c : cases) {
+        std::string out = ">";
+        engine::AppendUtf8(out, c.in);
+        EXPECT_EQ(out, ">" + c.out) << "input of " << c.in.size() << " bytes";
+    }
+}
+
+TEST(StreamWriter, WritesEachLineWholeWithItsLineEndAndFlushes) {
+    engine::fakes::FakeFileOutput files;
+    std::string error;
+    ASSERT_TRUE(files.CreateDirectory("d", error));
+    auto stream = files.Open("d/f.txt", engine::FileMode::CreateOrTruncate, error);
+    ASSERT_TRUE(stream);
+    engine::StreamWriter writer(*stream);
+    EXPECT_TRUE(writer.WriteLine("one"));
+    EXPECT_TRUE(writer.WriteLine("two\nlines"));
+    EXPECT_TRUE(writer.Flush());
+    EXPECT_EQ(files.files["d/f.txt"].content, "one\ntwo\nlines\n");
+    EXPECT_EQ(files.files["d/f.txt"].flushed, files.files["d/f.txt"].content.size());
+
+    writer.Close();
+    EXPECT_FALSE(writer.WriteLine("after close"));
+    EXPECT_EQ(files.files["d/f.txt"].content, "one\ntwo\nlines\n");
+}
+
+TEST(StreamWriter, ReportsAFailingWrite) {
+    engine::fakes::FakeFileOutput files;
+    std::string error;
+    ASSERT_TRUE(files.CreateDirectory("d", error));
+    auto stream = files.Open("d/f.txt", engine::FileMode::CreateOrTruncate, error);
+    engine::StreamWriter writer(*stream);
+    files.failWrite = true;
+    EXPECT_FALSE(writer.WriteLine("lost"));
+    EXPECT_EQ(writer.error(), "No space left on device");
+}
+
+TEST(FileOutputStandIn, RefusesWithAReason) {
+    std::string error;
+    EXPECT_FALSE(engine::Platform::fileOutput().CreateDirectory("/tmp", error));
+    EXPECT_EQ(engine::Platform::fileOutput().Open("/tmp/x", engine::FileMode::Append, error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+class FileOutputBackendTest : public ::testing::Test {
+protected:
+    FileOutputBackendTest() {
+        std::string pattern = (fs::temp_directory_path() / "zelto-dev-files-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+    }
+    ~FileOutputBackendTest() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::string Path(const char* relative) const { return (root / relative).string(); }
+
+    fs::path root;
+    platform::files::FileOutputBackend files;
+    std::string error;
+};
+
+TEST_F(FileOutputBackendTest, MakesNestedFoldersAndAcceptsOneThatExists) {
+    EXPECT_TRUE(files.CreateDirectory(Path("a/b/Debug"), error)) << error;
+    EXPECT_TRUE(fs::is_directory(root / "a/b/Debug"));
+    EXPECT_TRUE(files.CreateDirectory(Path("a/b/Debug"), error)) << error;
+}
+
+TEST_F(FileOutputBackendTest, TruncatesOrAppendsAndCreatesEitherWay) {
+    for (auto mode : {engine::FileMode::Append, engine::FileMode::CreateOrTruncate}) {
+        const std::string path = Path(mode == engine::FileMode::Append ? "appended.txt" : "truncated.txt");
+        auto stream = files.Open(path, mode, error);
+        ASSERT_TRUE(stream) << error;
+        ASSERT_TRUE(stream->Write("first\n", error));
+        stream->Close();
+        stream = files.Open(path, mode, error);
+        ASSERT_TRUE(stream->Write("second\n", error));
+        ASSERT_TRUE(stream->Flush(error));
+        stream->Close();
+        EXPECT_EQ(Read(path), mode == engine::FileMode::Append ? "first\nsecond\n" : "second\n");
+    }
+}
+
+TEST_F(FileOutputBackendTest, TwoWritersShareAFileAndWritesLandBeforeClose) {
+    const std::string path = Path("shared.txt");
+    auto one = files.Open(path, engine::FileMode::CreateOrTruncate, error);
+    auto two = files.Open(path, engine::FileMode::Append, error);
+    ASSERT_TRUE(one && two) << error;
+    ASSERT_TRUE(two->Write("from two\n", error));
+    ASSERT_TRUE(one->Flush(error));
+    EXPECT_EQ(Read(path), "from two\n");  // readable while both are open
+    one->Close();
+    EXPECT_FALSE(one->Write("closed\n", error));
+}
+
+TEST_F(FileOutputBackendTest, FailuresComeBackWithTheSystemsReason) {
+    std::ofstream(root / "plain-file") << "x";
+    EXPECT_FALSE(files.CreateDirectory(Path("plain-file/Debug"), error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(files.CreateDirectory(Path("plain-file"), error));  // a file, not a folder
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_EQ(files.Open(Path("missing/f.txt"), engine::FileMode::Append, error), nullptr);
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_EQ(files.Open(root.string(), engine::FileMode::Append, error), nullptr);  // a folder
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "face/procAnim.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "FaceFixture.h"
+#include "engine/Input.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using facetest::FaceFixture;
+using facetest::FaceState;
+using facetest::Flavour;
+using facetest::SameRotation;
+using engine::Quat;
+
+constexpr float kFrame = 1.0f / 30;
+
+TEST(procAnimSetPose, AcceptsRowsInTableOrderUpToFullWeight) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<std::uint8_t, float>> weights;
+        std::map<std::string, float> targets;
+        bool playing;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"a second full weight is turned down",
+         {{FaceState::EMOTION_DEFAULT, 1}, {FaceState::EMOTION_HAPPY, 1}},
+         {{"default", 1}, {"pose_happy", 0}},
+         false,
+         "default(1), "},
+        {"the default takes the remainder",
+         {{FaceState::EMOTION_HAPPY, 0.5f}},
+         {{"default", 0.5f}, {"pose_happy", 0.5f}},
+         false,
+         "pose_happy(0.5), "},
+        {"the remainder replaces the default's own weight",
+         {{FaceState::EMOTION_DEFAULT, 0.3f}, {FaceState::EMOTION_HAPPY, 0.5f}},
+         {{"default", 0.2f}, {"pose_happy", 0.5f}},
+         false,
+         "default(0.3), pose_happy(0.5), "},
+        {"weights of 0.01 or less are dropped",
+         {{FaceState::EMOTION_HAPPY, 0.01f}, {FaceState::EMOTION_SAD, 0.25f}},
+         {{"default", 0.75f}, {"pose_happy", 0}, {"pose_sad", 0.25f}},
+         false,
+         "pose_sad(0.25), "},
+        {"poses are served before animations",
+         {{FaceState::EMOTION_SAD, 0.6f}, {FaceState::EMOTION_LAUGH, 0.6f}},
+         {{"default", 0.4f}, {"pose_sad", 0.6f}, {"anim_laugh", 0}},
+         false,
+         "pose_sad(0.6), "},
+        {"weights are limited to 0..1",
+         {{FaceState::EMOTION_HAPPY, 1.7f}, {FaceState::EMOTION_SAD, -0.5f}},
+         {{"default", 0}, {"pose_happy", 1}, {"pose_sad", 0}},
+         false,
+         "pose_happy(1), "},
+        {"an accepted animation plays",
+         {{FaceState::EMOTION_TIRED, 0.5f}, {FaceState::EMOTION_LAUGH, 0.5f}},
+         {{"default", 0}, {"pose_tired", 0.5f}, {"anim_laugh", 0.5f}},
+         true,
+         "pose_tired(0.5), anim_laugh(0.5), "},
+    };
+    Flavour development(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaceFixture face;
+        FaceFixture::OnlyWeights(c.weights);
+        face.anim->SetPose();
+        for (const auto& [label, target] : c.targets) {
+            EXPECT_NEAR(face.anim->clip_weight(label)->Target, target, 1e-6) << label;
+            if (target > 0) {
+                EXPECT_TRUE(face.State(label).enabled) << label;
+            }
+        }
+        EXPECT_EQ(face.anim->IS_PLAYING_ANIMATION, c.playing);
+        EXPECT_EQ(face.anim->countdown.enable, c.playing);
+        EXPECT_NEAR(face.anim->eyeTargetProceduralWeight.Target, c.playing ? 0.0f : 1.0f, 1e-6);
+        EXPECT_EQ(face.anim->labelText, c.label);
+    }
+}
+
+TEST(procAnimSetPose, ReleaseBuildsKeepNoLabel) {
+    Flavour release(false);
+    FaceFixture face;
+    FaceFixture::OnlyWeights({{FaceState::EMOTION_HAPPY, 0.5f}});
+    face.anim->SetPose();
+    EXPECT_EQ(face.anim->labelText, "");
+    EXPECT_NEAR(face.anim->clip_weight("pose_happy")->Target, 0.5f, 1e-6);
+}
+
+TEST(procAnimSetPose, ClipWeightsEaseAndFadedClipsAreDisabled) {
+    FaceFixture face;
+    face.Step(kFrame, 40);
+    FaceFixture::OnlyWeights({{FaceState::EMOTION_HAPPY, 1}});
+    face.anim->SetPose();
+    face.Step(0.5f);
+    EXPECT_NEAR(face.State("pose_happy").weight, 0.75f, 1e-5);
+    EXPECT_NEAR(face.State("default").weight, 0.25f, 1e-5);
+    face.Step(0.5f);
+    EXPECT_EQ(face.State("pose_happy").weight, 1.0f);
+    EXPECT_FALSE(face.State("default").enabled);  // faded out under 0.01 with nothing asking for it
+}
+
+// A running animation whose weight merely changes keeps its place; one accepted after its time ran
+// out starts over, even while the old clip is still fading.
+TEST(procAnimSetPose, CountdownRestartsAndClipsRewindOnlyWhenTheAnimationEnded) {
+    FaceFixture face;
+    FaceFixture::OnlyWeights({{FaceState::EMOTION_LAUGH, 0.5f}});
+    face.anim->SetPose();
+    face.Step(0.25f, 4);
+    ASSERT_GT(face.State("anim_laugh").time, 0.5f);
+    EXPECT_NEAR(face.anim->countdown.Value, 3.5f, 1e-5);
+
+    FaceState::EmotionPoses.SetWeight(FaceState::EMOTION_LAUGH, 0.6f);
+    face.anim->SetPose();
+    EXPECT_TRUE(face.anim->IS_REPEATING_ANIMATION);
+    EXPECT_FALSE(face.anim->HAS_FINISHED_ANIMATION);
+    EXPECT_EQ(face.anim->countdown.Value, 4.5f);
+    EXPECT_GT(face.State("anim_laugh").time, 0.5f);  // not rewound
+
+    face.Step(0.25f, 19);  // 4.5 s of countdown and the frame that reports its end
+    ASSERT_FALSE(face.anim->IS_PLAYING_ANIMATION);
+    ASSERT_GT(face.anim->clip_weight("anim_laugh")->Value, 0.01f);  // still fading
+    const float fadingTime = face.State("anim_laugh").time;
+    ASSERT_GT(fadingTime, 0);
+
+    FaceState::EmotionPoses.SetWeight(FaceState::EMOTION_LAUGH, 0.5f);
+    face.anim->SetPose();
+    EXPECT_TRUE(face.anim->IS_REPEATING_ANIMATION);
+    EXPECT_TRUE(face.anim->HAS_FINISHED_ANIMATION);
+    EXPECT_EQ(face.State("anim_laugh").time, 0.0f);
+}
+
+TEST(procAnimSetPose, AnyPoseChangeDuringAnAnimationRestartsItsCountdown) {
+    FaceFixture face;
+    FaceFixture::OnlyWeights({{FaceState::EMOTION_LAUGH, 0.5f}});
+    face.anim->SetPose();
+    face.Step(0.5f, 3);
+    FaceState::EmotionPoses.SetWeight(FaceState::EMOTION_SAD, 0.3f);
+    face.anim->SetPose();
+    EXPECT_EQ(face.anim->countdown.Value, 4.5f);
+    EXPECT_TRUE(face.anim->IS_PLAYING_ANIMATION);
+}
+
+// About 4.5 s plus one frame after an animation was accepted, the face is back in its poses: the
+// animation weights in the store are cleared and the eyes are centred again.
+TEST(procAnimSetPose, AnimationEndsAfterItsCountdownAndOneFrame) {
+    for (float dt : {0.25f, kFrame}) {  // one lands on 4.5 s exactly, one does not
+        SCOPED_TRACE(dt);
+        FaceFixture face;
+        face.Step(dt, 2);
+        (*FaceState::FocusGoalLeft())[0] = 3;
+        (*FaceState::FocusGoalRight())[1] = -2;
+        face.Notify({{FaceState::EMOTION_DEFAULT, 0}, {FaceState::EMOTION_LAUGH, 1}});
+        face.Step(dt);  // the mixer poses in this frame
+        ASSERT_TRUE(face.anim->IS_PLAYING_ANIMATION);
+        const double accepted = engine::Time::timeAsDouble();  // the mixer's SetPose ran in this frame
+
+        double endedAt = -1;
+        for (int i = 0; i < 400 && endedAt < 0; ++i) {
+            face.Step(dt);
+            if (FaceState::EmotionPoses.Weight(FaceState::EMOTION_LAUGH) == 0) endedAt = engine::Time::timeAsDouble();
+        }
+        ASSERT_GT(endedAt, 0);
+        EXPECT_GE(endedAt - accepted, 4.5 - dt * 0.5);
+        EXPECT_LE(endedAt - accepted, 4.5 + dt * 1.5);
+        EXPECT_FALSE(face.anim->IS_PLAYING_ANIMATION);
+        EXPECT_EQ((*FaceState::FocusGoalLeft())[0], 0.0f);
+        EXPECT_EQ((*FaceState::FocusGoalLeft())[1], 0.0f);
+        EXPECT_EQ((*FaceState::FocusGoalRight())[0], 0.0f);
+        EXPECT_EQ((*FaceState::FocusGoalRight())[1], 0.0f);
+        EXPECT_EQ((*FaceState::FocusGoalLeft())[2], 10.0f);  // the focus object's own depth
+        EXPECT_NEAR(face.anim->clip_weight("default")->Target, 1.0f, 1e-6);
+        // The mixer's copy was refreshed: the cleared weight is not taken for a new command.
+        EXPECT_EQ(face.changer->copiedState[8], 0.0f);
+        face.Step(dt);
+        EXPECT_FALSE(face.anim->IS_PLAYING_ANIMATION);
+    }
+}
+
+TEST(procAnimLateFrame, EyesFollowFocusInPosesAndShowTheClipInAnimations) {
+    FaceFixture face;
+    face.eyes->EYEDART_PERIOD = {100, 100};  // no darts
+    face.Step(kFrame, 10);
+    (*FaceState::FocusGoalLeft())[0] = 3;
+    (*FaceState::FocusGoalLeft())[1] = 2;
+    facetest::CentralZeltoScript::OnInstructionsChange.Raise();
+    face.Step(kFrame, 30);
+    const Quat towardGoal = engine::Inverse(engine::LookRotation({3, 2, 10}));
+    EXPECT_TRUE(SameRotation(face.leftEye.localRotation(), towardGoal, 0.05f));
+    EXPECT_TRUE(SameRotation(face.rightEye.localRotation(), Quat::identity(), 0.05f));
+
+    face.Notify({{FaceState::EMOTION_DEFAULT, 0}, {FaceState::EMOTION_RAGE, 1}});
+    face.Step(kFrame, 45);  // 1.5 s: the eye weight and the clip weights have eased over
+    EXPECT_NEAR(face.anim->PROC_EYE_TARGET_WEIGHT, 0.0f, 1e-5);
+    const std::size_t rageRow = 12;
+    EXPECT_TRUE(SameRotation(face.leftEye.localRotation(), facetest::Ry(facetest::ClipYaw(rageRow)), 0.05f));
+}
+
+TEST(procAnimDevelopment, ShortcutsSetWeightsAndPose) {
+    Flavour development(true);
+    FaceFixture face;
+    face.Step(kFrame);
+    engine::Input::SetKey(engine::KeyCode::T, true);
+    face.Step(kFrame);
+    engine::Input::SetKey(engine::KeyCode::T, false);
+    EXPECT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_DEFAULT), 0.0f);
+    EXPECT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_SAD), 0.6f);
+    EXPECT_EQ(face.anim->labelText, "pose_angry(0.2), pose_happy(0.2), pose_sad(0.6), ");
+}
+
+TEST(procAnimDevelopment, ShortcutsAndDebugTestDoNothingInRelease) {
+    Flavour release(false);
+    FaceFixture face;
+    engine::Input::SetKey(engine::KeyCode::S, true);
+    face.Step(kFrame);
+    engine::Input::SetKey(engine::KeyCode::S, false);
+    EXPECT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_LAUGH), 0.0f);
+    face.anim->StartRoutine(face.anim->DebugTest());
+    face.Step(kFrame);
+    EXPECT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_RAGE), 0.0f);
+}
+
+TEST(procAnimDevelopment, DebugTestBlendsAngryIntoSleepInTwentySteps) {
+    Flavour development(true);
+    FaceFixture face;
+    testsupport::LogCapture log;
+    face.anim->StartRoutine(face.anim->DebugTest());
+    EXPECT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_RAGE), 1.0f);
+    log.Clear();
+    face.Step(0.1f, 80);
+    std::size_t poses = 0;
+    for (const auto& text : log.texts()) poses += text == "Setting pose";
+    EXPECT_EQ(poses, 20u);
+    EXPECT_NEAR(FaceState::EmotionPoses.Weight(FaceState::EMOTION_SLEEP), 1.0f, 1e-5);
+    EXPECT_NEAR(FaceState::EmotionPoses.Weight(FaceState::EMOTION_ANGRY), 0.0f, 1e-5);
+}
+
+TEST(procAnimHelpers, TextAndBits) {
+    EXPECT_EQ(Orbenix::Face::procAnim::quatAsString({-0.4226183f, 0, 0, 1}),
+              "(-0.422618299723f, 0.000000000000f, 0.000000000000f, 1.000000000000f)");
+    EXPECT_TRUE(Orbenix::Face::procAnim::IsBitActive(0b100, 2));
+    EXPECT_TRUE(Orbenix::Face::procAnim::IsBitActive(0b100, 34));  // position taken modulo 32
+    EXPECT_FALSE(Orbenix::Face::procAnim::IsBitActive(0b100, 1));
+    EXPECT_TRUE(Orbenix::Face::procAnim::IsBitActive(-1, 31));
+    EXPECT_EQ(Orbenix::Face::procAnim::NumberOfActiveBits(-1), 32);
+    EXPECT_EQ(Orbenix::Face::procAnim::NumberOfActiveBits(0b1011), 3);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "platform/radio/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/radio/DongleProfile.h"
+
+namespace platform::radio {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Scenario Parse(std::string_view text) {
+    auto parsed = ParseScenario(text);
+    EXPECT_TRUE(parsed.scenario) << "line " << parsed.error.line << ": " << parsed.error.message;
+    return parsed.scenario.value_or(Scenario{});
+}
+
+TEST(Scenario, StepsBecomeTheBytesTheDongleSends) {
+    struct Case {
+        const char* line;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"at 0 ping", {0x05, 0x01, 0x01, 0x01, 0xFF}},
+        {"at 0 delayed-ping", {0x05, 0x01, 0x01, 0x01, 0xEE}},
+        {"at 0 reset", {0x05, 0x01, 0x01, 0x01, 0xF6}},
+        {"at 0 reset-compat", {0x05, 0x01, 0x01, 0x01, 0xFD}},
+        {"at 0 sync", {0x05, 0x01, 0x01, 0x01, 0xFC}},
+        {"at 0 sync write 48=255 74=0", {0x05, 0x05, 0x01, 0x01, 0xFC, 48, 255, 74, 0}},
+        {"at 0 sync write 0x30=0xff read 41 59 60", {0x05, 0x06, 0x01, 0x01, 0xFC, 48, 255, 0xA9, 0xBB, 0xBC}},
+        {"at 0 sync read 0 1 2 3", {0x05, 0x05, 0x01, 0x01, 0xFC, 0x80, 0x81, 0x82, 0x83}},
+        {"at 0 sync to 4 write 48=1", {0x04, 0x03, 0x01, 0x01, 0xFC, 48, 1}},
+        {"at 0 notify 05 01 02 07 FF", {0x05, 0x01, 0x02, 0x07, 0xFF}},
+        {"at 0 notify 05-01-02-07-ff", {0x05, 0x01, 0x02, 0x07, 0xFF}},
+        {"at 0 notify 05", {0x05}},  // too short to decode: a test of the face's own checks
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Scenario s = Parse(c.line);
+        ASSERT_EQ(s.steps.size(), 1u);
+        EXPECT_EQ(s.steps[0].bytes, c.bytes);
+    }
+}
+
+TEST(Scenario, TimesDirectivesAndExpectationsAreKeptInOrder) {
+    const Scenario s = Parse(R"(
+        # a dongle that says hello
+        device AA:BB:CC:00:00:07
+        name Zelto Demo Robot
+        expect 06 00 05 01 00 EE       # the greeting
+        from 2 7
+        at 0.5 ping
+        expect 05 02 07 05 01 41
+        after 0.25 sync write 48=128   # at 0.75
+        expect nothing
+        at 2 sync read 42 59 60
+        expect 06 05 01 00 .. 00 40
+        expect 04-05-01-00
+        at 3 repeat
+    )");
+    EXPECT_EQ(s.device, "AA:BB:CC:00:00:07");
+    EXPECT_EQ(s.name, "Zelto Demo Robot");
+    ASSERT_EQ(s.onConnect.size(), 1u);
+    EXPECT_EQ(s.onConnect[0].line, 5);
+    ASSERT_EQ(s.steps.size(), 3u);
+    EXPECT_DOUBLE_EQ(s.steps[0].time, 0.5);
+    EXPECT_DOUBLE_EQ(s.steps[1].time, 0.75);
+    EXPECT_DOUBLE_EQ(s.steps[2].time, 2.0);
+    EXPECT_EQ(s.steps[0].bytes, (Bytes{0x05, 0x01, 0x02, 0x07, 0xFF}));
+    EXPECT_EQ(s.steps[1].line, 9);
+    ASSERT_EQ(s.steps[1].expects.size(), 1u);
+    EXPECT_TRUE(s.steps[1].expects[0].nothing);
+    ASSERT_EQ(s.steps[2].expects.size(), 2u);
+    EXPECT_EQ(s.steps[2].expects[0].Describe(), "06 05 01 00 .. 00 40");
+    EXPECT_EQ(s.steps[2].expects[1].Describe(), "04 05 01 00");
+    EXPECT_EQ(s.repeatAt, 3.0);
+    EXPECT_DOUBLE_EQ(s.duration(), 3.0);
+}
+
+TEST(Scenario, ExpectMatchesByteForByteWithWildcards) {
+    const Scenario s = Parse("at 0 ping\nexpect 06 05 .. 00");
+    const auto& e = s.steps[0].expects[0];
+    EXPECT_TRUE(e.Matches(Bytes{0x06, 0x05, 0x99, 0x00}));
+    EXPECT_FALSE(e.Matches(Bytes{0x06, 0x05, 0x99, 0x01}));
+    EXPECT_FALSE(e.Matches(Bytes{0x06, 0x05, 0x99}));
+    EXPECT_FALSE(e.Matches(Bytes{0x06, 0x05, 0x99, 0x00, 0x00}));
+}
+
+TEST(Scenario, MalformedLinesAreNamedWithTheirFault) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"at 1 ping\npnig", 2, "unknown instruction 'pnig' (expected device, name, from, at, after or expect)"},
+        {"at 1 pnig", 1, "unknown step 'pnig' (expected ping, delayed-ping, reset, reset-compat, sync, notify or repeat)"},
+        {"at 1", 1, "at takes a time and a step"},
+        {"at soon ping", 1, "time 'soon' is not a number of seconds from 0 to 10000000"},
+        {"at -1 ping", 1, "time '-1' is not a number of seconds from 0 to 10000000"},
+        {"at nan ping", 1, "time 'nan' is not a number of seconds from 0 to 10000000"},
+        {"at 2 ping\nat 1 ping", 2, "time 1 is before the step above (2 s)"},
+        {"at 0 ping now", 1, "ping takes nothing after it"},
+        {"at 0 sync write 48", 1, "'48' is not a key=value pair"},
+        {"at 0 sync write 128=1", 1, "key '128' is not a number from 0 to 127"},
+        {"at 0 sync write 48=256", 1, "value '256' is not a number from 0 to 255"},
+        {"at 0 sync write 48=0x", 1, "value '0x' is not a number from 0 to 255"},
+        {"at 0 sync read 41 write 48=1", 1, "write must come before read"},
+        {"at 0 sync read 41 read 42", 1, "read is given twice"},
+        {"at 0 sync 48=1", 1, "unexpected '48=1' in a sync step (expected to, write or read)"},
+        {"at 0 sync write 48=1 to 4", 1, "'to' must come first in a sync step"},
+        {"at 0 sync to", 1, "'to' needs a module type"},
+        {"at 0 notify", 1, "notify needs the bytes to send"},
+        {"at 0 notify 5 01", 1, "'5' is not a list of two-digit hex bytes"},
+        {"at 0 notify 05-", 1, "'05-' is not a list of two-digit hex bytes"},
+        {"at 0 notify 0G", 1, "'0G' is not a list of two-digit hex bytes"},
+        {"at 0 notify 05 ..", 1, "'..' is not a list of two-digit hex bytes"},
+        {"at 0 ping\nexpect", 2, "expect needs the bytes of a write, or nothing"},
+        {"at 0 ping\nexpect 06 zz", 2, "'zz' is not a list of two-digit hex bytes (or .. for any byte)"},
+        {"at 0 ping\nexpect nothing\nexpect 01 00", 3, "'expect nothing' cannot share a step with other expect lines"},
+        {"at 0 ping\ndevice X", 2, "device must come before the first step"},
+        {"device", 1, "device needs a value"},
+        {"device a b", 1, "device takes one address without spaces"},
+        {"name Zelto\x01", 1, "name may hold printable ASCII characters only"},
+        {"from 1", 1, "from takes a sender type and a sender id"},
+        {"from 1 300", 1, "sender id '300' is not a number from 0 to 255"},
+        {"at 0 repeat", 1, "repeat needs a time after 0"},
+        {"at 5 repeat\nat 6 ping", 2, "nothing may follow the repeat step"},
+        {"at 1 repeat now", 1, "repeat takes nothing after it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = ParseScenario(c.text);
+        EXPECT_FALSE(parsed.scenario);
+        EXPECT_EQ(parsed.error.line, c.line);
+        EXPECT_EQ(parsed.error.message, c.message);
+    }
+}
+
+TEST(Scenario, PacketsThatCannotBeFramedAreRefused) {
+    std::string sync = "at 0 sync read";
+    for (int i = 0; i < 255; ++i) sync += " 41";
+    const auto tooLong = ParseScenario(sync);
+    EXPECT_FALSE(tooLong.scenario);
+    EXPECT_EQ(tooLong.error.message, "sync packet too long: 256 payload bytes, at most 255");
+
+    std::string notify = "at 0 notify";
+    for (int i = 0; i < 513; ++i) notify += " 00";
+    EXPECT_EQ(ParseScenario(notify).error.message, "a notification holds at most 512 bytes");
+
+    std::string longest = "at 0 sync read";
+    for (int i = 0; i < 254; ++i) longest += " 41";
+    EXPECT_TRUE(ParseScenario(longest).scenario);
+}
+
+TEST(Scenario, BlankAndCommentOnlyTextIsAnEmptyScenario) {
+    const Scenario s = Parse("\n  # nothing here\r\n\t\n");
+    EXPECT_TRUE(s.steps.empty());
+    EXPECT_FALSE(s.repeatAt);
+    EXPECT_DOUBLE_EQ(s.duration(), 0.0);
+}
+
+}  // namespace
+}  // namespace platform::radio
+
+namespace platform::radio {
+namespace {
+
+TEST(DongleProfile, UuidsMatchWhateverTheCaseAndTheShortFormStandsForTheFullOne) {
+    EXPECT_TRUE(SameUUID("fa01", kDongleReadCharacteristicUUID));
+    EXPECT_TRUE(SameUUID("0000FA02-0000-1000-8000-00805F9B34FB", "fa02"));
+    EXPECT_TRUE(SameUUID(kDongleServiceUUID, kDongleServiceUUID));
+    EXPECT_FALSE(SameUUID("fa01", "fa02"));
+    EXPECT_FALSE(SameUUID("fa011", "0000fa011-0000-1000-8000-00805f9b34fb"));  // only four characters are short
+    EXPECT_FALSE(SameUUID("0000fa01-0000-1000-8000-00805f9b34f", kDongleReadCharacteristicUUID));
+    EXPECT_FALSE(SameUUID("", "fa01"));
+    EXPECT_TRUE(SameUUID("", ""));
+}
+
+}  // namespace
+}  // namespace platform::radio

@@ -1,0 +1,354 @@
+#include "platform/radio/loopback/LoopbackRadio.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestDongle.h"
+#include "platform/radio/DongleProfile.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using namespace loopbacktest;
+using platform::radio::kDongleReadCharacteristicUUID;
+using platform::radio::kDongleServiceUUID;
+using platform::radio::kDongleWriteCharacteristicUUID;
+
+// A radio on a stepped clock over a fresh directory, and what its handlers were told.
+struct Bench {
+    TempDir dir;
+    double now = 0;
+    LoopbackRadio radio{LoopbackRadio::Options{.directory = dir.path, .clock = [this] { return now; }}};
+    std::vector<std::string> events;
+    std::vector<std::vector<std::uint8_t>> values;
+
+    void Run(std::vector<TestDongle*> dongles, int rounds = 6) {
+        for (int i = 0; i < rounds; ++i) {
+            for (auto* d : dongles) d->Pump();
+            radio.DeliverMessages();
+        }
+    }
+    void Connect(const std::string& address) {
+        radio.ConnectToPeripheral(
+            address, [this](std::string_view a) { events.push_back("connected " + std::string(a)); },
+            [this](std::string_view, std::string_view s) { events.push_back("service " + std::string(s)); },
+            [this](std::string_view, std::string_view, std::string_view c) { events.push_back("characteristic " + std::string(c)); },
+            [this](std::string_view a) { events.push_back("disconnected " + std::string(a)); },
+            [this] { events.push_back("failed"); });
+    }
+    void Subscribe(const std::string& address, LoopbackRadio::ValueHandler onValue = {}) {
+        if (!onValue) {
+            onValue = [this](std::string_view, std::string_view, std::span<const std::uint8_t> d) {
+                values.emplace_back(d.begin(), d.end());
+            };
+        }
+        radio.SubscribeCharacteristicWithDeviceAddress(
+            address, kDongleServiceUUID, kDongleReadCharacteristicUUID,
+            [this](std::string_view, std::string_view state) { events.push_back("state " + std::string(state)); },
+            std::move(onValue));
+    }
+    void Scan(bool first) {
+        radio.ScanForPeripheralsWithServices(
+            {}, [this](std::string_view a, std::string_view n) { events.push_back("found " + std::string(n) + " " + std::string(a)); },
+            [this](std::string_view, std::string_view n, int rssi, std::span<const std::uint8_t>) {
+                events.push_back("rssi " + std::string(n) + " " + std::to_string(rssi));
+            },
+            [this](std::string_view s) { events.push_back("status " + std::string(s)); }, false, 255, first);
+    }
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& e : events) n += e.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+TEST(LoopbackRadio, ScanningListsEveryDongleInTheDirectoryWithItsSignal) {
+    Bench b;
+    TestDongle one(b.dir.path, "ZeltoDongleONE"), two(b.dir.path, "ZeltoDongleTWO");
+    ASSERT_TRUE(one.listening() && two.listening());
+    b.Scan(true);
+    b.Run({&one, &two});
+    EXPECT_EQ(b.Count("found ZeltoDongleONE " + one.address), 1);
+    EXPECT_EQ(b.Count("found ZeltoDongleTWO " + two.address), 1);
+    EXPECT_EQ(b.Count("rssi ZeltoDongleONE -55"), 1);
+
+    // Every look reports again, with the signal the dongle gives now.
+    one.rssi = -70;
+    b.now += 1.0;
+    b.Run({&one, &two});
+    EXPECT_EQ(b.Count("found ZeltoDongleONE"), 2);
+    EXPECT_EQ(b.Count("rssi ZeltoDongleONE -70"), 1);
+
+    b.radio.StopScan();
+    b.now += 1.0;
+    b.Run({&one, &two});
+    EXPECT_EQ(b.Count("found ZeltoDongleONE"), 2);
+    EXPECT_FALSE(b.radio.IsScanning());
+}
+
+TEST(LoopbackRadio, ConnectingReportsTheServicesThenSubscribingDeliversNotificationsAndWritesArrive) {
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    d.extraServices = {"00001800-0000-1000-8000-00805f9b34fb"};
+    b.Connect(d.address);
+    b.Run({&d});
+    const std::vector<std::string> expected{
+        "connected " + d.address,
+        "service 00001800-0000-1000-8000-00805f9b34fb",
+        "service " + std::string(kDongleServiceUUID),
+        "characteristic " + std::string(kDongleReadCharacteristicUUID),
+        "characteristic " + std::string(kDongleWriteCharacteristicUUID),
+    };
+    EXPECT_EQ(b.events, expected);
+
+    b.Subscribe(d.address);
+    b.Run({&d});
+    ASSERT_EQ(d.subscribed, std::vector<std::string>{std::string(kDongleReadCharacteristicUUID)});
+    EXPECT_EQ(b.events.back(), "state Notifications on");
+
+    d.Notify({0x05, 0x01, 0x02, 0x07, 0xFF});
+    d.Notify({0x05, 0x01, 0x02, 0x07, 0xEE}, kDongleWriteCharacteristicUUID);  // not subscribed: not passed on
+    b.Run({&d});
+    ASSERT_EQ(b.values.size(), 1u);
+    EXPECT_EQ(b.values[0], (std::vector<std::uint8_t>{0x05, 0x01, 0x02, 0x07, 0xFF}));
+
+    const std::uint8_t reply[] = {0x05, 0x02, 0x07, 0x05, 0x01, 0x41};
+    b.radio.WriteCharacteristicWithoutResponse(d.address, kDongleServiceUUID, kDongleWriteCharacteristicUUID, reply);
+    b.radio.WriteCharacteristicWithoutResponse("", kDongleServiceUUID, kDongleWriteCharacteristicUUID, reply);  // dropped
+    b.Run({&d});
+    ASSERT_EQ(d.writes.size(), 1u);
+    EXPECT_EQ(d.writes[0], std::vector<std::uint8_t>(std::begin(reply), std::end(reply)));
+}
+
+TEST(LoopbackRadio, ADongleThatGoesAwayIsADisconnectionAndAReconnectWorks) {
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    b.Connect(d.address);
+    b.Run({&d});
+    d.CloseSession();
+    b.Run({&d});
+    EXPECT_EQ(b.Count("disconnected " + d.address), 1);
+    EXPECT_EQ(b.Count("failed"), 0);
+
+    b.events.clear();
+    b.Connect(d.address);
+    b.Run({&d});
+    EXPECT_EQ(b.Count("connected " + d.address), 1);
+}
+
+TEST(LoopbackRadio, DisconnectReportsTheLinkDownBeforeTheRequestsOwnHandler) {
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    b.Connect(d.address);
+    b.Run({&d});
+    b.events.clear();
+    b.radio.DisconnectPeripheral(d.address, [&](std::string_view a) { b.events.push_back("done " + std::string(a)); });
+    EXPECT_TRUE(b.events.empty());  // never inside the call
+    b.Run({&d});
+    EXPECT_EQ(b.events, (std::vector<std::string>{"disconnected " + d.address, "done " + d.address}));
+    EXPECT_EQ(d.sessionsEnded, 1);
+
+    // Not connected: only the request's handler.
+    b.events.clear();
+    b.radio.DisconnectPeripheral(d.address, [&](std::string_view a) { b.events.push_back("done " + std::string(a)); });
+    b.Run({&d});
+    EXPECT_EQ(b.events, (std::vector<std::string>{"done " + d.address}));
+}
+
+TEST(LoopbackRadio, ConnectingFailsForAMissingDongleABadAddressAndADongleThatNeverAnswers) {
+    Bench b;
+    TestDongle silent(b.dir.path, "ZeltoDongleQUI");
+    silent.answerConnect = false;
+    b.Connect("C1:02:03:04:05:06");   // nobody serves it
+    b.Connect("../../etc/passwd");   // not an address: never turned into a path
+    b.Connect(silent.address);
+    b.Run({&silent});
+    EXPECT_EQ(b.Count("failed"), 2);
+    b.now += 5.5;
+    b.Run({&silent});
+    EXPECT_EQ(b.Count("failed"), 3);
+    EXPECT_EQ(b.Count("connected"), 0);
+}
+
+TEST(LoopbackRadio, ASearchThatRestartsBluetoothStepsThroughItsStatusesBeforeItLooks) {
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    b.Scan(false);
+    std::vector<bool> bluetooth;
+    for (int step = 0; step < 5; ++step) {
+        b.Run({&d}, 2);
+        bluetooth.push_back(b.radio.IsBluetoothEnabled());
+        if (step < 4) {
+            EXPECT_EQ(b.Count("found"), 0) << "step " << step;
+        }
+        b.now += 0.6;
+    }
+    std::vector<std::string> statuses;
+    for (const auto& e : b.events) {
+        if (e.rfind("status ", 0) == 0) statuses.push_back(e.substr(7));
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"StoppingScan", "DisablingBluetooth", "EnablingBluetooth",
+                                                  "StartingDiscovery", "StartingSearch"}));
+    EXPECT_EQ(bluetooth, (std::vector<bool>{true, false, true, true, true}));
+    EXPECT_EQ(b.Count("found ZeltoDongleABC"), 1);
+}
+
+TEST(LoopbackRadio, StoppingARestartHalfWayLeavesBluetoothOn) {
+    Bench b;
+    b.Scan(false);
+    b.now += 0.7;
+    b.Run({});
+    ASSERT_FALSE(b.radio.IsBluetoothEnabled());
+    b.radio.StopScan();
+    EXPECT_TRUE(b.radio.IsBluetoothEnabled());
+    b.now += 5;
+    b.Run({});
+    EXPECT_EQ(b.Count("status EnablingBluetooth"), 0);
+}
+
+TEST(LoopbackRadio, BluetoothOffFailsInitialisationWithThePlatformsMessage) {
+    Bench b;
+    b.radio.EnableBluetooth(false);
+    std::string error;
+    bool ready = false;
+    b.radio.Initialize(true, false, [&] { ready = true; }, [&](std::string_view e) { error = e; });
+    b.Run({});
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(error, "Bluetooth LE Not Enabled");
+    b.radio.EnableBluetooth(true);
+    b.radio.Initialize(true, false, [&] { ready = true; }, [&](std::string_view e) { error = e; });
+    b.Run({});
+    EXPECT_TRUE(ready);
+}
+
+TEST(LoopbackRadio, PausedMessagesWaitUntilReleased) {
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    b.Connect(d.address);
+    b.radio.PauseMessages(true);
+    b.Run({&d});
+    EXPECT_TRUE(b.events.empty());
+    b.radio.PauseMessages(false);
+    b.Run({&d});
+    EXPECT_EQ(b.Count("connected"), 1);
+}
+
+// Bad input from a dongle closes its link with an error line; the radio goes on and the next
+// connection works.
+TEST(LoopbackRadio, BadFramesDropTheLinkWithALogLineAndTheRadioGoesOn) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"garbage", {0x00, 0x00, 0x00, 0x06, 'G', 'A', 'R', 'B', 'A', 'G'}, "unknown frame type 0x47"},
+        {"length over the limit", {0x7F, 0xFF, 0xFF, 0xFF, 0x86, 0x00}, "frame length 2147483647"},
+        {"length of zero", {0x00, 0x00, 0x00, 0x00}, "frame length 0"},
+        {"fields that overrun the frame", {0x00, 0x00, 0x00, 0x03, 0x86, 0x24, 'x'}, "does not hold its fields"},
+        {"a value over 512 bytes", {0x00, 0x00, 0x00, 0x05, 0x86, 0x00, 0x02, 0x02, 0x01}, "does not hold its fields"},
+        {"a second Connected", {0x00, 0x00, 0x00, 0x01, 0x82}, "unexpected connected frame"},
+        {"an advertisement in a session", {0x00, 0x00, 0x00, 0x04, 0x81, 0x00, 0x00, 0x00}, "unexpected advertisement"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        TestDongle d(b.dir.path, "ZeltoDongleABC");
+        testsupport::LogCapture log;
+        b.Connect(d.address);
+        b.Run({&d});
+        b.Subscribe(d.address);
+        b.Run({&d});
+        d.SendRaw(c.bytes);
+        d.Notify({0x05, 0x01, 0x01, 0x01, 0xFF});  // after the bad frame: never delivered
+        b.Run({&d});
+        EXPECT_EQ(b.Count("disconnected"), 1);
+        EXPECT_TRUE(b.values.empty());
+        EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
+        EXPECT_TRUE(log.Contains(c.logged));
+
+        b.events.clear();
+        b.Connect(d.address);
+        b.Run({&d});
+        EXPECT_EQ(b.Count("connected"), 1);
+    }
+}
+
+TEST(LoopbackRadio, HalfAFrameThenSilenceHoldsNothingUp) {
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    b.Connect(d.address);
+    b.Run({&d});
+    b.Subscribe(d.address);
+    b.Run({&d});
+    std::vector<std::uint8_t> frame;
+    const std::uint8_t ping[] = {0x05, 0x01, 0x01, 0x01, 0xFF};
+    ASSERT_TRUE(Encode(Message::Notify(kDongleReadCharacteristicUUID, ping), frame));
+    const std::size_t half = frame.size() / 2;
+    d.SendRaw({frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(half)});
+    for (int i = 0; i < 100; ++i) b.Run({&d}, 1);  // every delivery returns
+    EXPECT_TRUE(b.values.empty());
+    EXPECT_EQ(b.Count("disconnected"), 0);
+
+    // The rest of the frame completes it.
+    d.SendRaw({frame.begin() + static_cast<std::ptrdiff_t>(half), frame.end()});
+    b.Run({&d});
+    EXPECT_EQ(b.values.size(), 1u);
+}
+
+TEST(LoopbackRadio, AFloodOfPingsIsAnsweredInOrderWithoutHoldingUpAnyDelivery) {
+    constexpr int kPings = 100000;
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    b.Connect(d.address);
+    b.Run({&d});
+    // Answers each ping as the link does: its sender type and id echoed.
+    int answered = 0;
+    b.Subscribe(d.address, [&](std::string_view a, std::string_view, std::span<const std::uint8_t> data) {
+        const std::uint8_t reply[] = {0x05, data[2], data[3], 0x05, 0x01, 0x41};
+        b.radio.WriteCharacteristicWithoutResponse(a, kDongleServiceUUID, kDongleWriteCharacteristicUUID, reply);
+        ++answered;
+    });
+    b.Run({&d});
+    d.StartFlood(kPings);
+    std::size_t deliveries = 0, largest = 0;
+    while (d.writes.size() < static_cast<std::size_t>(kPings) && deliveries < 100000) {
+        d.Pump();
+        b.radio.DeliverMessages();
+        largest = std::max(largest, b.radio.lastDeliveryCalls());
+        ++deliveries;
+    }
+    d.Pump();
+    ASSERT_EQ(d.writes.size(), static_cast<std::size_t>(kPings));
+    EXPECT_EQ(answered, kPings);
+    EXPECT_LE(largest, 1024u);
+    EXPECT_GT(deliveries, 50u);  // spread over many frames, not swallowed in one
+    for (int i = 0; i < kPings; ++i) {
+        const auto& w = d.writes[static_cast<std::size_t>(i)];
+        ASSERT_EQ(w[1], static_cast<std::uint8_t>(i >> 8)) << "answer " << i;
+        ASSERT_EQ(w[2], static_cast<std::uint8_t>(i)) << "answer " << i;
+    }
+    EXPECT_EQ(b.Count("disconnected"), 0);
+}
+
+TEST(LoopbackRadio, AHandlerThatDisconnectsStopsTheRestOfItsDongleFrames) {
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    b.Connect(d.address);
+    b.Run({&d});
+    int seen = 0;
+    b.Subscribe(d.address, [&](std::string_view a, std::string_view, std::span<const std::uint8_t>) {
+        ++seen;
+        b.radio.DisconnectPeripheral(a, {});
+    });
+    b.Run({&d});
+    d.Notify({0x05, 0x01, 0x01, 0x01, 0xFF});
+    d.Notify({0x05, 0x01, 0x01, 0x01, 0xFF});
+    b.Run({&d});
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(b.Count("disconnected"), 1);
+}
+
+}  // namespace

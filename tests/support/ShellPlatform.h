@@ -1,0 +1,33 @@
+#pragma once
+// For scene tests of the app shell: an in-memory preference store and a recording host in place
+// of the platform's, a release build outside the development host, and everything put back
+// afterwards.
+
+#include "engine/Build.h"
+#include "engine/Platform.h"
+#include "engine/fakes/FakeHost.h"
+#include "engine/fakes/FakePreferences.h"
+
+namespace testsupport {
+
+class ShellPlatform {
+public:
+    ShellPlatform() {
+        engine::Platform::SetPreferences(&preferences);
+        engine::Platform::SetHost(&host);
+        engine::Build::SetDevelopment(false);
+        engine::Build::SetDevelopmentHost(false);
+    }
+    ~ShellPlatform() {
+        engine::Platform::SetPreferences(nullptr);
+        engine::Platform::SetHost(nullptr);
+        engine::Build::ResetToDefaults();
+    }
+    ShellPlatform(const ShellPlatform&) = delete;
+    ShellPlatform& operator=(const ShellPlatform&) = delete;
+
+    engine::fakes::FakePreferences preferences;
+    engine::fakes::FakeHost host;
+};
+
+}  // namespace testsupport

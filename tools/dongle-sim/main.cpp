@@ -1,0 +1,83 @@
+// zelto-dongle-sim: serves one virtual dongle until stopped (or until --sessions have ended).
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "DongleServer.h"
+#include "SimOptions.h"
+#include "app/DemoScenario.h"
+#include "platform/radio/Scenario.h"
+#include "platform/radio/loopback/DongleDirectory.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+extern "C" void OnStop(int) { stopRequested = true; }
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "zelto-dongle-sim: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto parsed = dongle_sim::ParseSimOptions(args);
+    if (!parsed.options) return Usage(parsed.error);
+    dongle_sim::SimOptions& o = *parsed.options;
+    if (o.help) {
+        std::fputs(dongle_sim::SimHelpText().c_str(), stdout);
+        return 0;
+    }
+
+    std::string text(app::DemoScenarioText()), source = "the built-in demo show";
+    if (o.scenarioFile) {
+        std::ifstream in(*o.scenarioFile, std::ios::binary);
+        if (!in) return Usage("cannot read scenario file '" + *o.scenarioFile + "'");
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        source = *o.scenarioFile;
+    }
+    auto scenario = platform::radio::ParseScenario(text);
+    if (!scenario.scenario) {
+        return Usage(source + ":" + std::to_string(scenario.error.line) + ": " + scenario.error.message);
+    }
+
+    auto dir = platform::radio::loopback::OpenDongleDirectory(o.directory.value_or(""));
+    if (!dir.path) return Usage(dir.error);
+
+    std::signal(SIGINT, OnStop);
+    std::signal(SIGTERM, OnStop);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    dongle_sim::DongleServer server(o.dongle, std::move(*scenario.scenario), std::cout);
+    std::string error;
+    if (!server.Listen(*dir.path, error)) return Usage(error);
+    std::cout << "running " << source << " on every session; stop with Ctrl-C" << std::endl;
+
+    const auto start = std::chrono::steady_clock::now();
+    bool timedOut = false;
+    while (!stopRequested) {
+        server.Step();
+        if (o.sessions && server.sessionsEnded() >= *o.sessions) break;
+        if (o.timeout && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > *o.timeout) {
+            timedOut = o.sessions.has_value();  // without --sessions it is simply how long to run
+            break;
+        }
+        server.Wait(0.05);
+    }
+    server.PrintSummary();
+    if (timedOut) {
+        std::fprintf(stderr, "zelto-dongle-sim: timed out after %g s with %d of %d session(s) ended\n", *o.timeout,
+                     server.sessionsEnded(), o.sessions.value_or(0));
+        return 1;
+    }
+    return server.failures().empty() ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Plays the dongle's part against a link component from a line script, and says what the link
+// answered: one line per notification on the output stream, problems with the script on the
+// error stream. The link runs connected to kDongleAddress, with faked sensors whose readings
+// the script sets.
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ble/CentralZeltoScript.h"
+#include "engine/Event.h"
+#include "engine/Scene.h"
+#include "engine/fakes/FakeBlePlugin.h"
+#include "engine/fakes/FakeSensors.h"
+#include "engine/fakes/FakeStoreRedirect.h"
+
+namespace zelto::tools {
+
+class LinkReplay {
+public:
+    static constexpr std::string_view kDongleAddress = "AA:BB:CC:DD:EE:FF";
+
+    LinkReplay(std::ostream& out, std::ostream& err);
+    ~LinkReplay();
+    LinkReplay(const LinkReplay&) = delete;
+    LinkReplay& operator=(const LinkReplay&) = delete;
+
+    // One script line; false (after an "error: <lineNumber>: <reason>" line) when it is malformed.
+    bool HandleLine(std::string_view line, int lineNumber);
+
+private:
+    // Empty when the command was carried out, otherwise why it was not.
+    std::string Run(const std::vector<std::string_view>& words, std::string_view rest);
+    std::string Notify(std::string_view bytesText);
+    std::string Sensor(const std::vector<std::string_view>& words);
+    void PrintState();
+
+    std::ostream& out_;
+    std::ostream& err_;
+    engine::fakes::FakeBlePlugin radio_;
+    engine::fakes::FakeSensors sensors_;
+    engine::fakes::FakeStoreRedirect store_;
+    engine::Scene scene_;
+    Orbenix::BleCommunication::CentralZeltoScript* link_ = nullptr;
+    engine::Subscription instructionsChange_;
+    int instructionChanges_ = 0;
+};
+
+}  // namespace zelto::tools
