@@ -40,7 +40,8 @@ struct Value {
     double number = 0;
     std::string text;
     std::vector<Value> items;                           // Array
-    std::vector<std::pair<std::string, Value>> members; // Object, in file order
+    std::string key;                                    // its name, when it is an object's member
+    std::vector<Value> members;                         // Object, in file order
 };
 
 const char* KindName(Value::Kind k) {
@@ -307,7 +308,8 @@ private:
             Expect(':', "after a member name");
             SkipSpace();
             Value member = ReadValue(depth + 1);
-            v.members.emplace_back(std::move(key), std::move(member));
+            member.key = std::move(key);
+            v.members.push_back(std::move(member));
             SkipSpace();
             if (AtEnd()) FailAt(v.at, "an object that starts here is never closed");
             if (Peek() == '}') {
@@ -335,7 +337,8 @@ template <std::size_t N>
 std::array<const Value*, N> Members(const Value& object, const std::array<const char*, N>& names,
                                     const std::string& what) {
     std::array<const Value*, N> found{};
-    for (const auto& [key, value] : object.members) {
+    for (const Value& value : object.members) {
+        const std::string& key = value.key;
         bool known = false;
         for (std::size_t i = 0; i < N; ++i) {
             if (key == names[i]) {
