@@ -159,6 +159,10 @@ void CentralZeltoScript::SetConnected(bool value) {
     OnConnectedChange.Raise(value);
 }
 
+void CentralZeltoScript::PreviewModeInstructionsChange() {
+    if (OnInstructionsChange.HasSubscribers()) OnInstructionsChange.Raise();
+}
+
 void CentralZeltoScript::ConnectForTesting(std::string_view deviceAddress) {
     _connectedID = std::string(deviceAddress);
     SetConnected(true);

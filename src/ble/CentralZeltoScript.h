@@ -55,6 +55,14 @@ public:
     // inside the packet handler and should only mark themselves dirty.
     static inline engine::Event<> OnInstructionsChange;
 
+    // Preview mode: the face screen with the link marked as not connected. The screen comes
+    // first, the connection change after it: showing the face screen hides its preview label,
+    // and the change shows it again. Defined with preview mode (preview/PreviewMode.cpp), the
+    // layer that knows the screens.
+    void InitPreviewMode();
+    // Announces a change preview mode made to the face state exactly as a packet announces one.
+    static void PreviewModeInstructionsChange();
+
     // Handlers for the radio.
     void CharacteristicUpdateCallback(std::string_view deviceAddress, std::string_view characteristicUUID,
                                       std::span<const std::uint8_t> data);

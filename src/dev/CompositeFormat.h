@@ -30,7 +30,7 @@ private:
     std::string text_;
 };
 
-// Writes format with its placeholders filled into out. False, with out unspecified and fault
+// Writes format with its placeholders filled into out. False, with out incomplete and fault
 // saying what is wrong, when a placeholder names a missing value or the braces do not pair up.
 bool FormatComposite(std::string_view format, std::span<const LogParameter> parameters, std::string& out,
                      std::string& fault);

@@ -100,7 +100,7 @@ LogPanelWidgets AddLogPanel(GameObject& screen, Logger& logger, bool besideOverl
 
     logger.debugPanelButtons.push_back(&button.gameObject());
     logger.debugLabels.push_back(&label);
-    (void)button.onClick.Subscribe([&logger, index] { logger.OpenCloseDebugMenu(index); });
+    button.onClick.Subscribe([&logger, index] { logger.OpenCloseDebugMenu(index); });
     return {&canvas, &button, &panel, &label, index};
 }
 
@@ -119,7 +119,7 @@ StatsOverlayWidgets AddStatsOverlay(GameObject& canvas, const DiagnosticsLayout&
     auto& stats = root.AddComponent<StatsMenu>();
     stats.statLabel = &label;
     stats.statsHolder = &holder;
-    (void)toggle.onClick.Subscribe([&stats] { stats.OnClick(); });
+    toggle.onClick.Subscribe([&stats] { stats.OnClick(); });
     return {&stats, &toggle, &holder, &label};
 }
 

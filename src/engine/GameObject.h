@@ -36,6 +36,8 @@ public:
     void SetParent(GameObject* newParent, bool worldPositionStays = false);  // nullptr makes it a root
     GameObject* FindChild(std::string_view path) const;  // by name among children, "a/b" descends; inactive too
     bool IsChildOf(const GameObject& ancestor) const;    // ancestor is a parent, grand-parent, ...
+    std::size_t GetSiblingIndex() const;                 // place among its parent's children (or the roots)
+    void SetSiblingIndex(std::size_t index);             // moves it there; past the end: last
 
     // Activation.
     bool activeSelf() const { return activeSelf_; }

@@ -1,8 +1,10 @@
 #include "gui/LayoutKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -92,11 +94,11 @@ Slider& MakeSlider(GameObject& parent, std::string name, const Place& place, flo
     return s;
 }
 
-Toggle& MakeToggle(GameObject& parent, std::string name, const Place& place, std::string caption) {
+Toggle& MakeToggle(GameObject& parent, std::string name, const Place& place, std::string caption, float boxSize) {
     GameObject& o = Widget(parent, std::move(name), place);
     Toggle& t = o.AddComponent<Toggle>();
     t.checkColor = Palette::kDark;
-    const float box = place.size.y;  // the box is as tall as the control
+    const float box = boxSize;
     Label(o, "Label", Place::Fill({0, 0}, {1, 1}, {box + 14, 0}, {0, 0}), std::move(caption), box * 0.45f, Palette::kText,
           TextAnchor::MiddleLeft);
     return t;

@@ -77,8 +77,9 @@ engine::ui::Button& TapArea(engine::GameObject& parent, std::string name, const 
 
 engine::ui::Slider& MakeSlider(engine::GameObject& parent, std::string name, const Place& place, float value = 0);
 
-// A check box with its caption to the right of the box.
-engine::ui::Toggle& MakeToggle(engine::GameObject& parent, std::string name, const Place& place, std::string caption);
+// A check box of boxSize layout units with its caption to the right of the box.
+engine::ui::Toggle& MakeToggle(engine::GameObject& parent, std::string name, const Place& place, std::string caption,
+                               float boxSize);
 
 // A spinner of dots: states "DoneLoading" (no dots; the start state) and "Initialize" (dots
 // chasing round, looping).

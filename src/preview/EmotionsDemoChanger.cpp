@@ -2,7 +2,6 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
-#include "preview/PreviewMode.h"
 
 namespace Orbenix::Preview {
 
@@ -23,7 +22,7 @@ void EmotionsDemoChanger::OnClick() {
     ++currentEmotion;
     if (currentEmotion >= emotionKeys.size()) currentEmotion = 0;
     FaceState::EmotionPoses.SetWeight(emotionKeys[currentEmotion], 1);
-    PreviewModeInstructionsChange();
+    CentralZeltoScript::PreviewModeInstructionsChange();
 }
 
 void EmotionsDemoChanger::OnDestroy() { connectedChange_.Reset(); }

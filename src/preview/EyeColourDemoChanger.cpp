@@ -6,7 +6,6 @@
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
 #include "engine/Math.h"
-#include "preview/PreviewMode.h"
 
 namespace Orbenix::Preview {
 
@@ -37,7 +36,7 @@ void EyeColourDemoChanger::OnClick() {
     iris[1] = ToByte(c.g);
     iris[2] = ToByte(c.b);
     iris[3] = ToByte(c.a);
-    PreviewModeInstructionsChange();
+    CentralZeltoScript::PreviewModeInstructionsChange();
 }
 
 void EyeColourDemoChanger::OnDestroy() { connectedChange_.Reset(); }

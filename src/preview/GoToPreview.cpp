@@ -5,7 +5,6 @@
 #include "ble/CentralZeltoScript.h"
 #include "engine/Scene.h"
 #include "gui/NotificationShower.h"
-#include "preview/PreviewMode.h"
 
 namespace Orbenix::Preview {
 
@@ -18,7 +17,7 @@ void GoToPreview::OnClick() {
     ++currentClicks;
     if (currentClicks >= requiredClicks) {
         currentClicks = 0;
-        if (centralZeltoScript) InitPreviewMode(*centralZeltoScript);
+        if (centralZeltoScript) centralZeltoScript->InitPreviewMode();
         GUI::NotificationShower::Show("Preview mode started.");
         return;
     }

@@ -1,18 +1,14 @@
-#include "preview/PreviewMode.h"
+// The link's entry into preview mode lives with preview mode: it switches screens, and the
+// link's own layer knows nothing of screens.
 
 #include "ble/CentralZeltoScript.h"
 #include "controllers/SceneSwitcher.h"
 
-namespace Orbenix::Preview {
+namespace Orbenix::BleCommunication {
 
-void InitPreviewMode(BleCommunication::CentralZeltoScript& link) {
+void CentralZeltoScript::InitPreviewMode() {
     Controllers::SceneSwitcher::Instance().SwitchScene(Controllers::SceneSwitcher::kFaceScene);
-    link.SetConnected(false);
+    SetConnected(false);
 }
 
-void PreviewModeInstructionsChange() {
-    auto& event = BleCommunication::CentralZeltoScript::OnInstructionsChange;
-    if (event.HasSubscribers()) event.Raise();
-}
-
-}  // namespace Orbenix::Preview
+}  // namespace Orbenix::BleCommunication

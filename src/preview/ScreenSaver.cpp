@@ -5,7 +5,6 @@
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "preview/PreviewMode.h"
 
 namespace Orbenix::Preview {
 
@@ -19,7 +18,7 @@ void ScreenSaver::ResetTime() { lastDemoTime = engine::Time::time(); }
 void ScreenSaver::Update() {
     // A finger on the screen is input too, also where the touch screen reports no pointer button.
     if (engine::Input::anyKey() || engine::Input::touchCount() > 0) lastDemoTime = engine::Time::time();
-    if (engine::Time::time() > lastDemoTime + demoModeTime && centralZeltoScript) InitPreviewMode(*centralZeltoScript);
+    if (engine::Time::time() > lastDemoTime + demoModeTime && centralZeltoScript) centralZeltoScript->InitPreviewMode();
 }
 
 }  // namespace Orbenix::Preview

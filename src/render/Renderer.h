@@ -5,11 +5,14 @@
 //   1. the background colour;
 //   2. the far walls of HalfShell parts (seen round the eyeball's edge);
 //   3. MeshRenderer parts by sortingOrder (ties: hierarchy order), each in its material's colour;
-//   4. SpriteRenderers by sortingOrder: a sprite fills a square of the node's world scale (x by y)
-//      around the node, turned with it about z, tinted by its colour with alpha;
-//   5. the widgets, as engine::ui::CollectWidgets orders them, laid out for the frame's size.
+//   4. SpriteRenderers by sortingOrder: a sprite fills a rectangle of the node's world scale (x by
+//      y) around the node, turned with the node, tinted by its colour with alpha; "Circle" gives
+//      the ellipse inside it, a name given to SetSprite that picture, anything else the rectangle;
+//   5. the widgets, as engine::ui::CollectWidgets orders them, laid out for the frame's size (so
+//      keep engine::Screen at the frame's size: touches are matched against the same layout).
 // Edges are anti-aliased by coverage. After the first frames of a steady scene nothing is
-// allocated per frame.
+// allocated per frame. Problems with what the scene asks for (unknown shapes or pictures, font
+// sizes out of range, an unusable font) are logged once each and drawn as well as can be.
 //
 // The view: scene x to the right, y up, z into the screen, seen straight on. By default every
 // frame fits the MeshRenderer parts to the frame (their width to widthFill of the frame width,

@@ -181,9 +181,9 @@ TEST_F(ExceptionLoggerTest, ReleaseBuildsMakeNoFolderAndNoFileWhileTheDevelopmen
     for (bool developmentHost : {false, true}) {
         engine::Build::SetDevelopment(false);
         engine::Build::SetDevelopmentHost(developmentHost);
-        engine::Scene fresh;
-        engine::fakes::FakeFileOutput output;
+        engine::fakes::FakeFileOutput output;  // outlives the scene, whose logger closes its file last
         engine::Platform::SetFileOutput(&output);
+        engine::Scene fresh;
         auto& logger = fresh.CreateObject("Diagnostics").AddComponent<ExceptionLogger>();
         logger.StartDebugging();
         engine::Debug::LogWarning("heard only by the development host");

@@ -4,7 +4,8 @@
 // as touches (tap count, pressure), the mouse also as pointer button and position, keys as keys.
 // Closing the window asks the app to quit.
 //
-// Native dialogs (as SDL message boxes) come with a later change; until then the app logs them.
+// Native dialogs (engine::Dialogs as SDL message boxes) come with a later change; until then the
+// engine's stand-in keeps every dialog unanswered.
 
 #include <SDL.h>
 #include <cstdint>

@@ -98,8 +98,8 @@ TEST(ScenarioRun, ARepeatingScenarioStartsOverAndAHoldStopsItsClock) {
 
     run.Hold(3.0);
     EXPECT_EQ(run.NextDue(100), nullptr);
-    run.Resume(13.0);                      // ten seconds held
-    EXPECT_NEAR(run.time(13.0), 2.0, 1e-9);
+    run.Resume(13.0);                      // the ten seconds held do not count
+    EXPECT_NEAR(run.time(13.0), 1.0, 1e-9);  // one second into the second round
 }
 
 }  // namespace

@@ -1,0 +1,407 @@
+#include "controllers/layout/ShellLayout.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "ble/CentralZeltoScript.h"
+#include "controllers/FaceStartupWaitTime.h"
+#include "controllers/OnAppStart.h"
+#include "controllers/SceneSwitcher.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiAnimator.h"
+#include "engine/ui/UiInput.h"
+#include "gui/ColourPicker.h"
+#include "gui/HelpMenu.h"
+#include "gui/HideableMenu.h"
+#include "gui/LayoutKit.h"
+#include "gui/NotificationShower.h"
+#include "gui/PhantomButtonController.h"
+#include "gui/SettingsMenu.h"
+#include "preview/EmotionsDemoChanger.h"
+#include "preview/EyeColourDemoChanger.h"
+#include "preview/GoToPreview.h"
+#include "preview/PreviewLabel.h"
+#include "preview/ScreenSaver.h"
+
+namespace Orbenix::Controllers {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vec2;
+using engine::ui::AnimatedProperty;
+using engine::ui::Button;
+using engine::ui::Ease;
+using engine::ui::Image;
+using engine::ui::Text;
+using engine::ui::TextAnchor;
+using engine::ui::UiAnimator;
+using GUI::Place;
+namespace Kit = GUI::LayoutKit;
+namespace Palette = GUI::Palette;
+
+constexpr float kBannerHeight = 76;
+constexpr float kBannerShownY = -20;             // top edge 20 units below the screen's top
+constexpr float kBannerHiddenY = kBannerHeight + 20;
+constexpr float kBannerSlide = 0.3f;
+constexpr float kMenuFadeIn = 0.25f;
+constexpr float kMenuFadeOut = 0.6f;
+
+struct Slide {
+    const char* title;
+    const char* body;
+};
+
+// The main screen's tour: what the robot needs, connecting, and the way to look without one.
+constexpr Slide kMainSlides[] = {
+    {"Welcome to Zelto Face",
+     "Your phone becomes the face of your Zelto robot: two eyes that look around, blink and show how the robot "
+     "feels. This short tour shows how to get going."},
+    {"Switch the robot on",
+     "Turn your robot on and make sure its radio dongle is in place. The dongle's light blinks while it waits "
+     "for a face to connect."},
+    {"Connect",
+     "Dongles near you appear in the list on the left. Tap yours, then tap Connect. The face comes up as soon as "
+     "the dongle answers; Back on the face screen brings you here again."},
+    {"No robot at hand?",
+     "Tap the Zelto Face title five times to try the face in preview mode. Tap the face's left half to change its "
+     "mood and the right half to change the colour of its eyes."},
+};
+constexpr const char* kMainClosing =
+    "You can open this tour again at any time with the ? button at the top right.";
+
+// The face screen's tour, shown the first time a dongle brings the face up.
+constexpr Slide kFaceSlides[] = {
+    {"This is your robot's face",
+     "From now on your robot decides where the eyes look, how they feel and what colour they are."},
+    {"Going back",
+     "Tap Back at the top left to return to the list of dongles. The buttons fade after a few seconds; touch the "
+     "screen to bring them back."},
+};
+constexpr const char* kFaceClosing = "Tap ? at the top right to see these tips again.";
+
+GameObject& Root(engine::Scene& scene, std::string name, std::string tag = {}) {
+    GameObject& o = scene.CreateObject(std::move(name), std::move(tag));
+    o.SetActive(false);  // nothing wakes until its references are set
+    return o;
+}
+
+GameObject& CanvasOn(GameObject& parent, std::string name, const ShellTunables& t, int sortingOrder) {
+    GameObject& o = parent.CreateChild(std::move(name));
+    auto& canvas = o.AddComponent<engine::ui::Canvas>();
+    canvas.referenceResolution = t.referenceResolution;
+    canvas.matchWidthOrHeight = 0.5f;
+    canvas.sortingOrder = sortingOrder;
+    o.AddComponent<engine::ui::RectTransform>();
+    return o;
+}
+
+void Bind(Button& button, std::function<void()> action) { button.onClick.Subscribe(std::move(action)); }
+
+// A tour panel: slides, the closing slide, the navigation and last-slide buttons and the
+// don't-show-again toggle, wired to a HelpMenu for screen sceneId.
+HelpTourParts BuildTour(GameObject& parent, const Place& place, std::span<const Slide> slides, const char* closing,
+                        int sceneId) {
+    HelpTourParts tour;
+    Image& panel = Kit::Panel(parent, "HelpTour", place, Palette::kPanel, 18);
+    GameObject& root = panel.gameObject();
+    tour.root = &root;
+
+    const Place body = Place::Fill({0, 0}, {1, 1}, {30, 96}, {30, 28});
+    for (std::size_t i = 0; i < slides.size(); ++i) {
+        GameObject& s = Kit::Widget(root, "Slide" + std::to_string(i), body);
+        Kit::Label(s, "Title", Place::Band(true, 0, 44), slides[i].title, 30, Palette::kAccent);
+        Kit::Label(s, "Body", Place::Fill({0, 0}, {1, 1}, {0, 0}, {0, 58}), slides[i].body, 22);
+        Kit::Label(s, "Page", Place::Corner({1, 1}, {0, 0}, {90, 30}),
+                   std::to_string(i + 1) + " / " + std::to_string(slides.size()), 18, Palette::kMuted, TextAnchor::UpperRight);
+        s.SetActive(i == 0);  // the first slide is up unless the tour decides otherwise
+        tour.slides.push_back(&s);
+    }
+    GameObject& closingSlide = Kit::Widget(root, "HelpButtonSlide", body);
+    Kit::Label(closingSlide, "Title", Place::Band(true, 0, 44), "Help is always there", 30, Palette::kAccent);
+    Kit::Label(closingSlide, "Body", Place::Fill({0, 0}, {1, 1}, {0, 0}, {0, 58}), closing, 22);
+    Kit::Label(closingSlide, "Arrow", Place::Corner({1, 1}, {0, 4}, {60, 48}), "\xE2\x86\x97", 40, Palette::kAccent,
+               TextAnchor::UpperRight);
+    closingSlide.SetActive(false);
+    tour.helpButtonSlide = &closingSlide;
+
+    const Vec2 buttonSize{140, 52};
+    tour.nextButton = &Kit::MakeButton(root, "NextButton", Place::Corner({1, 0}, {-24, 24}, buttonSize), "Next", Palette::kAccent);
+    tour.prevButton = &Kit::MakeButton(root, "PrevButton", Place::Corner({1, 0}, {-180, 24}, buttonSize), "Back");
+    tour.closeButton = &Kit::MakeButton(root, "CloseButton", Place::Corner({1, 0}, {-24, 24}, buttonSize), "Got it", Palette::kAccent);
+    tour.lastPrevButton = &Kit::MakeButton(root, "PrevButtonLast", Place::Corner({1, 0}, {-180, 24}, buttonSize), "Back");
+    for (Button* b : {tour.nextButton, tour.prevButton, tour.closeButton, tour.lastPrevButton}) b->gameObject().SetActive(false);
+
+    GameObject& dontShow = Kit::Widget(root, "DontShowAgain", Place::Corner({0, 0}, {24, 24}, {300, 52}));
+    tour.dontShowAgain = &Kit::MakeToggle(dontShow, "Toggle", Place::Fill(), "Don't show again", 52);
+    dontShow.SetActive(false);
+
+    auto& menu = root.AddComponent<GUI::HelpMenu>();
+    menu.slides = tour.slides;
+    menu.helpButtonSlide = tour.helpButtonSlide;
+    menu.changeSlidesButtons = {&tour.nextButton->gameObject(), &tour.prevButton->gameObject()};
+    menu.lastSlideButtons = {&tour.lastPrevButton->gameObject(), &tour.closeButton->gameObject()};
+    menu.hideSlideToggle = tour.dontShowAgain;
+    menu.sceneId = sceneId;
+    tour.menu = &menu;
+
+    Bind(*tour.nextButton, [&menu] { menu.ChangeSlide(true); });
+    Bind(*tour.prevButton, [&menu] { menu.ChangeSlide(false); });
+    Bind(*tour.lastPrevButton, [&menu] { menu.ChangeSlide(false); });
+    Bind(*tour.closeButton, [&menu] { menu.ManualClose(); });
+    tour.dontShowAgain->onValueChanged.Subscribe([&menu](bool) { menu.SetToggle(); });
+    return tour;
+}
+
+Button& HelpButton(GameObject& parent, Vec2 position) {
+    Button& b = Kit::MakeButton(parent, "HelpButton", Place::Corner({1, 1}, position, {56, 56}), "?", Palette::kButton, 28);
+    b.GetComponent<Image>()->sprite = "Circle";
+    return b;
+}
+
+// The banner: a panel that slides down from above the top edge, holds, and slides back up.
+void BuildBanner(engine::Scene& scene, const ShellTunables& t, ShellScreens& out) {
+    GameObject& root = Root(scene, "NotificationBanner");
+    GameObject& canvas = CanvasOn(root, "BannerCanvas", t, 100);
+    Image& panel = Kit::Panel(canvas, "Banner", Place::Corner({0.5f, 1}, {0, kBannerHiddenY}, {820, kBannerHeight}),
+                              {0.07f, 0.08f, 0.11f, 0.96f}, 16);
+    panel.gameObject().GetComponent<engine::ui::RectTransform>()->pivot = {0.5f, 1};
+    // The banner informs; taps go through it to what lies beneath (the title's hidden control).
+    panel.raycastTarget = false;
+    Kit::Panel(panel.gameObject(), "Accent", Place::Fill({0, 0}, {0, 1}, {0, 14}, {-6, 14}), Palette::kAccent, 3).raycastTarget =
+        false;
+    Text& text = Kit::Label(panel.gameObject(), "Message", Place::Fill({0, 0}, {1, 1}, {28, 6}, {20, 6}), "", 24,
+                            Palette::kText, TextAnchor::MiddleCenter);
+
+    auto& shower = root.AddComponent<GUI::NotificationShower>();
+    auto& animator = root.AddComponent<UiAnimator>();
+    shower.animator = &animator;
+    shower.messageHolder = &text;
+    shower.animationName = "ShowMessage";
+    shower.shouldShowAnimation = "ShowBanner";
+
+    GameObject& p = panel.gameObject();
+    animator.AddParameter("ShowBanner");
+    animator.AddState("Hidden", 0).Track(p, AnimatedProperty::PositionY, {{0, kBannerHiddenY}});
+    animator.AddState("ShowMessage", t.bannerSeconds)
+        .Track(p, AnimatedProperty::PositionY, {{kBannerSlide, kBannerShownY, Ease::Smooth}}, true)
+        .Event(t.bannerSeconds, [&shower] { shower.OnAnimationEnd(); })
+        .TransitionTo("HideMessage", "ShowBanner", false);
+    animator.AddState("HideMessage", kBannerSlide)
+        .Track(p, AnimatedProperty::PositionY, {{kBannerSlide, kBannerHiddenY, Ease::Smooth}}, true)
+        .TransitionTo("Hidden");
+
+    out.banner = &shower;
+    out.bannerText = &text;
+    root.SetActive(true);
+}
+
+void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& out) {
+    GameObject& canvas = CanvasOn(holder, "MainCanvas", t, 0);
+
+    out.title = &Kit::Label(canvas, "Title", Place::Corner({0, 1}, {40, -26}, {440, 64}), "Zelto Face", 46, Palette::kAccent);
+    Kit::Label(canvas, "Subtitle", Place::Corner({0, 1}, {42, -86}, {600, 30}), "The face of your Zelto robot", 20,
+               Palette::kMuted);
+
+    // The dongle chooser's area, left for its own layout.
+    Image& area = Kit::Panel(canvas, "DongleArea", Place::Fill({0, 0}, {0.55f, 1}, {40, 92}, {12, 130}), Palette::kPanelFaint, 18);
+    area.raycastTarget = false;
+    GameObject& a = area.gameObject();
+    out.dongleArea = &a;
+    Kit::Label(a, "Heading", Place::Band(true, 18, 36, 24), "Nearby dongles", 24, Palette::kText);
+    out.refreshButtonSlot = &Kit::Widget(a, "RefreshButtonSlot", Place::Corner({1, 1}, {-18, -12}, {48, 48}));
+    out.bluetoothButtonSlot = &Kit::Widget(a, "BluetoothButtonSlot", Place::Corner({1, 1}, {-76, -12}, {48, 48}));
+    out.dongleList = &Kit::Widget(a, "DongleList", Place::Fill({0, 0}, {1, 1}, {18, 88}, {18, 70}));
+    out.connectButtons = &Kit::Widget(a, "ConnectButtons", Place::Band(false, 18, 56, 18));
+    out.troubleshootingPanel = &Kit::Widget(a, "TroubleshootingPanel", Place::Fill({0, 0}, {1, 1}, {12, 12}, {12, 12}));
+    out.troubleshootingPanel->SetActive(false);
+
+    out.mainTour = BuildTour(canvas, Place::Fill({0.55f, 0}, {1, 1}, {12, 92}, {40, 130}), kMainSlides, kMainClosing, 0);
+
+    // The header's buttons: help, colours, and "..." that brings up the exit control.
+    out.mainTour.helpButton = &HelpButton(canvas, {-40, -30});
+    GUI::HelpMenu& mainMenu = *out.mainTour.menu;
+    Bind(*out.mainTour.helpButton, [&mainMenu] { mainMenu.ManualHelpOpen(); });
+    out.settingsButton = &Kit::MakeButton(canvas, "SettingsButton", Place::Corner({1, 1}, {-112, -32}, {140, 52}), "Colours");
+
+    out.moreButton = &Kit::MakeButton(canvas, "MoreButton", Place::Corner({1, 0}, {-40, 30}, {64, 48}), "...");
+    out.exitButton = &Kit::MakeButton(canvas, "ExitButton", Place::Corner({1, 0}, {-116, 30}, {150, 48}), "Exit app",
+                                      {0.55f, 0.16f, 0.14f, 1});
+    out.exitToggle = &out.moreButton->gameObject().AddComponent<GUI::PhantomButtonController>();
+    out.exitToggle->phantomButton = &out.exitButton->gameObject();
+    GUI::PhantomButtonController& exitToggle = *out.exitToggle;
+    Bind(*out.moreButton, [&exitToggle] { exitToggle.Toggle(); });
+
+    out.versionLabel = &Kit::Label(canvas, "VersionLabel", Place::Corner({0, 0}, {40, 34}, {360, 30}), "Version " + t.version, 18,
+                                   Palette::kMuted, TextAnchor::MiddleLeft);
+
+    // The hidden preview control lies over the title, above it in drawing order.
+    out.hiddenPreviewControl = &Kit::TapArea(canvas, "HiddenPreviewControl", Place::Corner({0, 1}, {30, -16}, {460, 84}));
+    out.goToPreview = &out.hiddenPreviewControl->gameObject().AddComponent<Preview::GoToPreview>();
+    out.goToPreview->requiredClicks = t.requiredClicks;
+    Preview::GoToPreview& goToPreview = *out.goToPreview;
+    Bind(*out.hiddenPreviewControl, [&goToPreview] { goToPreview.OnClick(); });
+
+    // The colour settings: the picker's three sliders over one swatch, and the quick hue slider
+    // over a swatch of its own.
+    Image& settings = Kit::Panel(canvas, "SettingsPanel", Place::Corner({0.5f, 0.5f}, {0, -20}, {600, 500}), Palette::kPanel, 20);
+    GameObject& s = settings.gameObject();
+    out.settingsPanel = &s;
+    Text& pickerLabel = Kit::Label(s, "Label", Place::Corner({0, 1}, {30, -24}, {380, 44}), "Colour", 30, Palette::kAccent);
+    Image& swatch = Kit::Panel(s, "IrisSwatch", Place::Corner({1, 1}, {-30, -24}, {110, 110}), Palette::kAccent, 0);
+    swatch.sprite = "Circle";
+    auto sliderRow = [&](const char* name, const char* caption, float y) {
+        Kit::Label(s, std::string(name) + "Caption", Place::Corner({0, 1}, {30, y}, {150, 40}), caption, 20, Palette::kMuted,
+                   TextAnchor::MiddleLeft);
+        return &Kit::MakeSlider(s, std::string(name) + "Slider", Place::Corner({0, 1}, {180, y}, {260, 40}));
+    };
+    auto& picker = s.AddComponent<ColourPicker>();
+    picker.type = ColourType::Iris;
+    picker.label = &pickerLabel;
+    picker.irisColour = &swatch;
+    picker.hueSlider = sliderRow("Hue", "Hue", -150);
+    picker.satSlider = sliderRow("Saturation", "Saturation", -205);
+    picker.brightSlider = sliderRow("Brightness", "Brightness", -260);
+    out.colourPicker = &picker;
+
+    Kit::Panel(s, "Divider", Place::Band(true, 322, 2, 30), {1, 1, 1, 0.12f}, 0).raycastTarget = false;
+    auto& quick = s.AddComponent<SettingsMenu>();
+    quick.slider = sliderRow("QuickHue", "Quick hue", -350);
+    Image& quickSwatch = Kit::Panel(s, "QuickSwatch", Place::Corner({1, 1}, {-55, -345}, {50, 50}), Palette::kAccent, 0);
+    quickSwatch.sprite = "Circle";
+    quick.irisColour = &quickSwatch;
+    out.settingsMenu = &quick;
+    Kit::Label(s, "Note", Place::Corner({0, 0}, {30, 26}, {380, 56}),
+               "A preview only: the face keeps the colours your robot gives it.", 17, Palette::kMuted, TextAnchor::MiddleLeft);
+    Button& done = Kit::MakeButton(s, "DoneButton", Place::Corner({1, 0}, {-30, 26}, {130, 52}), "Done", Palette::kAccent);
+
+    for (engine::ui::Slider* slider : {picker.hueSlider, picker.satSlider, picker.brightSlider}) {
+        slider->onValueChanged.Subscribe([&picker](float) { picker.OnSlider(); });
+    }
+    quick.slider->onValueChanged.Subscribe([&quick](float) { quick.OnIrisSlider(); });
+
+    out.settingsToggle = &out.settingsButton->gameObject().AddComponent<GUI::PhantomButtonController>();
+    out.settingsToggle->phantomButton = &s;
+    GUI::PhantomButtonController& settingsToggle = *out.settingsToggle;
+    Bind(*out.settingsButton, [&settingsToggle] { settingsToggle.Toggle(); });
+    Bind(done, [&settingsToggle] { settingsToggle.Toggle(); });
+
+    out.screenSaver = &holder.AddComponent<Preview::ScreenSaver>();
+    out.screenSaver->demoModeTime = t.demoModeTime;
+    Preview::ScreenSaver& saver = *out.screenSaver;
+    // Dragging a slider holds the pointer anyway; a change from elsewhere counts as use too.
+    for (engine::ui::Slider* slider : {picker.hueSlider, picker.satSlider, picker.brightSlider, quick.slider}) {
+        slider->onValueChanged.Subscribe([&saver](float) { saver.ResetTime(); });
+    }
+}
+
+void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& out) {
+    GameObject& canvas = CanvasOn(holder, "FaceCanvas", t, 0);
+
+    out.emotionTapArea = &Kit::TapArea(canvas, "EmotionTapArea", Place::Fill({0, 0}, {0.5f, 1}));
+    out.emotionsDemo = &out.emotionTapArea->gameObject().AddComponent<Preview::EmotionsDemoChanger>();
+    out.colourTapArea = &Kit::TapArea(canvas, "ColourTapArea", Place::Fill({0.5f, 0}, {1, 1}));
+    out.eyeColourDemo = &out.colourTapArea->gameObject().AddComponent<Preview::EyeColourDemoChanger>();
+    out.eyeColourDemo->eyeColours = t.eyeColours;
+    Preview::EmotionsDemoChanger& emotions = *out.emotionsDemo;
+    Preview::EyeColourDemoChanger& colours = *out.eyeColourDemo;
+    Bind(*out.emotionTapArea, [&emotions] { emotions.OnClick(); });
+    Bind(*out.colourTapArea, [&colours] { colours.OnClick(); });
+
+    out.previewText = &Kit::Label(canvas, "PreviewLabel", Place::Corner({0.5f, 0}, {0, 26}, {1000, 76}),
+                                  "<color=#FA9605>PREVIEW MODE</color>\nTap the left half to change the mood, the right half "
+                                  "to change the eye colour",
+                                  22, Palette::kText, TextAnchor::LowerCenter);
+    out.previewLabel = &out.previewText->gameObject().AddComponent<Preview::PreviewLabel>();
+    out.previewLabel->previewText = out.previewText;
+
+    // The menu fades out after a quiet while and back in at the next touch.
+    GameObject& menu = Kit::Widget(canvas, "FaceMenu", Place::Fill());
+    out.backButton = &Kit::MakeButton(menu, "BackButton", Place::Corner({0, 1}, {32, -28}, {140, 52}), "\xE2\x80\xB9 Back");
+    Button& faceHelp = HelpButton(menu, {-32, -26});
+    auto& animator = menu.AddComponent<UiAnimator>();
+    animator.AddParameter(GUI::HideableMenu::kMenuActiveParameter, true);
+    auto& shown = animator.AddState("Shown", kMenuFadeIn);
+    auto& hidden = animator.AddState("Hidden", kMenuFadeOut);
+    for (Button* b : {out.backButton, &faceHelp}) {
+        GameObject& button = b->gameObject();
+        GameObject& label = *button.FindChild("Label");
+        for (GameObject* part : {&button, &label}) {
+            const float alpha = engine::ui::ReadProperty(*part, AnimatedProperty::Alpha);
+            shown.Track(*part, AnimatedProperty::Alpha, {{kMenuFadeIn, alpha, Ease::Linear}}, true);
+            hidden.Track(*part, AnimatedProperty::Alpha, {{kMenuFadeOut, 0, Ease::Linear}}, true);
+        }
+        // A faded button takes no taps: the touch that brings the menu back does only that.
+        shown.Track(button, AnimatedProperty::Interactable, {{0, 1}});
+        hidden.Track(button, AnimatedProperty::Interactable, {{0, 1}, {kMenuFadeOut, 0}});
+    }
+    shown.TransitionTo("Hidden", GUI::HideableMenu::kMenuActiveParameter, false, false);
+    hidden.TransitionTo("Shown", GUI::HideableMenu::kMenuActiveParameter, true, false);
+    out.faceMenuAnimator = &animator;
+
+    out.faceTour = BuildTour(canvas, Place::Corner({0.5f, 0}, {0, 116}, {760, 280}), kFaceSlides, kFaceClosing, 1);
+    out.faceTour.helpButton = &faceHelp;
+    GUI::HelpMenu& faceMenuTour = *out.faceTour.menu;
+    Bind(*out.faceTour.helpButton, [&faceMenuTour] { faceMenuTour.ManualHelpOpen(); });
+
+    out.faceMenu = &menu.AddComponent<GUI::HideableMenu>();
+    out.faceMenu->animator = &animator;
+    out.faceMenu->minTimeActive = t.minTimeActive;
+    out.faceMenu->helpMenuSlides = out.faceTour.slides;
+    out.faceMenu->helpMenuSlides.push_back(out.faceTour.helpButtonSlide);
+}
+
+}  // namespace
+
+ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& t) {
+    ShellScreens out;
+
+    GameObject& events = scene.CreateObject("EventSystem");
+    events.AddComponent<engine::ui::UiInput>();
+    out.link = &scene.CreateObject("PanelCentralZelto").AddComponent<BleCommunication::CentralZeltoScript>();
+    BuildBanner(scene, t, out);
+
+    GameObject& main = Root(scene, std::string(SceneSwitcher::kSceneHolderNames[SceneSwitcher::kMainScene]),
+                            std::string(SceneSwitcher::kSceneHolderTag));
+    GameObject& face = Root(scene, std::string(SceneSwitcher::kSceneHolderNames[SceneSwitcher::kFaceScene]),
+                            std::string(SceneSwitcher::kSceneHolderTag));
+    out.mainScene = &main;
+    out.faceScene = &face;
+
+    out.face = std::make_unique<Face::FaceScreen>(Face::FaceScreenBuilder::Build(face, assets, t.face));
+    if (!out.face->clipsLoaded) {
+        out.error = out.face->error;
+        return out;
+    }
+    BuildMainScreen(main, t, out);
+    BuildFaceOverlay(face, t, out);
+
+    // After the face's tour in the hierarchy, so the tour has decided whether it shows when the
+    // face asks whether it is up.
+    out.faceStartup = &face.CreateChild("FaceStartup").AddComponent<FaceStartupWaitTime>();
+    out.faceStartup->faceObject = &out.face->rig.anim_root;
+    out.faceStartup->centralZeltoScript = out.link;
+    out.faceStartup->helpMenu = out.faceTour.slides.front();
+
+    // Both screens are up at load, as the switcher's search expects; the start-up object then
+    // shows the main screen alone.
+    main.SetActive(true);
+    face.SetActive(true);
+    out.appStart = &scene.CreateObject("AppStart").AddComponent<OnAppStart>();
+    Bind(*out.exitButton, [appStart = out.appStart] { appStart->OnExitClicked(); });
+    out.ok = true;
+    return out;
+}
+
+}  // namespace Orbenix::Controllers

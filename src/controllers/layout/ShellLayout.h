@@ -1,0 +1,153 @@
+#pragma once
+// Layout code for the whole app: the link's object, the two screens side by side (the main
+// screen and the face screen, both shown until the start-up switch), the banner over both, and
+// the start-up object that picks the main screen. Every reference the layout sets is set here;
+// the app adds the backends and the radio wiring.
+//
+//   MainScene  [SceneHolder]   title with the hidden preview control, help button, colours
+//                              button, the dongle area (filled by the dongle chooser's layout),
+//                              the help tour, the colour settings panel, the exit control, the
+//                              version label; ScreenSaver
+//   FaceScene  [SceneHolder]   the face (FaceScreenBuilder, with "ScriptObj"), two demonstration
+//                              tap areas, the preview label, the fading menu (back, help), the
+//                              face's help tour; FaceStartupWaitTime
+//   PanelCentralZelto          the link component
+//   NotificationBanner         the banner, drawn over both screens
+//   EventSystem                the widgets' input
+//   AppStart                   OnAppStart, added last: its activation makes the first switch
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Assets.h"
+#include "engine/Color.h"
+#include "engine/Math.h"
+#include "face/FaceScreenBuilder.h"
+
+namespace engine {
+class GameObject;
+class Scene;
+}  // namespace engine
+namespace engine::ui {
+class Button;
+class Slider;
+class Text;
+class Toggle;
+class UiAnimator;
+}  // namespace engine::ui
+namespace Orbenix::BleCommunication {
+class CentralZeltoScript;
+}
+namespace Orbenix::GUI {
+class HelpMenu;
+class HideableMenu;
+class NotificationShower;
+class PhantomButtonController;
+}  // namespace Orbenix::GUI
+namespace Orbenix::Preview {
+class EmotionsDemoChanger;
+class EyeColourDemoChanger;
+class GoToPreview;
+class PreviewLabel;
+class ScreenSaver;
+}  // namespace Orbenix::Preview
+class ColourPicker;
+class FaceStartupWaitTime;
+class SettingsMenu;
+
+namespace Orbenix::Controllers {
+
+class OnAppStart;
+
+// The layout's tunable values; the app fills them from its settings file.
+struct ShellTunables {
+    int requiredClicks = 5;        // taps on the hidden control that enter preview mode
+    float demoModeTime = 30;       // seconds without input on the main screen before preview mode
+    float minTimeActive = 4;       // seconds without input before the face screen's buttons fade
+    float bannerSeconds = 2.5f;    // how long a banner message stays up
+    // The iris colours preview mode steps through; the first is the face's own start colour.
+    std::vector<engine::Color> eyeColours{
+        {250 / 255.0f, 150 / 255.0f, 5 / 255.0f, 1},  // amber
+        {0.10f, 0.55f, 1.00f, 1},                     // blue
+        {0.20f, 0.80f, 0.35f, 1},                     // green
+        {0.85f, 0.20f, 0.60f, 1},                     // magenta
+    };
+    std::string version = "0.0.0";  // shown at the foot of the main screen
+    engine::Vec2 referenceResolution{1280, 720};  // the screen size the layout units are made for
+    Face::FaceScreenBuilder::Layout face;
+};
+
+// A help tour as laid out.
+struct HelpTourParts {
+    engine::GameObject* root = nullptr;
+    GUI::HelpMenu* menu = nullptr;
+    std::vector<engine::GameObject*> slides;
+    engine::GameObject* helpButtonSlide = nullptr;
+    engine::ui::Button* nextButton = nullptr;
+    engine::ui::Button* prevButton = nullptr;
+    engine::ui::Button* lastPrevButton = nullptr;
+    engine::ui::Button* closeButton = nullptr;
+    engine::ui::Toggle* dontShowAgain = nullptr;
+    engine::ui::Button* helpButton = nullptr;  // the screen's "?" that reopens the tour
+};
+
+// Everything the layout placed, for the app's wiring and for tests.
+struct ShellScreens {
+    bool ok = false;
+    std::string error;  // when not ok: what failed (a face clip that did not load)
+
+    engine::GameObject* mainScene = nullptr;
+    engine::GameObject* faceScene = nullptr;
+    BleCommunication::CentralZeltoScript* link = nullptr;
+    OnAppStart* appStart = nullptr;
+    GUI::NotificationShower* banner = nullptr;
+    engine::ui::Text* bannerText = nullptr;
+
+    // Main screen.
+    engine::ui::Text* title = nullptr;
+    engine::ui::Button* hiddenPreviewControl = nullptr;
+    Preview::GoToPreview* goToPreview = nullptr;
+    Preview::ScreenSaver* screenSaver = nullptr;
+    HelpTourParts mainTour;
+    engine::ui::Button* settingsButton = nullptr;
+    GUI::PhantomButtonController* settingsToggle = nullptr;
+    engine::GameObject* settingsPanel = nullptr;
+    ColourPicker* colourPicker = nullptr;
+    SettingsMenu* settingsMenu = nullptr;
+    engine::ui::Button* moreButton = nullptr;
+    GUI::PhantomButtonController* exitToggle = nullptr;
+    engine::ui::Button* exitButton = nullptr;
+    engine::ui::Text* versionLabel = nullptr;
+    // Room for the dongle chooser's widgets: its list, connect and stop buttons, refresh,
+    // troubleshooting panel and Bluetooth button go under these.
+    engine::GameObject* dongleArea = nullptr;
+    engine::GameObject* dongleList = nullptr;
+    engine::GameObject* connectButtons = nullptr;
+    engine::GameObject* refreshButtonSlot = nullptr;
+    engine::GameObject* bluetoothButtonSlot = nullptr;
+    engine::GameObject* troubleshootingPanel = nullptr;
+
+    // Face screen.
+    std::unique_ptr<Face::FaceScreen> face;
+    FaceStartupWaitTime* faceStartup = nullptr;
+    engine::ui::Button* emotionTapArea = nullptr;
+    engine::ui::Button* colourTapArea = nullptr;
+    Preview::EmotionsDemoChanger* emotionsDemo = nullptr;
+    Preview::EyeColourDemoChanger* eyeColourDemo = nullptr;
+    Preview::PreviewLabel* previewLabel = nullptr;
+    engine::ui::Text* previewText = nullptr;
+    GUI::HideableMenu* faceMenu = nullptr;
+    engine::ui::UiAnimator* faceMenuAnimator = nullptr;
+    engine::ui::Button* backButton = nullptr;
+    HelpTourParts faceTour;
+};
+
+class ShellLayout {
+public:
+    // Builds everything into scene and starts the app (the main screen comes up). On a face
+    // clip that cannot be loaded it stops with ok false and the error, before anything wakes.
+    static ShellScreens Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& tunables);
+};
+
+}  // namespace Orbenix::Controllers

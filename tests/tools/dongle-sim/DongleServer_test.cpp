@@ -1,0 +1,212 @@
+// The virtual dongle and the face's loopback radio, in one thread on one stepped clock.
+
+#include "DongleServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/radio/DongleProfile.h"
+#include "platform/radio/loopback/LoopbackRadio.h"
+#include "platform/radio/loopback/TestDongle.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using dongle_sim::DongleConfig;
+using dongle_sim::DongleServer;
+using dongle_sim::Misbehaviour;
+using platform::radio::kDongleReadCharacteristicUUID;
+using platform::radio::kDongleServiceUUID;
+using platform::radio::kDongleWriteCharacteristicUUID;
+using platform::radio::loopback::LoopbackRadio;
+
+constexpr std::string_view kPings =
+    "at 0.5 ping\n"
+    "expect 05 01 01 05 01 41\n"
+    "at 1 ping\n"
+    "expect 05 01 01 05 01 41\n";
+
+// The sim, a radio and a face that answers pings the way the link does.
+struct Stage {
+    explicit Stage(DongleConfig config, std::string_view scenario = kPings)
+        : server(std::move(config), platform::radio::ParseScenario(scenario).scenario.value(), transcript,
+                 [this] { return now; }) {
+        std::string error;
+        listening = server.Listen(dir.path, error);
+        EXPECT_TRUE(listening) << error;
+    }
+
+    static DongleConfig Named(std::string name) {
+        DongleConfig c;
+        c.name = std::move(name);
+        return c;
+    }
+
+    void Run(int rounds = 4) {
+        for (int i = 0; i < rounds; ++i) {
+            server.Step();
+            radio.DeliverMessages();
+        }
+    }
+    void Advance(double seconds, double step = 0.1) {
+        for (double t = 0; t < seconds - 1e-9; t += step) {
+            now += step;
+            Run(2);
+        }
+    }
+    void ConnectAndSubscribe() {
+        radio.ConnectToPeripheral(
+            server.config().address, [this](std::string_view) { events.push_back("connected"); },
+            [this](std::string_view, std::string_view s) { events.push_back("service " + std::string(s)); },
+            [this](std::string_view a, std::string_view, std::string_view c) {
+                events.push_back("characteristic " + std::string(c));
+                if (platform::radio::SameUUID(c, kDongleReadCharacteristicUUID)) Subscribe(std::string(a));
+            },
+            [this](std::string_view) { events.push_back("disconnected"); }, [this] { events.push_back("failed"); });
+        Run();
+    }
+    void Subscribe(const std::string& address) {
+        radio.SubscribeCharacteristicWithDeviceAddress(
+            address, kDongleServiceUUID, kDongleReadCharacteristicUUID, {},
+            [this, address](std::string_view, std::string_view, std::span<const std::uint8_t> d) {
+                ++notifications;
+                if (d.size() >= 5 && d[4] == 0xFF) {
+                    const std::uint8_t reply[] = {0x05, d[2], d[3], 0x05, replyRadioId, 0x41};
+                    radio.WriteCharacteristicWithoutResponse(address, kDongleServiceUUID, kDongleWriteCharacteristicUUID, reply);
+                }
+            });
+    }
+    int Count(const std::string& e) const {
+        int n = 0;
+        for (const auto& x : events) n += x == e;
+        return n;
+    }
+
+    loopbacktest::TempDir dir;
+    double now = 0;
+    std::ostringstream transcript;
+    DongleServer server;
+    bool listening = false;
+    LoopbackRadio radio{LoopbackRadio::Options{.directory = dir.path, .clock = [this] { return now; }}};
+    std::vector<std::string> events;
+    int notifications = 0;
+    std::uint8_t replyRadioId = 0x01;
+};
+
+TEST(DongleServer, TheFacesSearchFindsItByNameWithAStableAddressAndAWobblingSignal) {
+    DongleConfig config = Stage::Named("ZeltoDongleABC");
+    config.rssi = -60;
+    Stage s(config);
+    std::vector<int> signals;
+    s.radio.ScanForPeripheralsWithServices(
+        {}, [&](std::string_view a, std::string_view n) { s.events.push_back(std::string(n) + " " + std::string(a)); },
+        [&](std::string_view, std::string_view, int rssi, std::span<const std::uint8_t>) { signals.push_back(rssi); }, {},
+        false, 255, true);
+    s.Advance(5.0, 0.5);
+    ASSERT_GE(s.events.size(), 4u);
+    EXPECT_EQ(s.events[0], "ZeltoDongleABC " + platform::radio::loopback::AddressForName("ZeltoDongleABC"));
+    for (int rssi : signals) {
+        EXPECT_GE(rssi, -64);
+        EXPECT_LE(rssi, -56);
+    }
+}
+
+TEST(DongleServer, ASessionRunsTheScenarioAndChecksEveryAnswer) {
+    DongleConfig config = Stage::Named("ZeltoDongleABC");
+    config.extraServices = {{"180f", {"2a19"}}};
+    Stage s(config);
+    s.ConnectAndSubscribe();
+    const std::vector<std::string> opening{"connected", "service 180f", "characteristic 2a19",
+                                           "service " + std::string(kDongleServiceUUID),
+                                           "characteristic " + std::string(kDongleReadCharacteristicUUID),
+                                           "characteristic " + std::string(kDongleWriteCharacteristicUUID)};
+    EXPECT_EQ(s.events, opening);
+    s.Advance(0.4);
+    EXPECT_EQ(s.notifications, 0);  // nothing before its time
+    s.Advance(1.0);
+    EXPECT_EQ(s.notifications, 2);
+    EXPECT_EQ(s.server.passed(), 2);
+    EXPECT_TRUE(s.server.failures().empty());
+    EXPECT_NE(s.transcript.str().find("-> notify 05 01 01 01 FF   line 1: at 0.5 ping"), std::string::npos)
+        << s.transcript.str();
+    EXPECT_NE(s.transcript.str().find("<- write  05 01 01 05 01 41   ok, line 2"), std::string::npos);
+}
+
+TEST(DongleServer, AWrongAnswerIsAFailureWithItsLine) {
+    Stage s(Stage::Named("ZeltoDongleABC"));
+    s.replyRadioId = 0x07;
+    s.ConnectAndSubscribe();
+    s.Advance(1.5);
+    ASSERT_EQ(s.server.failures().size(), 2u);
+    EXPECT_EQ(s.server.failures()[0], "line 2: expected 05 01 01 05 01 41, the face wrote 05 01 01 05 07 41");
+}
+
+TEST(DongleServer, OneSessionAtATimeAndEachNewSessionStartsTheScenarioOver) {
+    Stage s(Stage::Named("ZeltoDongleABC"));
+    s.ConnectAndSubscribe();
+    LoopbackRadio other{LoopbackRadio::Options{.directory = s.dir.path, .clock = [&] { return s.now; }}};
+    bool otherFailed = false;
+    other.ConnectToPeripheral(s.server.config().address, {}, {}, {}, {}, [&] { otherFailed = true; });
+    for (int i = 0; i < 4; ++i) {
+        s.Run(1);
+        other.DeliverMessages();
+    }
+    EXPECT_TRUE(otherFailed);
+    EXPECT_EQ(s.server.sessionsStarted(), 1);
+
+    s.Advance(1.5);
+    s.radio.DisconnectPeripheral(s.server.config().address, {});
+    s.Run();
+    EXPECT_EQ(s.server.sessionsEnded(), 1);
+    s.ConnectAndSubscribe();
+    s.Advance(1.5);
+    EXPECT_EQ(s.server.sessionsStarted(), 2);
+    EXPECT_EQ(s.server.passed(), 4);
+}
+
+// What the dongle does on purpose, and what the face's radio makes of it.
+TEST(DongleServer, MisbehaviourEndsOrWedgesTheLinkWithoutStoppingTheRadio) {
+    struct Case {
+        Misbehaviour::Kind kind;
+        bool faceLosesTheLink;
+        bool errorLogged;
+    };
+    const std::vector<Case> cases{
+        {Misbehaviour::Kind::Drop, true, false},
+        {Misbehaviour::Kind::Garbage, true, true},
+        {Misbehaviour::Kind::Oversize, true, true},
+        {Misbehaviour::Kind::HalfFrame, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(dongle_sim::KindName(c.kind)));
+        DongleConfig config = Stage::Named("ZeltoDongleABC");
+        config.misbehaviours = {Misbehaviour{c.kind, 0.7, 0}};
+        Stage s(config);
+        testsupport::LogCapture log;
+        s.ConnectAndSubscribe();
+        s.Advance(2.0);
+        EXPECT_EQ(s.Count("disconnected"), c.faceLosesTheLink ? 1 : 0);
+        EXPECT_EQ(log.Count(engine::LogType::Error) > 0, c.errorLogged);
+        EXPECT_EQ(s.notifications, 1);  // the ping at 0.5; nothing after the misbehaviour
+        EXPECT_EQ(s.server.sessionOpen(), !c.faceLosesTheLink);
+    }
+}
+
+TEST(DongleServer, AFloodIsAnsweredInFullAndInOrderThenTheScenarioGoesOn) {
+    DongleConfig config = Stage::Named("ZeltoDongleABC");
+    config.misbehaviours = {Misbehaviour{Misbehaviour::Kind::Flood, 0.2, 100000}};
+    Stage s(config);
+    s.ConnectAndSubscribe();
+    s.Advance(0.3);
+    for (int i = 0; i < 20000 && s.server.flooded() == 0; ++i) s.Run(1);
+    EXPECT_EQ(s.server.flooded(), 1);
+    s.Advance(1.5);
+    EXPECT_EQ(s.notifications, 100000 + 2);
+    EXPECT_TRUE(s.server.failures().empty());
+    EXPECT_EQ(s.server.passed(), 2);
+}
+
+}  // namespace
