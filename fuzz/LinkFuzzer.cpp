@@ -53,8 +53,14 @@ public:
     void StopScan() override {}
     bool IsScanning() override { return false; }
     void PauseMessages(bool) override {}
-    void ConnectToPeripheral(std::string_view, AddressHandler, ServiceHandler, CharacteristicHandler,
-                             AddressHandler, Action) override {}
+    // The dongle answers at once: link up, its service, its two characteristics.
+    void ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
+                             CharacteristicHandler onCharacteristic, AddressHandler, Action) override {
+        onConnected(address);
+        onService(address, FaceState::DONGLE_SERVICE_UUID);
+        onCharacteristic(address, FaceState::DONGLE_SERVICE_UUID, FaceState::DONGLE_READ_CHARACTERISTIC_UUID);
+        onCharacteristic(address, FaceState::DONGLE_SERVICE_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID);
+    }
     void SubscribeCharacteristicWithDeviceAddress(std::string_view, std::string_view, std::string_view,
                                                   NotificationStateHandler, ValueHandler) override {}
     void DisconnectPeripheral(std::string_view, AddressHandler) override {}
@@ -72,7 +78,7 @@ struct Rig {
         engine::Platform::SetSensors(&sensors);
         engine::Platform::SetStoreRedirect(&store);
         link = &scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
-        link->ConnectForTesting(kDongle);
+        link->TryConnect("ZeltoDongleFuzz", kDongle);
     }
 };
 

@@ -49,7 +49,10 @@ struct FaceBench {
     FaceBench() {
         engine::Platform::SetBlePlugin(&radio);
         engine::Platform::SetAudioOut(&audio);
-        link.ConnectForTesting(kDongle);
+        link.TryConnect("ZeltoDongleBench", kDongle);
+        radio.CompleteConnection(FaceState::DONGLE_SERVICE_UUID,
+                                 {FaceState::DONGLE_READ_CHARACTERISTIC_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID});
+        radio.replies = radio.replyBytes = 0;  // the greeting
         engine::Random::InitState(42);
         // Every Start has run, the pose has settled, and blinks have run (their routine frames
         // are recycled from then on).

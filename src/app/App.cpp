@@ -18,10 +18,13 @@
 
 #include "app/CommandLine.h"
 #include "app/DemoScenario.h"
+#include "app/ShellTour.h"
 #include "app/Settings.h"
 #include "app/Trace.h"
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
+#include "controllers/SceneSwitcher.h"
+#include "controllers/layout/ShellLayout.h"
 #include "engine/Assets.h"
 #include "engine/Audio.h"
 #include "engine/Build.h"
@@ -33,8 +36,10 @@
 #include "engine/StoreRedirect.h"
 #include "engine/Time.h"
 #include "face/EmotionClips.h"
+#include "dev/DiagnosticsBuilder.h"
 #include "face/FaceScreenBuilder.h"
 #include "platform/files/FileAssets.h"
+#include "platform/files/FileOutputBackend.h"
 #include "platform/files/FilePreferences.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/headless/HeadlessSensors.h"
@@ -64,9 +69,9 @@ using Orbenix::BleCommunication::CentralZeltoScript;
 using Orbenix::BleCommunication::FaceState;
 
 constexpr std::uintmax_t kMaxUserFile = 4u * 1024u * 1024u;  // scripts and settings are small texts
-// Without a display and without --frames or --seconds the run plays its scenario once (the
-// built-in demo takes a minute of face time, a few seconds of real time), or this long when the
-// scenario is shorter.
+// Without a display and without --frames or --seconds a dongle run plays its scenario once (the
+// built-in demo takes a minute of face time, a few seconds of real time) and a run of the app's
+// screens plays its input script to the end (the built-in tour), or this long when either is shorter.
 constexpr double kHeadlessLeastSeconds = 8;
 constexpr int kHeadlessDefaultScreenshotEvery = 15;            // two frames a second at 30 fps
 
@@ -126,6 +131,7 @@ struct Installed {
         engine::Platform::SetPreferences(nullptr);
         engine::Platform::SetBlePlugin(nullptr);
         engine::Platform::SetStoreRedirect(nullptr);
+        engine::Platform::SetFileOutput(nullptr);
     }
 };
 
@@ -244,21 +250,29 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         settings = *s.settings;
     }
 
+    // A dongle drives the face from the start only when asked for; otherwise the app starts on
+    // its main screen, as it does on a phone.
+    const bool dongleRun = o.demo || o.scenarioFile.has_value();
     std::string scenarioName = "the built-in demo";
-    std::string scenarioText(DemoScenarioText());
-    if (o.scenarioFile) {
-        if (!ReadUserFile(*o.scenarioFile, "scenario file", scenarioText, error)) return Fail(error);
-        scenarioName = *o.scenarioFile;
-    }
-    platform::radio::ScenarioParse scenario = platform::radio::ParseScenario(scenarioText);
-    if (!scenario.scenario) {
-        return Fail(scenarioName + ":" + std::to_string(scenario.error.line) + ": " + scenario.error.message);
+    std::optional<platform::radio::Scenario> scenario;
+    if (dongleRun) {
+        std::string scenarioText(DemoScenarioText());
+        if (o.scenarioFile) {
+            if (!ReadUserFile(*o.scenarioFile, "scenario file", scenarioText, error)) return Fail(error);
+            scenarioName = *o.scenarioFile;
+        }
+        platform::radio::ScenarioParse parsedScenario = platform::radio::ParseScenario(scenarioText);
+        if (!parsedScenario.scenario) {
+            return Fail(scenarioName + ":" + std::to_string(parsedScenario.error.line) + ": " + parsedScenario.error.message);
+        }
+        scenario = std::move(parsedScenario.scenario);
     }
 
     std::optional<platform::headless::InputScript> inputScript;
+    std::string inputScriptText;
     if (o.inputScript) {
-        if (!ReadUserFile(*o.inputScript, "input script", text, error)) return Fail(error);
-        auto script = platform::headless::ParseInputScript(text);
+        if (!ReadUserFile(*o.inputScript, "input script", inputScriptText, error)) return Fail(error);
+        auto script = platform::headless::ParseInputScript(inputScriptText);
         if (!script.script) return Fail(*o.inputScript + ":" + std::to_string(script.line) + ": " + script.message);
         inputScript = std::move(script.script);
     }
@@ -344,16 +358,18 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     engine::Platform::SetAssets(&assets);
     StoreLinkOpener storeLinks;
     engine::Platform::SetStoreRedirect(&storeLinks);
+    platform::files::FileOutputBackend fileOutput;  // the development log file
+    engine::Platform::SetFileOutput(&fileOutput);
 
-    platform::radio::ScriptedRadio radio(std::move(*scenario.scenario));
-    radio.onFailure = [](const std::string& message) { std::fprintf(stderr, "zelto-face: scenario %s\n", message.c_str()); };
-    engine::Platform::SetBlePlugin(&radio);
+    std::optional<platform::radio::ScriptedRadio> radio;
+    if (scenario) {
+        radio.emplace(std::move(*scenario));
+        radio->onFailure = [](const std::string& message) { std::fprintf(stderr, "zelto-face: scenario %s\n", message.c_str()); };
+        engine::Platform::SetBlePlugin(&*radio);
+    }
 
     render::Renderer renderer;
     render::Frame frame(o.width, o.height);
-    std::optional<platform::headless::InputScriptPlayer> player;
-    if (inputScript) player.emplace(std::move(*inputScript), *headlessSensors);
-
     engine::Scene scene;
     engine::Random::InitState(o.seed);
     engine::Screen::SetSize(o.width, o.height);
@@ -366,42 +382,68 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
             return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
         });
     }
-    scene.AddMessagePump(radio);
+    if (radio) scene.AddMessagePump(*radio);
 
-    // ---- the face screen ------------------------------------------------------------------
-    // What the app start would do before any screen: keep the screen on, aim for 30 frames a second.
-    engine::Application::SetKeepAwake(true);
-    engine::Application::SetTargetFrameRate(30);
-
-    auto& link = scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
+    // ---- the screens ----------------------------------------------------------------------
+    Orbenix::Controllers::ShellTunables tunables;
+    tunables.requiredClicks = settings.previewRequiredClicks;
+    tunables.demoModeTime = settings.previewDemoModeTime;
+    tunables.minTimeActive = settings.menuMinTimeActive;
+    tunables.bannerSeconds = settings.bannerSeconds;
+    tunables.eyeColours.clear();
+    for (const Colour& c : settings.previewEyeColours) tunables.eyeColours.push_back(ToColor(c));
+    tunables.version = ZELTO_FACE_VERSION;
+    tunables.face.audioSourceCount = settings.audioSources;
+    tunables.face.xClampMin = settings.focusXMin;
+    tunables.face.xClampMax = settings.focusXMax;
+    tunables.face.yClampMin = settings.focusYMin;
+    tunables.face.yClampMax = settings.focusYMax;
+    tunables.face.focusSpeed = settings.focusSpeed;
+    // Building starts the app: the screen kept on, 30 frames a second, the main screen shown.
+    Orbenix::Controllers::ShellScreens screens = Orbenix::Controllers::ShellLayout::Build(scene, assets, tunables);
+    if (!screens.ok) return Fail(screens.error);
+    Orbenix::Face::FaceScreen& face = *screens.face;
+    CentralZeltoScript& link = *screens.link;
     link.playStoreId = settings.storeLink;
     link.appleId = settings.otherStoreLink;
-
-    Orbenix::Face::FaceScreenBuilder::Layout layout;
-    layout.audioSourceCount = settings.audioSources;
-    layout.xClampMin = settings.focusXMin;
-    layout.xClampMax = settings.focusXMax;
-    layout.yClampMin = settings.focusYMin;
-    layout.yClampMax = settings.focusYMax;
-    layout.focusSpeed = settings.focusSpeed;
-    auto& holder = scene.CreateObject("FaceScene", "SceneHolder");
-    Orbenix::Face::FaceScreen face = Orbenix::Face::FaceScreenBuilder::Build(holder, assets, layout);
-    if (!face.clipsLoaded) return Fail(face.error);
     face.procAnim.anim_eyeDir_left.Speed = settings.eyeTurnSpeed;
     face.procAnim.anim_eyeDir_right.Speed = settings.eyeTurnSpeed;
     face.eyeTargetSetter.dartRandomInterval = settings.dartInterval;
     if (face.rig.highlightMaterial) face.rig.highlightMaterial->SetColor(ToColor(settings.highlightColour));
+    // Log file, log panel and statistics overlay; a release build shows and writes none of them.
+    Orbenix::Dev::DiagnosticsLayout diagnostics;
+    diagnostics.addUiInput = false;  // the shell's layout has the scene's one
+    diagnostics.statsShownAtStart = settings.statsShownAtStart != 0;
+    Orbenix::Dev::BuildDiagnostics(link.gameObject(), *screens.faceScene, screens.mainScene, diagnostics);
 
-    // Until the connection handshake is in place the link is told it is connected, and the app
-    // subscribes it to the dongle's notifications on its behalf.
-    const std::string device = radio.scenario().device;
-    link.ConnectForTesting(device);
-    radio.SubscribeCharacteristicWithDeviceAddress(
-        device, platform::radio::kDongleServiceUUID, platform::radio::kDongleReadCharacteristicUUID,
-        [&link](std::string_view address, std::string_view state) { link.CharacteristicNotificationCallback(address, state); },
-        [&link](std::string_view address, std::string_view uuid, std::span<const std::uint8_t> data) {
-            link.CharacteristicUpdateCallback(address, uuid, data);
-        });
+    if (radio) {
+        // Until the connection handshake is in place the dongle run goes straight to the face: the
+        // face screen first (as when a dongle's service is found), then the link is told it is
+        // connected, and the app subscribes it to the dongle's notifications on its behalf.
+        Orbenix::Controllers::SceneSwitcher::Instance().SwitchScene(Orbenix::Controllers::SceneSwitcher::kFaceScene);
+        const std::string device = radio->scenario().device;
+        link.ConnectForTesting(device);
+        radio->SubscribeCharacteristicWithDeviceAddress(
+            device, platform::radio::kDongleServiceUUID, platform::radio::kDongleReadCharacteristicUUID,
+            [&link](std::string_view address, std::string_view state) { link.CharacteristicNotificationCallback(address, state); },
+            [&link](std::string_view address, std::string_view uuid, std::span<const std::uint8_t> data) {
+                link.CharacteristicUpdateCallback(address, uuid, data);
+            });
+    } else if (headless && !inputScript) {
+        // Headless with nothing to play: the app's own tour, with a frame of every step.
+        inputScriptText = ShellTourScript(screens, tunables.requiredClicks);
+        auto tour = platform::headless::ParseInputScript(inputScriptText);
+        if (!tour.script) return Fail("the built-in tour, line " + std::to_string(tour.line) + ": " + tour.message);
+        inputScript = std::move(tour.script);
+        std::ofstream(outDir / "tour.txt", std::ios::trunc) << inputScriptText;  // to replay or change it
+    }
+    const std::vector<TourStep> steps = ReadSteps(inputScriptText);
+    double scriptEnd = 0;
+    if (inputScript) {
+        for (const auto& e : inputScript->events) scriptEnd = std::max(scriptEnd, e.time + e.duration);
+    }
+    std::optional<platform::headless::InputScriptPlayer> player;
+    if (inputScript) player.emplace(std::move(*inputScript), *headlessSensors);
 
     // ---- the frame loop -------------------------------------------------------------------
     renderer.SetBackground(ToColor(settings.backgroundColour));
@@ -417,7 +459,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     std::int64_t written = 0;
     bool writeFailed = false;
     auto writeFrame = [&](const render::Frame& f) {
-        if (screenshotEvery <= 0 || writeFailed) return;
+        if (writeFailed) return;
         const std::int64_t n = engine::Time::frameCount();
         std::string pngError;
         if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError)) {
@@ -433,11 +475,18 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     if (o.frames) frameLimit = *o.frames;
     if (o.seconds) frameLimit = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::llround(*o.seconds * fps)));
     if (headless && !frameLimit) {
-        const auto& played = radio.scenario();
-        // A scenario that does not repeat gets a moment after its last step to show it.
-        const double once = played.repeatAt ? *played.repeatAt : played.duration() + 2;
+        double once = scriptEnd + 1;
+        if (radio) {
+            const auto& played = radio->scenario();
+            // A scenario that does not repeat gets a moment after its last step to show it.
+            once = played.repeatAt ? *played.repeatAt : played.duration() + 2;
+        }
         frameLimit = static_cast<std::int64_t>(std::ceil(std::max(kHeadlessLeastSeconds, once) * fps));
     }
+    // A step's frame is the first whose time has reached the step's.
+    std::vector<std::int64_t> stepFrames;
+    for (const auto& step : steps) stepFrames.push_back(std::max<std::int64_t>(1, std::llround(std::ceil(step.time * fps - 1e-6))));
+    auto isStepFrame = [&](std::int64_t n) { return std::find(stepFrames.begin(), stepFrames.end(), n) != stepFrames.end(); };
 
     std::int64_t frames = 0;
     if (headless) {
@@ -448,7 +497,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         while (frames < *frameLimit && !interrupted) {
             ++frames;
             const bool last = frames == *frameLimit;
-            output.wanted = screenshotEvery > 0 && (frames % screenshotEvery == 0 || last);
+            output.wanted = (screenshotEvery > 0 && (frames % screenshotEvery == 0 || last)) || isStepFrame(frames);
             if (player) player->Apply(engine::Time::timeAsDouble() + dt);
             scene.Step(dt);
             trace.Write(face);
@@ -480,8 +529,15 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     scene.SendApplicationQuit();
 
     // ---- what the run leaves behind -------------------------------------------------------
-    radio.Finish();
+    if (radio) radio->Finish();
     if (!trace.Close(error)) std::fprintf(stderr, "zelto-face: %s\n", error.c_str());
+    if (headless && !steps.empty()) {
+        std::ofstream list(outDir / "steps.txt", std::ios::trunc);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (stepFrames[i] > frames) break;  // the run ended before it
+            list << steps[i].name << ' ' << FrameFileName(stepFrames[i]) << ' ' << steps[i].description << '\n';
+        }
+    }
     if (wantsFiles && recordedAudio) {
         std::ofstream sounds(outDir / "sounds.txt", std::ios::trunc);
         sounds << recordedAudio->Text();
@@ -491,8 +547,8 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
                     static_cast<long long>(frames), engine::Time::timeAsDouble(), static_cast<long long>(written),
                     outDir.string().c_str(), recordedAudio ? ", sounds played in sounds.txt" : "");
     }
-    if (radio.failureCount() > 0) {
-        std::fprintf(stderr, "zelto-face: %zu expectation(s) of %s failed\n", radio.failureCount(), scenarioName.c_str());
+    if (radio && radio->failureCount() > 0) {
+        std::fprintf(stderr, "zelto-face: %zu expectation(s) of %s failed\n", radio->failureCount(), scenarioName.c_str());
         return 1;
     }
     return writeFailed ? 1 : 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The app: reads the command line, the settings, the scenario and the input script, finds the
-// assets, picks the backends, builds the face screen and runs the frame loop in a window or
+// assets, picks the backends, builds both screens and runs the frame loop in a window or
 // headless. Everything it knows about the pieces is wiring; the behaviour lives in them.
 
 #include <span>

@@ -44,12 +44,14 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
             return std::nullopt;
         };
 
-        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "--headless" || arg == "--print-settings") {
+        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "--headless" || arg == "--print-settings" ||
+            arg == "--demo") {
             if (inlineValue) return fail(name + " takes no value");
             if (arg == "--help" || arg == "-h") o.help = true;
             if (arg == "--version") o.version = true;
             if (arg == "--headless") o.headless = true;
             if (arg == "--print-settings") o.printSettings = true;
+            if (arg == "--demo") o.demo = true;
             continue;
         }
         const bool known = arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--screenshot-every" ||
@@ -103,6 +105,7 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
         }
     }
     if (o.frames && o.seconds) return fail("give either --frames or --seconds, not both");
+    if (o.demo && o.scenarioFile) return fail("give either --demo or --scenario, not both");
     result.options = std::move(o);
     return result;
 }
@@ -110,23 +113,32 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
 std::string HelpText() {
     return R"(usage: zelto-face [options]
 
-Shows the face. With a display it opens a window and runs until the window is closed. Without
-one (or with --headless, or with --input-script) it runs headless: it plays its scenario once
-(the demo: a minute of face time, a few seconds of real time), writes PNG frames and the sounds
-it played to a folder, and names the folder when it ends. Unless --scenario is given, a built-in
-demo dongle drives the face through every pose, animation, focus goal and colour, and repeats.
+Starts as the app does: the main screen, with its help tour on the first run. Five taps on the
+"Zelto Face" title, or 30 seconds without input, start preview mode: the face without a robot,
+where taps on its left half change the mood and taps on its right half the eye colour. Back
+returns to the main screen. With --demo (or --scenario) a dongle drives the face from the start.
+
+With a display it opens a window and runs until the window is closed or Escape is pressed.
+Without one (or with --headless, or with --input-script) it runs headless and writes PNG frames
+to a folder, which it names when it ends. A headless run without an input script or a dongle
+plays a built-in tour of the app (main screen, preview mode, three moods, two eye colours, back)
+and lists the frame of each step in steps.txt; a headless dongle run plays its scenario once
+(the demo: a minute of face time, a few seconds of real time).
 
   --headless             no window, even when a display is there
+  --demo                 the built-in demo dongle drives the face through every pose, animation,
+                         focus goal and colour, and repeats
+  --scenario FILE        a dongle that plays this scenario drives the face (not with --demo)
   --frames N             stop after N frames
   --seconds S            stop after S seconds of face time (not both)
   --fps N                frames per second (default 30; headless steps exactly 1/N s)
   --screenshot-every K   write every K-th frame as PNG (headless default: 15)
-  --out DIR              folder for frames, sounds.txt and failures (default: a new one in /tmp)
+  --out DIR              folder for frames, sounds.txt, steps.txt (default: a new one in /tmp)
   --seed N               random seed (default 1): same seed, same run
   --size WxH             screen size in pixels, 1 to 8192 each (default 1280x720)
   --settings FILE        tunables, "key = value" lines (see --print-settings)
-  --input-script FILE    timed taps, presses, keys and sensor readings (runs headless)
-  --scenario FILE        play this dongle scenario instead of the built-in demo
+  --input-script FILE    timed taps, presses, keys and sensor readings (runs headless); lines
+                         "# step <time> <name> <words>" also write that frame and list it
   --trace FILE           write one JSON line per frame: emotion weights, focus goals, colours,
                          clip weights, eye and lid rotations
   --development          development flavour: diagnostic log lines, shortcuts, overlay

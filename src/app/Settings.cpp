@@ -16,7 +16,9 @@ struct Range {
 
 struct Key {
     std::string_view name;
-    std::variant<float Settings::*, int Settings::*, Colour Settings::*, std::string Settings::*> field;
+    std::variant<float Settings::*, int Settings::*, Colour Settings::*, std::string Settings::*,
+                 std::vector<Colour> Settings::*>
+        field;
     Range range;  // numbers only
     std::string_view doc;
 };
@@ -37,12 +39,35 @@ const Key kKeys[] = {
     {"link.otherStore", &Settings::otherStoreLink, {}, "store page for the other phone platform"},
     {"support.contact", &Settings::supportContact, {}, "address the user is told to write to for help"},
     {"font.file", &Settings::fontFile, {}, "font file for text; empty for the system's DejaVu Sans"},
+    {"preview.requiredClicks", &Settings::previewRequiredClicks, {1, 100},
+     "taps on the title's hidden control that enter preview mode"},
+    {"preview.demoModeTime", &Settings::previewDemoModeTime, {1, 86400},
+     "seconds without input on the main screen before preview mode starts by itself"},
+    {"preview.eyeColours", &Settings::previewEyeColours, {1, 32},
+     "iris colours that taps step through in preview mode, separated by commas"},
+    {"menu.minTimeActive", &Settings::menuMinTimeActive, {0.5, 3600},
+     "seconds without input before the face screen's buttons fade"},
+    {"banner.seconds", &Settings::bannerSeconds, {0.5, 60}, "how long a banner message stays up"},
+    {"dev.statsShown", &Settings::statsShownAtStart, {0, 1},
+     "development builds: 1 shows the statistics overlay from the start"},
 };
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
+}
+
+// Where a trailing comment begins: the first '#' after a blank whose text before the blanks does
+// not end in a comma; the value's size when there is none.
+std::size_t CommentStart(std::string_view value) {
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        if (value[i] != '#' || (value[i - 1] != ' ' && value[i - 1] != '\t')) continue;
+        std::size_t j = i - 1;
+        while (j > 0 && (value[j] == ' ' || value[j] == '\t')) --j;
+        if (value[j] != ',') return i - 1;
+    }
+    return value.size();
 }
 
 std::string Number(double v) {
@@ -53,6 +78,12 @@ std::string Number(double v) {
 
 std::string ColourText(const Colour& c) {
     return std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + " " + std::to_string(c[3]);
+}
+
+std::string ColourListText(const std::vector<Colour>& list) {
+    std::string out;
+    for (const Colour& c : list) out += (out.empty() ? "" : ", ") + ColourText(c);
+    return out;
 }
 
 template <typename T>
@@ -110,6 +141,21 @@ std::optional<std::string> Apply(const Key& key, std::string_view value, Setting
         const auto v = ParseColour(value);
         if (!v) return name + " needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '" + std::string(value) + "'";
         s.**c = *v;
+    } else if (auto l = std::get_if<std::vector<Colour> Settings::*>(&key.field)) {
+        const std::string wanted = name + " needs " + Number(key.range.low) + " to " + Number(key.range.high) +
+                                   " colours as 'R G B A' or '#RRGGBBAA', separated by commas, not '" + std::string(value) + "'";
+        std::vector<Colour> list;
+        std::string_view rest = value;
+        while (true) {
+            const auto comma = rest.find(',');
+            const auto colour = ParseColour(Trim(rest.substr(0, comma)));
+            if (!colour) return wanted;
+            list.push_back(*colour);
+            if (comma == std::string_view::npos) break;
+            rest = rest.substr(comma + 1);
+        }
+        if (list.size() < key.range.low || list.size() > key.range.high) return wanted;
+        s.**l = std::move(list);
     } else if (auto t = std::get_if<std::string Settings::*>(&key.field)) {
         for (char ch : value) {
             if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return name + " may not hold control characters";
@@ -146,9 +192,9 @@ SettingsParse ParseSettings(std::string_view text) {
         const std::string_view name = Trim(line.substr(0, eq));
         std::string_view value = Trim(line.substr(eq + 1));
         // A comment may follow a value after a space; a '#' with no space before it is part of
-        // the value ("#RRGGBBAA" colours, links with fragments).
-        if (const auto hash = value.find(" #"); hash != std::string_view::npos) value = Trim(value.substr(0, hash));
-        if (const auto hash = value.find("\t#"); hash != std::string_view::npos) value = Trim(value.substr(0, hash));
+        // the value ("#RRGGBBAA" colours, links with fragments), and so is one after a comma
+        // (the next colour of a list).
+        value = Trim(value.substr(0, CommentStart(value)));
         if (name.empty()) return fail(lineNumber, "a key is missing before '='");
         std::size_t k = 0;
         while (k < std::size(kKeys) && kKeys[k].name != name) ++k;
@@ -183,6 +229,8 @@ std::string PrintDefaults() {
             out += ColourText(d.**c);
         } else if (auto t = std::get_if<std::string Settings::*>(&key.field)) {
             out += d.**t;
+        } else if (auto l = std::get_if<std::vector<Colour> Settings::*>(&key.field)) {
+            out += ColourListText(d.**l);
         }
         out += "\n";
     }

@@ -5,14 +5,15 @@
 //
 // File format: one "key = value" a line; blank lines and lines starting with '#' are ignored, and
 // " # ..." after a value is a comment.
-// Numbers are decimal; colours are four bytes "R G B A" (0-255 each) or "#RRGGBBAA"; texts are the
-// rest of the line, trimmed. PrintDefaults() writes a complete file with every key documented.
+// Numbers are decimal; colours are four bytes "R G B A" (0-255 each) or "#RRGGBBAA", and a list of
+// colours separates them with commas; texts are the rest of the line, trimmed. PrintDefaults() writes a complete file with every key documented.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -42,6 +43,15 @@ struct Settings {
 
     // Text.
     std::string fontFile;          // empty: the system's DejaVu Sans
+
+    // The app shell and preview mode.
+    int previewRequiredClicks = 5;    // taps on the title's hidden control that enter preview mode
+    float previewDemoModeTime = 30;   // seconds without input on the main screen before preview mode
+    // The iris colours that taps step through in preview mode.
+    std::vector<Colour> previewEyeColours{{250, 150, 5, 255}, {26, 140, 255, 255}, {51, 204, 89, 255}, {217, 51, 153, 255}};
+    float menuMinTimeActive = 4;      // seconds without input before the face screen's buttons fade
+    float bannerSeconds = 2.5f;       // how long a banner message stays up
+    int statsShownAtStart = 0;        // development builds: 1 opens the statistics overlay at start
 };
 
 struct SettingsParse {

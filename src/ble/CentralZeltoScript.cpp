@@ -150,13 +150,18 @@ void CentralZeltoScript::DevLog(const Parts&... parts) const {
 void CentralZeltoScript::RefreshFlavour() { developmentLog_ = engine::Build::isDevelopment(); }
 
 CentralZeltoScript::CentralZeltoScript()
-    : appleId("https://apps.apple.com/app/zelto-face/id0000000000"),
-      playStoreId("https://play.google.com/store/apps/details?id=com.orbenix.zeltoface") {}
+    : appleId("https://store.zelto.example/face/ios"),
+      playStoreId("https://store.zelto.example/face/android") {}
 
 void CentralZeltoScript::SetConnected(bool value) {
     _connected = value;
     if (!value) _connectedID.reset();
     OnConnectedChange.Raise(value);
+}
+
+void CentralZeltoScript::InitPreviewMode() {
+    SwitchScene(LinkShell::kFaceScene);
+    SetConnected(false);
 }
 
 void CentralZeltoScript::PreviewModeInstructionsChange() {
@@ -626,6 +631,10 @@ bool CentralZeltoScript::FillReadPosition(std::uint8_t key, std::span<std::uint8
 // ---- Sending.
 
 bool CentralZeltoScript::SendBytesToDongle(std::span<const std::uint8_t> inData) {
+    return SendBytesTo(_connectedID ? std::string_view(*_connectedID) : std::string_view(), inData);
+}
+
+bool CentralZeltoScript::SendBytesTo(std::string_view address, std::span<const std::uint8_t> inData) {
     RefreshFlavour();
     if (inData.size() > kMaxPayload) {
         engine::Debug::LogError(LogLine("Not sent: ", inData.size(), " bytes are more than a frame can carry"));
@@ -643,9 +652,8 @@ bool CentralZeltoScript::SendBytesToDongle(std::span<const std::uint8_t> inData)
 
     DevLog("outdata: ", Hex{framed});
     lastPackageSent.Assign(framed);
-    engine::Platform::blePlugin().WriteCharacteristicWithoutResponse(
-        _connectedID ? std::string_view(*_connectedID) : std::string_view(), FaceState::DONGLE_SERVICE_UUID,
-        FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID, framed);
+    engine::Platform::blePlugin().WriteCharacteristicWithoutResponse(address, FaceState::DONGLE_SERVICE_UUID,
+                                                                     FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID, framed);
     return true;
 }
 
@@ -730,6 +738,141 @@ bool CentralZeltoScript::IsUUIDEqual(std::string_view first, std::string_view se
         if (Upper(a[k]) != Upper(b[k])) return false;
     }
     return true;
+}
+
+// ---- Connecting.
+
+template <typename F>
+auto CentralZeltoScript::Guarded(F f) const {
+    return [alive = std::weak_ptr<CentralZeltoScript* const>(self_), f = std::move(f)](auto&&... args) {
+        if (alive.lock()) f(std::forward<decltype(args)>(args)...);
+    };
+}
+
+void CentralZeltoScript::SwitchScene(int sceneId) {
+    if (shell_) shell_->SwitchScene(sceneId);
+}
+
+void CentralZeltoScript::ShowMessage(std::string_view message) {
+    if (shell_) shell_->ShowMessage(message);
+}
+
+void CentralZeltoScript::TryConnect(std::string_view name, std::string_view address) {
+    RefreshFlavour();
+    if (Connected()) {
+        DevLog("App is Connected to Address: ", Address);
+        Disconnect(Guarded([this](std::string_view disconnected) {
+            RefreshFlavour();
+            DevLog("App is now Disconnected from Address: ", disconnected);
+            currentlyConnectedDevice.clear();
+        }));
+        return;
+    }
+    DevLog("Is not Connected to any Address");
+    currentlyConnectedDevice = std::string(name);
+    ConnectToDevice(address);
+}
+
+void CentralZeltoScript::ConnectToDevice(std::string_view deviceAddress) {
+    Address = std::string(deviceAddress);
+    if (engine::Build::isDevelopmentHost()) {
+        DevLog("Switching to face scene.");
+        SwitchScene(LinkShell::kFaceScene);
+        SetConnected(true);
+        return;
+    }
+    DevLog("Trying to connect to peripheral device");
+    DevLog("BLE Address: ", Address);
+    engine::Platform::blePlugin().ConnectToPeripheral(
+        Address, Guarded([this](std::string_view a) { ConnectionSuccessfulCallback(a); }),
+        Guarded([this](std::string_view a, std::string_view s) { SupportedServiceCallback(a, s); }),
+        Guarded([this](std::string_view a, std::string_view s, std::string_view c) { SupportedCharacteristicCallback(a, s, c); }),
+        Guarded([this](std::string_view a) { OnDisconnectedCallback(a); }),
+        Guarded([this] { OnFailedToConnectCallback(); }));
+}
+
+void CentralZeltoScript::ConnectionSuccessfulCallback(std::string_view deviceAddress) {
+    RefreshFlavour();
+    DevLog("Connection to ", deviceAddress, " successful.");
+    // The greeting goes to the device that has just connected: the connected device is only
+    // known once its characteristics are, and a write that names no device reaches no dongle.
+    const std::array<std::uint8_t, 5> greeting{0x00, FaceState::Type, FaceState::RadioID(), FaceState::FaceStatus(), 0xEE};
+    SendBytesTo(deviceAddress, greeting);
+}
+
+void CentralZeltoScript::SupportedServiceCallback(std::string_view deviceAddress, std::string_view service) {
+    RefreshFlavour();
+    DevLog("Supported service callback");
+    DevLog("BLE Address: ", deviceAddress, " ServiceUUID: ", service);
+    DevLog("Switching to face scene.");
+    SwitchScene(LinkShell::kFaceScene);
+}
+
+void CentralZeltoScript::SupportedCharacteristicCallback(std::string_view deviceAddress, std::string_view serviceUUID,
+                                                         std::string_view characteristicUUID) {
+    RefreshFlavour();
+    DevLog("BLE Second callback - discovered characteristic!");
+    DevLog("BLE Address: ", deviceAddress, " ServiceUUID: ", serviceUUID, " characteristicUUID: ", characteristicUUID);
+    if (!IsUUIDEqual(serviceUUID, FaceState::DONGLE_SERVICE_UUID)) {
+        DevLog("BLE device is NOT a Zelto Dongle! MAC: ", deviceAddress, ". UUID: ", serviceUUID);
+        return;
+    }
+    DevLog("BLE Device is a Zelto Dongle!");
+    _connectedID = std::string(deviceAddress);
+    SetConnected(true);
+    if (!_connectedID) return;  // a handler of the change disconnected at once
+    if (IsUUIDEqual(characteristicUUID, FaceState::DONGLE_READ_CHARACTERISTIC_UUID)) {
+        DevLog("Subscribing to Read characteristic");
+        engine::Platform::blePlugin().SubscribeCharacteristicWithDeviceAddress(
+            *_connectedID, FaceState::DONGLE_SERVICE_UUID, FaceState::DONGLE_READ_CHARACTERISTIC_UUID,
+            Guarded([this](std::string_view a, std::string_view n) { CharacteristicNotificationCallback(a, n); }),
+            Guarded([this](std::string_view a, std::string_view c, std::span<const std::uint8_t> d) {
+                CharacteristicUpdateCallback(a, c, d);
+            }));
+    } else if (IsUUIDEqual(characteristicUUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID)) {
+        DevLog("BLE doesn't have to subscribe to Write characteristic");
+    } else {
+        DevLog("Characteristic UUID ", characteristicUUID, " is not available. Check the definitions for errors.");
+    }
+}
+
+void CentralZeltoScript::OnDisconnectedCallback(std::string_view deviceAddress) {
+    RefreshFlavour();
+    if (deviceAddress != Address) return;
+    ShowMessage("Device disconnected.");
+    DevLog("BLE Disconnected from ", Address);
+    DevLog("GUI change scene: ctrlGoToMenu");
+    SetConnected(false);
+    SwitchScene(LinkShell::kMainScene);
+}
+
+void CentralZeltoScript::OnFailedToConnectCallback() {
+    ShowMessage("Failed to connect to " + Address + ". Please try again.");
+}
+
+void CentralZeltoScript::OnBackPressed() {
+    RefreshFlavour();
+    if (engine::Build::isDevelopmentHost()) {
+        SwitchScene(LinkShell::kMainScene);
+        SetConnected(false);
+        return;
+    }
+    if (Connected()) {
+        Disconnect(Guarded([this](std::string_view address) {
+            RefreshFlavour();
+            DevLog("Disconnected from device ", address, " and going back to device selection screen");
+            SwitchScene(LinkShell::kMainScene);
+        }));
+        return;
+    }
+    DevLog("No device connected. Going back to device selection screen.");
+    SwitchScene(LinkShell::kMainScene);
+}
+
+void CentralZeltoScript::Disconnect(std::function<void(std::string_view)> action) {
+    RefreshFlavour();
+    DevLog("BLE disconnect! Address: ", Address);
+    engine::Platform::blePlugin().DisconnectPeripheral(Address, std::move(action));
 }
 
 }  // namespace Orbenix::BleCommunication

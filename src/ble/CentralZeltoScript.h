@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "ble/CodecBytes.h"
 #include "ble/HexText.h"
+#include "ble/LinkShell.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 
@@ -29,6 +32,7 @@ public:
     using EncodedValue = CodecBytes<8>;
 
     CentralZeltoScript();
+    CentralZeltoScript(const CentralZeltoScript&) = delete;  // the radio's handlers name this one
 
     std::string appleId;       // store page for the other phone platform; nothing reads it
     std::string playStoreId;   // store page opened when the dongle announces newer firmware
@@ -41,6 +45,19 @@ public:
     // forgets the connected device.
     bool Connected() const { return _connected; }
     void SetConnected(bool value);
+
+    // Connecting. TryConnect while connected only disconnects: the user picks again once the
+    // link is down. The face screen is shown when the dongle's first service is found, Connected
+    // is set for every characteristic of the dongle service, and the read characteristic is
+    // subscribed to. A dropped link, or back while connected, returns to the main screen.
+    void TryConnect(std::string_view name, std::string_view address);
+    void OnBackPressed();
+    // Asks the radio to drop the link to Address; action gets the address once it is down.
+    void Disconnect(std::function<void(std::string_view)> action);
+
+    // Where screen changes and banner messages go; nullptr for nowhere.
+    static void SetShell(LinkShell* shell) { shell_ = shell; }
+    static LinkShell* Shell() { return shell_; }
 
     // Until the connection handshake exists: accept notifications from deviceAddress as if its
     // dongle service had been found. The handshake replaces this.
@@ -57,8 +74,7 @@ public:
 
     // Preview mode: the face screen with the link marked as not connected. The screen comes
     // first, the connection change after it: showing the face screen hides its preview label,
-    // and the change shows it again. Defined with preview mode (preview/PreviewMode.cpp), the
-    // layer that knows the screens.
+    // and the change shows it again.
     void InitPreviewMode();
     // Announces a change preview mode made to the face state exactly as a packet announces one.
     static void PreviewModeInstructionsChange();
@@ -92,6 +108,22 @@ private:
                                           int& i);
     static bool IsUUIDEqual(std::string_view first, std::string_view second);
 
+    // The connection handshake (the radio's handlers).
+    void ConnectToDevice(std::string_view deviceAddress);
+    void ConnectionSuccessfulCallback(std::string_view deviceAddress);
+    void SupportedServiceCallback(std::string_view deviceAddress, std::string_view service);
+    void SupportedCharacteristicCallback(std::string_view deviceAddress, std::string_view serviceUUID,
+                                         std::string_view characteristicUUID);
+    void OnDisconnectedCallback(std::string_view deviceAddress);
+    void OnFailedToConnectCallback();
+    // A handler for the radio that does nothing once this link is gone.
+    template <typename F>
+    auto Guarded(F f) const;
+    static void SwitchScene(int sceneId);
+    static void ShowMessage(std::string_view message);
+    // Frames inData and writes it to address (SendBytesToDongle writes to the connected one).
+    bool SendBytesTo(std::string_view address, std::span<const std::uint8_t> inData);
+
     void HandleSyncPacket(std::uint8_t destinationType, std::span<const std::uint8_t> data, int& i);
     bool HandleDataFromDongle(std::span<const std::uint8_t> data, int& i);               // false: abandoned
     bool ApplyWrite(std::uint8_t key, std::uint8_t value, std::span<const std::uint8_t> data, int& i,
@@ -112,6 +144,9 @@ private:
     void RefreshFlavour();
     template <typename... Parts>
     void DevLog(const Parts&... parts) const;
+
+    static inline LinkShell* shell_ = nullptr;
+    std::shared_ptr<CentralZeltoScript* const> self_ = std::make_shared<CentralZeltoScript* const>(this);
 
     std::optional<std::string> _connectedID;  // none while not connected
     bool _connected = false;

@@ -4,13 +4,14 @@
 #include "engine/GameObject.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
+#include "gui/HelpMenu.h"
 
 using Orbenix::BleCommunication::CentralZeltoScript;
 
 void FaceStartupWaitTime::OnEnable() {
     if (!centralZeltoScript) centralZeltoScript = scene().FindObjectOfType<CentralZeltoScript>(true);
 
-    const bool tourSeen = engine::PlayerPrefs::GetInt("Help_1", 0) != 0;
+    const bool tourSeen = engine::PlayerPrefs::GetInt(Orbenix::GUI::HelpMenu::PreferenceKey(1), 0) != 0;
     const bool connected = centralZeltoScript && centralZeltoScript->Connected();
     if (tourSeen || !connected) {
         shouldWait = false;

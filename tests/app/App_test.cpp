@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,35 @@ TEST_F(AppRun, AHeadlessRunWritesItsFramesTheSoundsItPlayedAndATraceLinePerFrame
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 30);
     EXPECT_EQ(trace.rfind("{\"frame\":1,", 0), 0u);
     EXPECT_NE(trace.find("\"iris\":[20,220,60,255]"), std::string::npos);
+}
+
+TEST_F(AppRun, TheAppStartsOnItsMainScreenAndTheDemoDongleIsAnOption) {
+    // Without a dongle the face waits behind the main screen: the trace's clips stay untouched.
+    WriteFile("idle.txt", "# nothing but time\n");
+    ASSERT_EQ(Run({"--seconds", "3", "--size", "160x90", "--out", Path("shell"), "--trace", Path("shell.jsonl"),
+                   "--input-script", Path("idle.txt")}),
+              0);
+    EXPECT_EQ(ReadFile(Path("shell.jsonl")).find("\"pose_angry\":1"), std::string::npos);
+
+    // The demo dongle takes the face to the angry pose two seconds in.
+    ASSERT_EQ(Run({"--headless", "--demo", "--seconds", "3", "--size", "160x90", "--out", Path("demo"), "--trace",
+                   Path("demo.jsonl")}),
+              0);
+    EXPECT_NE(ReadFile(Path("demo.jsonl")).find("\"pose_angry\":1"), std::string::npos);
+}
+
+TEST_F(AppRun, AHeadlessRunWithNothingToPlayTakesTheAppsOwnTour) {
+    ASSERT_EQ(Run({"--headless", "--size", "320x180", "--out", Path("tour")}), 0);
+    const std::string steps = ReadFile(Path("tour/steps.txt"));
+    for (const char* step : {"main ", "preview ", "emotion1 ", "emotion3 ", "colour2 ", "back "}) {
+        EXPECT_NE(steps.find(step), std::string::npos) << step;
+    }
+    // Every listed frame was written.
+    std::istringstream lines(steps);
+    for (std::string name, file, rest; lines >> name >> file && std::getline(lines, rest);) {
+        EXPECT_TRUE(fs::is_regular_file(dir_ / "tour" / file)) << name << " " << file;
+    }
+    EXPECT_NE(ReadFile(Path("tour/tour.txt")).find("# step"), std::string::npos);
 }
 
 TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {

@@ -38,6 +38,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--settings="}, "--settings needs a file or folder name"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--frames", "3", "--seconds", "1"}, "give either --frames or --seconds, not both"},
+        {{"--demo", "--scenario", "sc.txt"}, "give either --demo or --scenario, not both"},
+        {{"--demo=yes"}, "--demo takes no value"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
@@ -70,6 +72,8 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     const auto defaults = Parse({});
     ASSERT_TRUE(defaults.options);
     EXPECT_FALSE(defaults.options->headless);
+    EXPECT_FALSE(defaults.options->demo);
+    EXPECT_TRUE(Parse({"--demo"}).options->demo);
     EXPECT_EQ(defaults.options->fps, 30);
     EXPECT_EQ(defaults.options->seed, 1u);
     EXPECT_EQ(defaults.options->width, 1280);

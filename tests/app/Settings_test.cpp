@@ -19,6 +19,11 @@ TEST(Settings, ThePrintedDefaultsReadBackAsTheDefaults) {
     EXPECT_EQ(s.storeLink, d.storeLink);
     EXPECT_EQ(s.supportContact, d.supportContact);
     EXPECT_EQ(s.fontFile, d.fontFile);
+    EXPECT_EQ(s.previewRequiredClicks, d.previewRequiredClicks);
+    EXPECT_EQ(s.previewDemoModeTime, d.previewDemoModeTime);
+    EXPECT_EQ(s.previewEyeColours, d.previewEyeColours);
+    EXPECT_EQ(s.menuMinTimeActive, d.menuMinTimeActive);
+    EXPECT_EQ(s.bannerSeconds, d.bannerSeconds);
 }
 
 TEST(Settings, ValuesCommentsAndBothColourSpellingsAreRead) {
@@ -33,6 +38,8 @@ audio.sources = 5
 link.store = https://store.zelto.example/face#latest
 support.contact = help@zelto.example
 font.file =
+preview.requiredClicks = 3
+preview.eyeColours = 255 0 0 255, #00FF0080,#0000FFFF  # red, half-clear green, blue
 )");
     ASSERT_TRUE(parsed.settings) << parsed.line << ": " << parsed.message;
     const Settings& s = *parsed.settings;
@@ -45,6 +52,8 @@ font.file =
     EXPECT_EQ(s.storeLink, "https://store.zelto.example/face#latest");
     EXPECT_EQ(s.supportContact, "help@zelto.example");
     EXPECT_EQ(s.fontFile, "");
+    EXPECT_EQ(s.previewRequiredClicks, 3);
+    EXPECT_EQ(s.previewEyeColours, (std::vector<Colour>{{255, 0, 0, 255}, {0, 255, 0, 0x80}, {0, 0, 255, 255}}));
     EXPECT_FLOAT_EQ(s.focusYMin, Settings{}.focusYMin);  // not named: default
 }
 
@@ -77,6 +86,11 @@ TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {
         {"eyes.turnSpeed = 2\n\neyes.turnSpeed = 3", 3, "eyes.turnSpeed is given twice (first on line 1)"},
         {"focus.xMin = 4\nfocus.xMax = 2", 0, "focus.xMin (4) is above focus.xMax (2)"},
         {"focus.yMin = 4\nfocus.yMax = -2", 0, "focus.yMin (4) is above focus.yMax (-2)"},
+        {"preview.requiredClicks = 0", 1, "preview.requiredClicks needs a whole number from 1 to 100, not '0'"},
+        {"preview.eyeColours = 1 2 3 4,", 1,
+         "preview.eyeColours needs 1 to 32 colours as 'R G B A' or '#RRGGBBAA', separated by commas, not '1 2 3 4,'"},
+        {"preview.eyeColours =", 1,
+         "preview.eyeColours needs 1 to 32 colours as 'R G B A' or '#RRGGBBAA', separated by commas, not ''"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -68,7 +68,10 @@ protected:
 
         scene.CreateObject("FaceState").AddComponent<FaceState>();
         link = &scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
-        link->ConnectForTesting(kDongle);
+        link->TryConnect("ZeltoDongleABC", kDongle);
+        radio.CompleteConnection(FaceState::DONGLE_SERVICE_UUID,
+                                 {FaceState::DONGLE_READ_CHARACTERISTIC_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID});
+        radio.writes.clear();  // the greeting
         instructionsChange = CentralZeltoScript::OnInstructionsChange.Connect([this] { ++changes; });
     }
 

@@ -61,7 +61,10 @@ protected:
         engine::Platform::SetAssets(&assets);
         screen.eyeTargetSetter.EYEDART_PERIOD = {100, 100};  // no darts: the gaze is exact
         screen.procAnim.AUTOBLINK_PERIOD = {100, 100};       // only the blink the dongle asks for
-        link.ConnectForTesting(kDongle);
+        link.TryConnect("ZeltoDongleABC", kDongle);
+        radio.CompleteConnection(FaceState::DONGLE_SERVICE_UUID,
+                                 {FaceState::DONGLE_READ_CHARACTERISTIC_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID});
+        radio.writes.clear();  // the greeting
         for (int i = 0; i < 5; ++i) scene.Step(kFrame);
     }
     ~FaceScreenTest() override {

@@ -6,6 +6,7 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
+#include "controllers/InstallLinkShell.h"
 #include "controllers/SceneSwitcher.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
@@ -28,6 +29,7 @@ public:
     static constexpr float kFrame = 1.0f / 30;
 
     PreviewStage() {
+        Orbenix::Controllers::InstallLinkShell();
         FaceState::ResetState();
         main.SetActive(false);
         face.SetActive(false);

@@ -134,7 +134,10 @@ LinkReplay::LinkReplay(std::ostream& out, std::ostream& err) : out_(out), err_(e
     engine::Screen::SetSize(1080, 2340);
 
     link_ = &scene_.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
-    link_->ConnectForTesting(kDongleAddress);
+    link_->TryConnect("ZeltoDongleReplay", kDongleAddress);
+    radio_.CompleteConnection(FaceState::DONGLE_SERVICE_UUID,
+                              {FaceState::DONGLE_READ_CHARACTERISTIC_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID});
+    radio_.writes.clear();  // the greeting is not one of the script's answers
     instructionsChange_ = CentralZeltoScript::OnInstructionsChange.Connect([this] { ++instructionChanges_; });
     FaceState::ResetState();
 }

@@ -8,8 +8,10 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "controllers/FaceStartupWaitTime.h"
+#include "controllers/InstallLinkShell.h"
 #include "controllers/OnAppStart.h"
 #include "controllers/SceneSwitcher.h"
+#include "engine/ColorHsv.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
@@ -22,6 +24,7 @@
 #include "engine/ui/UiAnimator.h"
 #include "engine/ui/UiInput.h"
 #include "gui/ColourPicker.h"
+#include "gui/GoToMenuScript.h"
 #include "gui/HelpMenu.h"
 #include "gui/HideableMenu.h"
 #include "gui/LayoutKit.h"
@@ -114,24 +117,31 @@ void Bind(Button& button, std::function<void()> action) { button.onClick.Subscri
 HelpTourParts BuildTour(GameObject& parent, const Place& place, std::span<const Slide> slides, const char* closing,
                         int sceneId) {
     HelpTourParts tour;
-    Image& panel = Kit::Panel(parent, "HelpTour", place, Palette::kPanel, 18);
-    GameObject& root = panel.gameObject();
+    // Each slide carries the tour's background, so a closed tour leaves nothing on the screen.
+    GameObject& root = Kit::Widget(parent, "HelpTour", place);
     tour.root = &root;
 
     const Place body = Place::Fill({0, 0}, {1, 1}, {30, 96}, {30, 28});
+    auto slidePanel = [&](std::string name) -> GameObject& {
+        GameObject& s = Kit::Panel(root, std::move(name), Place::Fill(), Palette::kPanel, 18).gameObject();
+        Kit::Widget(s, "Content", body);
+        return s;
+    };
     for (std::size_t i = 0; i < slides.size(); ++i) {
-        GameObject& s = Kit::Widget(root, "Slide" + std::to_string(i), body);
-        Kit::Label(s, "Title", Place::Band(true, 0, 44), slides[i].title, 30, Palette::kAccent);
-        Kit::Label(s, "Body", Place::Fill({0, 0}, {1, 1}, {0, 0}, {0, 58}), slides[i].body, 22);
-        Kit::Label(s, "Page", Place::Corner({1, 1}, {0, 0}, {90, 30}),
+        GameObject& s = slidePanel("Slide" + std::to_string(i));
+        GameObject& c = *s.FindChild("Content");
+        Kit::Label(c, "Title", Place::Band(true, 0, 44), slides[i].title, 30, Palette::kAccent);
+        Kit::Label(c, "Body", Place::Fill({0, 0}, {1, 1}, {0, 0}, {0, 58}), slides[i].body, 22);
+        Kit::Label(c, "Page", Place::Corner({1, 1}, {0, 0}, {90, 30}),
                    std::to_string(i + 1) + " / " + std::to_string(slides.size()), 18, Palette::kMuted, TextAnchor::UpperRight);
         s.SetActive(i == 0);  // the first slide is up unless the tour decides otherwise
         tour.slides.push_back(&s);
     }
-    GameObject& closingSlide = Kit::Widget(root, "HelpButtonSlide", body);
-    Kit::Label(closingSlide, "Title", Place::Band(true, 0, 44), "Help is always there", 30, Palette::kAccent);
-    Kit::Label(closingSlide, "Body", Place::Fill({0, 0}, {1, 1}, {0, 0}, {0, 58}), closing, 22);
-    Kit::Label(closingSlide, "Arrow", Place::Corner({1, 1}, {0, 4}, {60, 48}), "\xE2\x86\x97", 40, Palette::kAccent,
+    GameObject& closingSlide = slidePanel("HelpButtonSlide");
+    GameObject& closingContent = *closingSlide.FindChild("Content");
+    Kit::Label(closingContent, "Title", Place::Band(true, 0, 44), "Help is always there", 30, Palette::kAccent);
+    Kit::Label(closingContent, "Body", Place::Fill({0, 0}, {1, 1}, {0, 0}, {0, 58}), closing, 22);
+    Kit::Label(closingContent, "Arrow", Place::Corner({1, 1}, {0, 4}, {60, 48}), "\xE2\x86\x97", 40, Palette::kAccent,
                TextAnchor::UpperRight);
     closingSlide.SetActive(false);
     tour.helpButtonSlide = &closingSlide;
@@ -255,7 +265,10 @@ void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& o
 
     // The colour settings: the picker's three sliders over one swatch, and the quick hue slider
     // over a swatch of its own.
-    Image& settings = Kit::Panel(canvas, "SettingsPanel", Place::Corner({0.5f, 0.5f}, {0, -20}, {600, 500}), Palette::kPanel, 20);
+    // Opaque: it lies over the tour.
+    Color opaque = Palette::kPanel;
+    opaque.a = 1;
+    Image& settings = Kit::Panel(canvas, "SettingsPanel", Place::Corner({0.5f, 0.5f}, {0, -20}, {600, 500}), opaque, 20);
     GameObject& s = settings.gameObject();
     out.settingsPanel = &s;
     Text& pickerLabel = Kit::Label(s, "Label", Place::Corner({0, 1}, {30, -24}, {380, 44}), "Colour", 30, Palette::kAccent);
@@ -281,6 +294,7 @@ void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& o
     Image& quickSwatch = Kit::Panel(s, "QuickSwatch", Place::Corner({1, 1}, {-55, -345}, {50, 50}), Palette::kAccent, 0);
     quickSwatch.sprite = "Circle";
     quick.irisColour = &quickSwatch;
+    quick.slider->SetValueWithoutNotify(engine::RGBToHSV(quickSwatch.color).h);  // the slider starts where the swatch is
     out.settingsMenu = &quick;
     Kit::Label(s, "Note", Place::Corner({0, 0}, {30, 26}, {380, 56}),
                "A preview only: the face keeps the colours your robot gives it.", 17, Palette::kMuted, TextAnchor::MiddleLeft);
@@ -367,6 +381,7 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
 ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& t) {
     ShellScreens out;
 
+    InstallLinkShell();  // the link's screen changes and messages reach the switcher and the banner
     GameObject& events = scene.CreateObject("EventSystem");
     events.AddComponent<engine::ui::UiInput>();
     out.link = &scene.CreateObject("PanelCentralZelto").AddComponent<BleCommunication::CentralZeltoScript>();
@@ -393,6 +408,10 @@ ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, co
     out.faceStartup->faceObject = &out.face->rig.anim_root;
     out.faceStartup->centralZeltoScript = out.link;
     out.faceStartup->helpMenu = out.faceTour.slides.front();
+
+    auto& back = out.backButton->gameObject().AddComponent<GUI::GoToMenuScript>();
+    back.centralZeltoScript = out.link;
+    Bind(*out.backButton, [&back] { back.OnClicked(); });
 
     // Both screens are up at load, as the switcher's search expects; the start-up object then
     // shows the main screen alone.

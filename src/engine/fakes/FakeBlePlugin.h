@@ -3,6 +3,7 @@
 // can play the radio's part by calling them.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,19 @@ public:
         Note("DisconnectPeripheral");
         disconnectRequests.emplace_back(address);
         onDisconnectDone = std::move(onDone);
+    }
+
+    // Plays the radio's part for the latest connect request: the link is up, then the service and
+    // each of the characteristics are found. False when nothing asked to connect.
+    bool CompleteConnection(std::string_view serviceUUID, std::initializer_list<std::string_view> characteristicUUIDs) {
+        if (connections.empty()) return false;
+        const ConnectRequest r = connections.back();  // a copy: a handler may connect again
+        if (r.onConnected) r.onConnected(r.address);
+        if (r.onService) r.onService(r.address, serviceUUID);
+        for (std::string_view c : characteristicUUIDs) {
+            if (r.onCharacteristic) r.onCharacteristic(r.address, serviceUUID, c);
+        }
+        return true;
     }
 
     // Settable answers.

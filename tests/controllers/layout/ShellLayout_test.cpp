@@ -188,6 +188,15 @@ TEST_F(Shell, FaceTapsStepEmotionsAndIrisColours) {
     EXPECT_EQ(*FaceState::IrisColour(), (FaceState::Colour{51, 204, 89, 255}));
 }
 
+TEST_F(Shell, BackLeavesPreviewModeForTheMainScreen) {
+    EnterPreview();
+    Tap(*s.backButton);
+    EXPECT_TRUE(OnMainScreen());
+    EXPECT_FALSE(Visible(&s.face->rig.anim_root)) << "the face is hidden with its screen";
+    Seconds(31);
+    EXPECT_TRUE(OnFaceScreen()) << "the screen saver runs again on the main screen";
+}
+
 TEST_F(Shell, FaceMenuFadesWhenLeftAloneAndComesBackOnATouch) {
     EnterPreview();
     auto* back = s.backButton;

@@ -1,0 +1,119 @@
+#include "app/ShellTour.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "controllers/layout/ShellLayout.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+
+namespace app {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view Word(std::string_view& s) {
+    s = Trim(s);
+    const auto end = s.find_first_of(" \t");
+    const std::string_view w = s.substr(0, end);
+    s = end == std::string_view::npos ? std::string_view{} : s.substr(end);
+    return w;
+}
+
+// A widget's centre in the script's pixels: from the top-left corner.
+struct Point {
+    int x, y;
+};
+Point CentreOf(const engine::Component& widget) {
+    const auto* t = widget.gameObject().GetComponent<engine::ui::RectTransform>();
+    const auto c = t ? t->pixelRect().center() : engine::Vec2{};
+    return {static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(engine::Screen::height() - c.y))};
+}
+
+class Script {
+public:
+    void Tap(double at, Point p) { Line("at %.2f tap %d %d", at, p.x, p.y); }
+    void Step(double at, const char* name, const char* description) { Line("# step %.2f %s %s", at, name, description); }
+    void Quit(double at) { Line("at %.2f quit", at); }
+    void Comment(const char* text) { text_ += std::string("# ") + text + "\n"; }
+    std::string text() const { return text_; }
+
+private:
+    template <typename... Args>
+    void Line(const char* format, Args... args) {
+        char line[160];
+        std::snprintf(line, sizeof line, format, args...);
+        text_ += line;
+        text_ += '\n';
+    }
+    std::string text_;
+};
+
+}  // namespace
+
+std::vector<TourStep> ReadSteps(std::string_view text) {
+    std::vector<TourStep> steps;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.starts_with('#')) continue;
+        line.remove_prefix(1);
+        if (Word(line) != "step") continue;
+        const std::string_view time = Word(line);
+        const std::string_view name = Word(line);
+        TourStep step;
+        const auto [ptr, ec] = std::from_chars(time.data(), time.data() + time.size(), step.time);
+        if (ec != std::errc{} || ptr != time.data() + time.size() || !(step.time >= 0) || name.empty()) continue;
+        step.name = std::string(name);
+        step.description = std::string(Trim(line));
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& s, int requiredClicks) {
+    constexpr double kTapGap = 0.3;    // taps on the title, quick as a user's
+    constexpr double kFaceGap = 2.0;   // face taps, slow enough to see each blend (and keep the menu up)
+    constexpr double kSettle = 1.5;    // from a face tap to its frame, once the blend has settled
+    Script script;
+    script.Comment("The app's own tour: main screen, preview mode, three moods, two eye colours, back.");
+    script.Step(1.0, "main", "the main screen with its first-run help tour");
+
+    double t = 1.5;
+    const Point title = CentreOf(*s.hiddenPreviewControl);
+    for (int i = 0; i < requiredClicks; ++i, t += kTapGap) script.Tap(t, title);
+    t += 0.7;
+    script.Step(t, "preview", "preview mode: the face with its preview label");
+
+    const Point mood = CentreOf(*s.emotionTapArea);
+    const Point colour = CentreOf(*s.colourTapArea);
+    static const char* const kMoods[] = {"emotion1", "emotion2", "emotion3"};
+    static const char* const kColours[] = {"colour1", "colour2"};
+    for (const char* name : kMoods) {
+        t += 0.5;
+        script.Tap(t, mood);
+        script.Step(t + kSettle, name, "a tap on the face's left half: the next mood");
+        t += kFaceGap - 0.5;
+    }
+    for (const char* name : kColours) {
+        t += 0.5;
+        script.Tap(t, colour);
+        script.Step(t + kSettle, name, "a tap on the face's right half: the next eye colour");
+        t += kFaceGap - 0.5;
+    }
+    t += 0.5;
+    script.Tap(t, CentreOf(*s.backButton));
+    script.Step(t + 1.0, "back", "back on the main screen");
+    script.Quit(t + 1.5);
+    return script.text();
+}
+
+}  // namespace app

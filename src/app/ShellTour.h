@@ -1,0 +1,32 @@
+#pragma once
+// The app's own tour for a headless run without an input script: the main screen with its help
+// tour, taps on the title into preview mode, three taps that change the mood, two that change
+// the eye colour, and back to the main screen. It is an input script like any other, made for
+// the screen the layout was built for, with a "# step" line for every frame worth looking at.
+//
+// Step lines ("# step <time> <name> <description>") are comments to the input script's reader;
+// the app writes the frame at that time and lists it in steps.txt, from any script.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Orbenix::Controllers {
+struct ShellScreens;
+}
+
+namespace app {
+
+struct TourStep {
+    double time = 0;           // seconds of face time
+    std::string name;          // one word: main, preview, emotion1, ...
+    std::string description;
+};
+
+// The step lines of an input script, in their order; lines that do not parse are left out.
+std::vector<TourStep> ReadSteps(std::string_view scriptText);
+
+// The built-in tour for the layout as built on the current screen (engine::Screen).
+std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& screens, int requiredClicks);
+
+}  // namespace app

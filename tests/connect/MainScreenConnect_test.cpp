@@ -1,0 +1,204 @@
+// The whole app's screens over the loopback radio, with a virtual dongle in the same thread on
+// the same clock: the main screen lists the dongle, a tap and Connect bring the face up under
+// the dongle's packets, and losing the link or going back returns to the main screen.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "DongleServer.h"
+#include "ble/CentralZeltoScript.h"
+#include "ble/FaceState.h"
+#include "controllers/layout/ShellLayout.h"
+#include "engine/Dialogs.h"
+#include "engine/Input.h"
+#include "engine/Platform.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "engine/fakes/FakeDialogs.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "gui/CentralPeripheralButtonScript.h"
+#include "gui/CentralScript.h"
+#include "gui/DongleChooserLayout.h"
+#include "gui/DongleChooserMenu.h"
+#include "gui/HelpMenu.h"
+#include "platform/files/FileAssets.h"
+#include "platform/radio/loopback/LoopbackRadio.h"
+#include "platform/radio/loopback/TestDongle.h"
+#include "support/ShellPlatform.h"
+
+namespace {
+
+using engine::Vec2;
+using Orbenix::BleCommunication::CentralPeripheralButtonScript;
+using Orbenix::BleCommunication::FaceState;
+
+constexpr float kFrame = 1.0f / 30;
+
+constexpr std::string_view kScenario =
+    "at 0.5 ping\n"
+    "expect 05 01 01 05 01 41\n"
+    "at 1 sync write 48=255\n"          // happy
+    "at 1.5 sync read 48\n"
+    "expect 04 05 01 00 FF\n";
+
+// Steps the dongle between frames, like any other source of platform messages.
+struct DonglePump : engine::MessagePump {
+    explicit DonglePump(dongle_sim::DongleServer& s) : server(s) {}
+    void DeliverMessages() override { server.Step(); }
+    dongle_sim::DongleServer& server;
+};
+
+dongle_sim::DongleConfig Config() {
+    dongle_sim::DongleConfig c;
+    c.name = "ZeltoDongleSIM";
+    c.misbehaviours = {{dongle_sim::Misbehaviour::Kind::Drop, 4.0, 0}};
+    return c;
+}
+
+class MainScreenConnect : public ::testing::Test {
+protected:
+    MainScreenConnect() {
+        engine::Screen::SetSize(1280, 720);
+        engine::Platform::SetBlePlugin(&radio);
+        engine::Platform::SetDialogs(&dialogs);
+        scene.AddMessagePump(radio);
+        scene.AddMessagePump(pump);
+        std::string error;
+        EXPECT_TRUE(server.Listen(dir.path, error)) << error;
+        FaceState::ResetState();
+        s = Orbenix::Controllers::ShellLayout::Build(scene, assets, tunables);
+        EXPECT_TRUE(s.ok) << s.error;
+        dongles = Orbenix::GUI::DongleChooserLayout::Build(
+            {s.dongleArea, s.dongleList, s.connectButtons, s.refreshButtonSlot, s.bluetoothButtonSlot,
+             s.troubleshootingPanel},
+            s.link, s.mainTour.menu, "help@zelto.example");
+    }
+    ~MainScreenConnect() override {
+        scene.RemoveMessagePump(radio);
+        scene.RemoveMessagePump(pump);
+        engine::Platform::SetBlePlugin(nullptr);
+        engine::Platform::SetDialogs(nullptr);
+        engine::Input::Reset();
+    }
+
+    void Seconds(float seconds) {
+        for (float t = 0; t < seconds - 1e-4f; t += kFrame) scene.Step(kFrame);
+    }
+    void TapAt(Vec2 p) {
+        engine::Touch t;
+        t.fingerId = nextFinger++;
+        t.position = p;
+        t.phase = engine::TouchPhase::Began;
+        engine::Input::SetTouches(&t, 1);
+        scene.Step(kFrame);
+        t.phase = engine::TouchPhase::Ended;
+        engine::Input::SetTouches(&t, 1);
+        scene.Step(kFrame);
+        engine::Input::ClearTouches();
+    }
+    Vec2 CentreOf(const engine::GameObject& o) const {
+        return o.GetComponent<engine::ui::RectTransform>()->pixelRect().center();
+    }
+    CentralPeripheralButtonScript* FirstEntry() const {
+        for (std::size_t i = 0; i < dongles.entries->childCount(); ++i) {
+            auto& c = dongles.entries->child(i);
+            if (!c.destroyPending()) return c.GetComponent<CentralPeripheralButtonScript>();
+        }
+        return nullptr;
+    }
+    bool OnMainScreen() const { return s.mainScene->activeSelf() && !s.faceScene->activeSelf(); }
+    bool OnFaceScreen() const { return s.faceScene->activeSelf() && !s.mainScene->activeSelf(); }
+    std::string banner() const { return s.bannerText->text; }
+
+    // Waits for the dongle to be listed, taps it where the headless run's script taps, then Connect.
+    void ChooseAndConnect() {
+        for (int i = 0; i < 120 && !FirstEntry(); ++i) Seconds(kFrame);
+        ASSERT_NE(FirstEntry(), nullptr) << "the dongle was never listed";
+        Seconds(0.2f);
+        EXPECT_EQ(FirstEntry()->DeviceName(), "ZeltoDongleSIM");
+        EXPECT_EQ(FirstEntry()->textName->text, "SIM");
+        TapAt(kFirstEntry);
+        ASSERT_EQ(dongles.chooser->currentDongleButton.get(), FirstEntry());
+        TapAt(kConnect);
+        ASSERT_TRUE(dongles.chooser->isConnecting);
+    }
+
+    // Where the first entry and Connect sit on a 1280 x 720 screen (pixels from the bottom-left;
+    // the headless run's input script gives the same points from the top-left).
+    static constexpr Vec2 kFirstEntry{366, 492};
+    static constexpr Vec2 kConnect{158, 138};
+
+    testsupport::ShellPlatform platform;
+    loopbacktest::TempDir dir;
+    engine::fakes::FakeDialogs dialogs;
+    std::ostringstream transcript;
+    dongle_sim::DongleServer server{Config(), platform::radio::ParseScenario(kScenario).scenario.value(), transcript,
+                                    [] { return engine::Time::timeAsDouble(); }};
+    DonglePump pump{server};
+    platform::radio::loopback::LoopbackRadio radio{platform::radio::loopback::LoopbackRadio::Options{
+        .directory = dir.path, .clock = [] { return engine::Time::timeAsDouble(); }}};
+    engine::Scene scene;
+    platform::files::FileAssets assets{ZELTO_SOURCE_ASSETS_DIR};
+    Orbenix::Controllers::ShellTunables tunables;
+    Orbenix::Controllers::ShellScreens s;
+    Orbenix::GUI::DongleChooserParts dongles;
+    int nextFinger = 0;
+};
+
+TEST_F(MainScreenConnect, TheWidgetsSitWhereTheHeadlessScriptTaps) {
+    Seconds(2);
+    ASSERT_NE(FirstEntry(), nullptr);
+    const Vec2 entry = CentreOf(FirstEntry()->gameObject());
+    EXPECT_NEAR(entry.x, kFirstEntry.x, 2);
+    EXPECT_NEAR(entry.y, kFirstEntry.y, 2);
+    const Vec2 connect = CentreOf(dongles.connectButton->gameObject());
+    EXPECT_NEAR(connect.x, kConnect.x, 2);
+    EXPECT_NEAR(connect.y, kConnect.y, 2);
+}
+
+TEST_F(MainScreenConnect, TheFaceComesAliveUnderTheDonglesPacketsAndALostLinkReturnsToTheMainScreenTwice) {
+    ASSERT_TRUE(OnMainScreen());
+    ChooseAndConnect();
+    Seconds(0.5f);
+    ASSERT_TRUE(OnFaceScreen());
+    EXPECT_TRUE(s.link->Connected());
+    EXPECT_EQ(Orbenix::BleCommunication::CentralZeltoScript::CurrentlyConnectedDevice(), "ZeltoDongleSIM");
+    Seconds(2);
+    EXPECT_GT(FaceState::EmotionPoses.Weight(FaceState::EMOTION_HAPPY), 0.5f);
+    EXPECT_EQ(server.passed(), 2);
+    EXPECT_TRUE(server.failures().empty()) << transcript.str();
+
+    Seconds(2.5f);  // the dongle drops the link 4 s after the subscription
+    EXPECT_TRUE(OnMainScreen());
+    EXPECT_FALSE(s.link->Connected());
+    EXPECT_EQ(banner(), "Device disconnected.");
+    EXPECT_EQ(server.sessionsEnded(), 1);
+
+    // A second connection works just the same.
+    ChooseAndConnect();
+    Seconds(2);
+    EXPECT_TRUE(OnFaceScreen());
+    EXPECT_EQ(server.sessionsStarted(), 2);
+    EXPECT_EQ(server.passed(), 4);
+    EXPECT_TRUE(server.failures().empty()) << transcript.str();
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(MainScreenConnect, BackOnTheFaceScreenDisconnectsAndReturns) {
+    ChooseAndConnect();
+    Seconds(1);
+    ASSERT_TRUE(OnFaceScreen());
+    s.backButton->Click();
+    Seconds(0.5f);
+    EXPECT_TRUE(OnMainScreen());
+    EXPECT_EQ(banner(), "Device disconnected.");
+    EXPECT_FALSE(s.link->Connected());
+    EXPECT_EQ(server.sessionsEnded(), 1);
+    EXPECT_TRUE(server.failures().empty()) << transcript.str();
+}
+
+}  // namespace
