@@ -2,6 +2,10 @@
 # Sets up, builds and runs the face. Arguments go to the app (see build/src/app/zelto-face --help).
 # With a display the face opens in a window; without one it runs headless and names the folder
 # its frames went to.
+#
+# Unless the run asks for another radio (--radio host, --radio script:FILE, --demo, --scenario,
+# --development-host), one virtual dongle plays the built-in demo show while the app runs: the
+# main screen lists it, and tapping it and Connect brings the face up under its packets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +15,36 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 
 app=build/src/app/zelto-face
-if [ ! -x "$app" ]; then
-  echo "run.sh: the build made no $app" >&2
-  exit 1
+sim=build/tools/dongle-sim/zelto-dongle-sim
+for tool in "$app" "$sim"; do
+  if [ ! -x "$tool" ]; then
+    echo "run.sh: the build made no $tool" >&2
+    exit 1
+  fi
+done
+
+with_dongle=yes
+previous=
+for a in "$@"; do
+  case "$a" in
+    --radio=host|--radio=script:*|--demo|--scenario|--scenario=*|--development-host|--help|-h|--version|--print-settings)
+      with_dongle=no ;;
+  esac
+  if [ "$previous" = --radio ]; then
+    case "$a" in host|script:*) with_dongle=no ;; esac
+  fi
+  previous=$a
+done
+if [ "$with_dongle" = no ]; then
+  exec "$app" "$@"
 fi
-exec "$app" "$@"
+
+transcript=$(mktemp "${TMPDIR:-/tmp}/zelto-dongle-sim-XXXXXX")
+"$sim" >"$transcript" 2>&1 &
+sim_pid=$!
+trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
+echo "run.sh: a virtual dongle plays the demo show; what it sends and receives goes to $transcript"
+# The dongle keeps real time, so a headless run does too (a window does anyway).
+status=0
+"$app" --realtime "$@" || status=$?
+exit "$status"

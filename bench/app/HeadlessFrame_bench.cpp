@@ -62,12 +62,8 @@ struct HeadlessFace {
         link = &scene->CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
         auto& holder = scene->CreateObject("FaceScene", "SceneHolder");
         face = std::make_unique<Orbenix::Face::FaceScreen>(Orbenix::Face::FaceScreenBuilder::Build(holder, assets));
-        link->ConnectForTesting(radio.scenario().device);
-        radio.SubscribeCharacteristicWithDeviceAddress(
-            radio.scenario().device, platform::radio::kDongleServiceUUID, platform::radio::kDongleReadCharacteristicUUID,
-            nullptr, [this](std::string_view a, std::string_view u, std::span<const std::uint8_t> d) {
-                link->CharacteristicUpdateCallback(a, u, d);
-            });
+        // The demo dongle picked at start; the handshake runs in the first frame.
+        link->TryConnect(radio.scenario().name, radio.scenario().device);
         pass = std::make_unique<RenderPass>(*scene, renderer, frame);
         scene->AddPass(engine::FrameSlot::Render, *pass);
     }

@@ -13,10 +13,13 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sys/utsname.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "app/CommandLine.h"
+#include "app/ConnectTour.h"
 #include "app/DemoScenario.h"
 #include "app/ShellTour.h"
 #include "app/Settings.h"
@@ -28,16 +31,20 @@
 #include "engine/Assets.h"
 #include "engine/Audio.h"
 #include "engine/Build.h"
+#include "engine/Dialogs.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/StoreRedirect.h"
+#include "engine/SystemInfo.h"
 #include "engine/Time.h"
 #include "face/EmotionClips.h"
 #include "dev/DiagnosticsBuilder.h"
 #include "face/FaceScreenBuilder.h"
+#include "gui/DongleChooserLayout.h"
+#include "platform/dialogs/AnsweredDialogs.h"
 #include "platform/files/FileAssets.h"
 #include "platform/files/FileOutputBackend.h"
 #include "platform/files/FilePreferences.h"
@@ -47,8 +54,11 @@
 #include "platform/headless/RecordingAudio.h"
 #include "platform/radio/DongleProfile.h"
 #include "platform/radio/Scenario.h"
+#include "platform/radio/host/HostRadio.h"
+#include "platform/radio/loopback/LoopbackRadio.h"
 #include "platform/radio/script/ScriptedRadio.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlDialogs.h"
 #include "platform/sdl/SdlHost.h"
 #include "platform/sdl/SdlSensors.h"
 #include "platform/sdl/SdlWindow.h"
@@ -132,8 +142,16 @@ struct Installed {
         engine::Platform::SetBlePlugin(nullptr);
         engine::Platform::SetStoreRedirect(nullptr);
         engine::Platform::SetFileOutput(nullptr);
+        engine::Platform::SetDialogs(nullptr);
     }
 };
+
+// The system as a desktop describes itself: the kernel's name and release.
+std::string OperatingSystem() {
+    utsname u{};
+    if (::uname(&u) != 0) return "unknown";
+    return std::string(u.sysname) + " " + u.release;
+}
 
 // Renders in the frame's render slot when the loop wants the frame, and hands it on.
 class FrameOutput final : public engine::FramePass {
@@ -251,8 +269,14 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     }
 
     // A dongle drives the face from the start only when asked for; otherwise the app starts on
-    // its main screen, as it does on a phone.
+    // its main screen, as it does on a phone, and lists the dongles its radio finds.
     const bool dongleRun = o.demo || o.scenarioFile.has_value();
+    using Radio = Options::Radio;
+    const Radio radioKind = o.radio.value_or(dongleRun ? Radio::Script
+                                                       : engine::Build::isDevelopmentHost() ? Radio::Host : Radio::Loopback);
+    if (radioKind == Radio::Host) engine::Build::SetDevelopmentHost(true);
+    engine::SystemInfo::SetAppVersion(ZELTO_FACE_VERSION);
+    engine::SystemInfo::SetOperatingSystem(OperatingSystem());
     std::string scenarioName = "the built-in demo";
     std::optional<platform::radio::Scenario> scenario;
     if (dongleRun) {
@@ -361,11 +385,31 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     platform::files::FileOutputBackend fileOutput;  // the development log file
     engine::Platform::SetFileOutput(&fileOutput);
 
-    std::optional<platform::radio::ScriptedRadio> radio;
+    std::optional<platform::radio::ScriptedRadio> radio;  // the scripted dongle
+    std::optional<platform::radio::loopback::LoopbackRadio> loopback;
+    platform::radio::HostRadio hostRadio;
     if (scenario) {
         radio.emplace(std::move(*scenario));
         radio->onFailure = [](const std::string& message) { std::fprintf(stderr, "zelto-face: scenario %s\n", message.c_str()); };
         engine::Platform::SetBlePlugin(&*radio);
+    } else if (radioKind == Radio::Loopback) {
+        platform::radio::loopback::LoopbackRadio::Options radioOptions;
+        radioOptions.bluetoothOn = !o.bluetoothOff;
+        loopback.emplace(std::move(radioOptions));
+        engine::Platform::SetBlePlugin(&*loopback);
+    } else {
+        engine::Platform::SetBlePlugin(&hostRadio);
+    }
+
+    // Native dialogs: message boxes over the window; headless, the answers given up front.
+    std::optional<platform::sdl::SdlDialogs> sdlDialogs;
+    std::optional<platform::dialogs::AnsweredDialogs> answeredDialogs;
+    if (window) {
+        sdlDialogs.emplace(window->window());
+        engine::Platform::SetDialogs(&*sdlDialogs);
+    } else {
+        answeredDialogs.emplace(platform::dialogs::AnsweredDialogs::ParseAnswers(o.dialogAnswers.value_or("")));
+        engine::Platform::SetDialogs(&*answeredDialogs);
     }
 
     render::Renderer renderer;
@@ -383,6 +427,9 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         });
     }
     if (radio) scene.AddMessagePump(*radio);
+    if (loopback) scene.AddMessagePump(*loopback);
+    if (sdlDialogs) scene.AddMessagePump(*sdlDialogs);
+    if (answeredDialogs) scene.AddMessagePump(*answeredDialogs);
 
     // ---- the screens ----------------------------------------------------------------------
     Orbenix::Controllers::ShellTunables tunables;
@@ -415,23 +462,30 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     diagnostics.addUiInput = false;  // the shell's layout has the scene's one
     diagnostics.statsShownAtStart = settings.statsShownAtStart != 0;
     Orbenix::Dev::BuildDiagnostics(link.gameObject(), *screens.faceScene, screens.mainScene, diagnostics);
+    // The dongle list, the chooser and the Bluetooth troubleshooting in the main screen's slots;
+    // the scanner starts searching as soon as they are up.
+    const Orbenix::GUI::DongleChooserParts dongles = Orbenix::GUI::DongleChooserLayout::Build({screens.dongleArea, screens.dongleList, screens.connectButtons,
+                                              screens.refreshButtonSlot, screens.bluetoothButtonSlot,
+                                              screens.troubleshootingPanel},
+                                             &link, screens.mainTour.menu, settings.supportContact);
 
     if (radio) {
-        // Until the connection handshake is in place the dongle run goes straight to the face: the
-        // face screen first (as when a dongle's service is found), then the link is told it is
-        // connected, and the app subscribes it to the dongle's notifications on its behalf.
-        Orbenix::Controllers::SceneSwitcher::Instance().SwitchScene(Orbenix::Controllers::SceneSwitcher::kFaceScene);
-        const std::string device = radio->scenario().device;
-        link.ConnectForTesting(device);
-        radio->SubscribeCharacteristicWithDeviceAddress(
-            device, platform::radio::kDongleServiceUUID, platform::radio::kDongleReadCharacteristicUUID,
-            [&link](std::string_view address, std::string_view state) { link.CharacteristicNotificationCallback(address, state); },
-            [&link](std::string_view address, std::string_view uuid, std::span<const std::uint8_t> data) {
-                link.CharacteristicUpdateCallback(address, uuid, data);
-            });
+        // The scripted dongle is chosen at start, as if the user had picked it: the handshake
+        // shows the face once the dongle's service is found and subscribes the link.
+        link.TryConnect(radio->scenario().name, radio->scenario().device);
     } else if (headless && !inputScript) {
         // Headless with nothing to play: the app's own tour, with a frame of every step.
-        inputScriptText = ShellTourScript(screens, tunables.requiredClicks);
+        // Over loopback in real time the tour ends by connecting to the first dongle listed.
+        if (loopback && o.realtime) {
+            double end = 0;
+            inputScriptText = ShellTourScript(screens, tunables.requiredClicks, &end);
+            inputScriptText += ConnectTourScript(screens, dongles, end, end);
+            char quit[32];
+            std::snprintf(quit, sizeof quit, "at %.2f quit\n", end);
+            inputScriptText += quit;
+        } else {
+            inputScriptText = ShellTourScript(screens, tunables.requiredClicks);
+        }
         auto tour = platform::headless::ParseInputScript(inputScriptText);
         if (!tour.script) return Fail("the built-in tour, line " + std::to_string(tour.line) + ": " + tour.message);
         inputScript = std::move(tour.script);
@@ -494,7 +548,13 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         std::signal(SIGTERM, OnInterrupt);
         const float dt = 1.0f / static_cast<float>(fps);
         output.deliver = writeFrame;
+        const auto wallStart = std::chrono::steady_clock::now();
         while (frames < *frameLimit && !interrupted) {
+            if (o.realtime) {
+                // Face time never runs ahead of the wall clock: the other end of a socket keeps real time.
+                const auto due = wallStart + std::chrono::duration<double>(static_cast<double>(frames) * dt);
+                std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
+            }
             ++frames;
             const bool last = frames == *frameLimit;
             output.wanted = (screenshotEvery > 0 && (frames % screenshotEvery == 0 || last)) || isStepFrame(frames);

@@ -45,8 +45,10 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
         };
 
         if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "--headless" || arg == "--print-settings" ||
-            arg == "--demo") {
+            arg == "--demo" || arg == "--realtime" || arg == "--bluetooth-off") {
             if (inlineValue) return fail(name + " takes no value");
+            if (arg == "--realtime") o.realtime = true;
+            if (arg == "--bluetooth-off") o.bluetoothOff = true;
             if (arg == "--help" || arg == "-h") o.help = true;
             if (arg == "--version") o.version = true;
             if (arg == "--headless") o.headless = true;
@@ -56,7 +58,8 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
         }
         const bool known = arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--screenshot-every" ||
                            arg == "--out" || arg == "--seed" || arg == "--size" || arg == "--settings" ||
-                           arg == "--input-script" || arg == "--scenario" || arg == "--trace";
+                           arg == "--input-script" || arg == "--scenario" || arg == "--trace" || arg == "--radio" ||
+                           arg == "--answer-dialogs";
         if (!known) {
             if (arg.starts_with("-")) return fail("unknown option '" + std::string(arguments[i]) + "' (see --help)");
             return fail("unexpected argument '" + name + "' (see --help)");
@@ -95,8 +98,25 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
             o.width = *w;
             o.height = *h;
             o.sizeGiven = true;
+        } else if (arg == "--radio") {
+            if (text == "loopback") {
+                o.radio = Options::Radio::Loopback;
+            } else if (text == "host") {
+                o.radio = Options::Radio::Host;
+            } else if (text.starts_with("script:") && text.size() > 7) {
+                if (o.scenarioFile) return fail("give the scenario once: --radio script:FILE or --scenario FILE");
+                o.radio = Options::Radio::Script;
+                o.scenarioFile = text.substr(7);
+            } else {
+                return fail("--radio needs loopback, host or script:FILE, not '" + text + "'");
+            }
+        } else if (arg == "--answer-dialogs") {
+            o.dialogAnswers = text;
         } else {
             if (text.empty()) return fail(name + " needs a file or folder name");
+            if (arg == "--scenario" && o.radio == Options::Radio::Script) {
+                return fail("give the scenario once: --radio script:FILE or --scenario FILE");
+            }
             if (arg == "--out") o.outDir = text;
             if (arg == "--settings") o.settingsFile = text;
             if (arg == "--input-script") o.inputScript = text;
@@ -106,6 +126,13 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
     }
     if (o.frames && o.seconds) return fail("give either --frames or --seconds, not both");
     if (o.demo && o.scenarioFile) return fail("give either --demo or --scenario, not both");
+    if ((o.demo || o.scenarioFile) && o.radio && o.radio != Options::Radio::Script) {
+        return fail(std::string(o.demo ? "--demo" : "--scenario") + " plays a scripted dongle; it does not go with --radio " +
+                    (o.radio == Options::Radio::Host ? "host" : "loopback"));
+    }
+    if (o.bluetoothOff && (o.demo || o.scenarioFile || (o.radio && o.radio != Options::Radio::Loopback))) {
+        return fail("--bluetooth-off is for --radio loopback");
+    }
     result.options = std::move(o);
     return result;
 }
@@ -113,10 +140,21 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
 std::string HelpText() {
     return R"(usage: zelto-face [options]
 
-Starts as the app does: the main screen, with its help tour on the first run. Five taps on the
-"Zelto Face" title, or 30 seconds without input, start preview mode: the face without a robot,
-where taps on its left half change the mood and taps on its right half the eye colour. Back
-returns to the main screen. With --demo (or --scenario) a dongle drives the face from the start.
+Starts as the app does: the main screen, with its help tour on the first run. It lists the
+dongles it finds; tap one, then Connect, and the dongle drives the face until Back or until the
+link drops. Five taps on the "Zelto Face" title, or 30 seconds without input, start preview mode:
+the face without a robot, where taps on its left half change the mood and taps on its right half
+the eye colour. Back returns to the main screen. With --demo (or --scenario) a dongle drives the
+face from the start.
+
+Dongles come from the radio (--radio):
+  loopback               the default: virtual dongles on this machine, each one a running
+                         zelto-dongle-sim (in $ZELTO_DONGLE_DIR, else $XDG_RUNTIME_DIR/zelto-dongles,
+                         else /tmp/zelto-dongles-<uid>)
+  host                   no radio (the development host): a made-up list of dongles, and
+                         connecting goes straight to the face
+  script:FILE            one dongle that plays the scenario FILE and is connected at start
+                         (the same as --scenario FILE)
 
 With a display it opens a window and runs until the window is closed or Escape is pressed.
 Without one (or with --headless, or with --input-script) it runs headless and writes PNG frames
@@ -129,6 +167,12 @@ and lists the frame of each step in steps.txt; a headless dongle run plays its s
   --demo                 the built-in demo dongle drives the face through every pose, animation,
                          focus goal and colour, and repeats
   --scenario FILE        a dongle that plays this scenario drives the face (not with --demo)
+  --radio KIND           loopback, host or script:FILE (above)
+  --bluetooth-off        loopback: the simulated Bluetooth starts off (the app asks to turn it on)
+  --realtime             headless: keep face time to the wall clock, as a window does (for a
+                         dongle at the other end of a socket, which runs in real time)
+  --answer-dialogs LIST  headless: answer native dialogs in turn with these button labels
+                         ("dismiss" closes one without a button), e.g. Yes,OK
   --frames N             stop after N frames
   --seconds S            stop after S seconds of face time (not both)
   --fps N                frames per second (default 30; headless steps exactly 1/N s)

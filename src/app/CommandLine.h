@@ -12,6 +12,10 @@
 namespace app {
 
 struct Options {
+    // Where the dongles come from: virtual dongles on this machine (zelto-dongle-sim over local
+    // sockets), none at all (the development host's made-up list), or one scripted dongle.
+    enum class Radio { Loopback, Host, Script };
+
     bool help = false;
     bool version = false;
     bool printSettings = false;
@@ -30,6 +34,12 @@ struct Options {
     std::optional<std::string> inputScript;
     std::optional<std::string> scenarioFile;
     std::optional<std::string> traceFile;
+
+    std::optional<Radio> radio;          // --radio; not given: script with --demo or --scenario,
+                                         // host with --development-host, loopback otherwise
+    bool realtime = false;               // headless: keep face time to the wall clock
+    bool bluetoothOff = false;           // loopback: the simulated Bluetooth starts off
+    std::optional<std::string> dialogAnswers;  // headless: answers to native dialogs, in order
 };
 
 struct CommandLineParse {

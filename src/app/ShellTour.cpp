@@ -79,7 +79,7 @@ std::vector<TourStep> ReadSteps(std::string_view text) {
     return steps;
 }
 
-std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& s, int requiredClicks) {
+std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& s, int requiredClicks, double* endTime) {
     constexpr double kTapGap = 0.3;    // taps on the title, quick as a user's
     constexpr double kFaceGap = 2.0;   // face taps, slow enough to see each blend (and keep the menu up)
     constexpr double kSettle = 1.5;    // from a face tap to its frame, once the blend has settled
@@ -112,7 +112,11 @@ std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& s, int req
     t += 0.5;
     script.Tap(t, CentreOf(*s.backButton));
     script.Step(t + 1.0, "back", "back on the main screen");
-    script.Quit(t + 1.5);
+    if (endTime) {
+        *endTime = t + 1.5;
+    } else {
+        script.Quit(t + 1.5);
+    }
     return script.text();
 }
 

@@ -26,7 +26,10 @@ struct TourStep {
 // The step lines of an input script, in their order; lines that do not parse are left out.
 std::vector<TourStep> ReadSteps(std::string_view scriptText);
 
-// The built-in tour for the layout as built on the current screen (engine::Screen).
-std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& screens, int requiredClicks);
+// The built-in tour for the layout as built on the current screen (engine::Screen). With
+// endTime it leaves out its closing quit and says when it would have come, so that more can
+// follow.
+std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& screens, int requiredClicks,
+                            double* endTime = nullptr);
 
 }  // namespace app

@@ -168,11 +168,6 @@ void CentralZeltoScript::PreviewModeInstructionsChange() {
     if (OnInstructionsChange.HasSubscribers()) OnInstructionsChange.Raise();
 }
 
-void CentralZeltoScript::ConnectForTesting(std::string_view deviceAddress) {
-    _connectedID = std::string(deviceAddress);
-    SetConnected(true);
-}
-
 // ---- Receiving.
 
 void CentralZeltoScript::CharacteristicUpdateCallback(std::string_view deviceAddress,

@@ -59,9 +59,6 @@ public:
     static void SetShell(LinkShell* shell) { shell_ = shell; }
     static LinkShell* Shell() { return shell_; }
 
-    // Until the connection handshake exists: accept notifications from deviceAddress as if its
-    // dongle service had been found. The handshake replaces this.
-    void ConnectForTesting(std::string_view deviceAddress);
 
     static std::string_view CurrentlyConnectedDevice() { return currentlyConnectedDevice; }
     static std::string_view LastPackageReceived() { return lastPackageReceived.view(); }  // header included

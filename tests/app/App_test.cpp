@@ -126,6 +126,24 @@ TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {
     EXPECT_EQ(frames, 8u);  // the quit came in the eighth frame (0.267 s)
 }
 
+TEST_F(AppRun, WithBluetoothOffTheAppAsksAndAnAnswerGivenUpFrontTurnsItOnAndSearches) {
+    ::setenv("ZELTO_DONGLE_DIR", Path("dongles").c_str(), 1);
+    std::string err;
+    ASSERT_EQ(Run({"--headless", "--bluetooth-off", "--answer-dialogs", "Yes", "--seconds", "3", "--size", "160x90",
+                   "--out", Path("out")},
+                  &err),
+              0);
+    ::unsetenv("ZELTO_DONGLE_DIR");
+    const auto asked = err.find("Dialog \"Bluetooth disabled!\"");
+    const auto answered = err.find("Dialog \"Bluetooth disabled!\" answered Yes");
+    const auto searching = err.find("Starting scan.");
+    ASSERT_NE(asked, std::string::npos) << err;
+    ASSERT_NE(answered, std::string::npos) << err;
+    ASSERT_NE(searching, std::string::npos) << err;
+    EXPECT_LT(asked, answered);
+    EXPECT_LT(answered, searching);
+}
+
 TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
     WriteFile("bad-settings.txt", "audio.volume = 0.5\nfocus.speed = quick\n");
     WriteFile("bad-scenario.txt", "at 1 ping\nat 2 sync write 300=1\n");

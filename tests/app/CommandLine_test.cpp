@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace app {
@@ -40,6 +42,16 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--frames", "3", "--seconds", "1"}, "give either --frames or --seconds, not both"},
         {{"--demo", "--scenario", "sc.txt"}, "give either --demo or --scenario, not both"},
         {{"--demo=yes"}, "--demo takes no value"},
+        {{"--radio", "bluez"}, "--radio needs loopback, host or script:FILE, not 'bluez'"},
+        {{"--radio", "script:"}, "--radio needs loopback, host or script:FILE, not 'script:'"},
+        {{"--radio"}, "--radio needs a value"},
+        {{"--radio=script:a.txt", "--scenario", "b.txt"}, "give the scenario once: --radio script:FILE or --scenario FILE"},
+        {{"--scenario", "b.txt", "--radio=script:a.txt"}, "give the scenario once: --radio script:FILE or --scenario FILE"},
+        {{"--demo", "--radio", "loopback"}, "--demo plays a scripted dongle; it does not go with --radio loopback"},
+        {{"--scenario", "s.txt", "--radio", "host"}, "--scenario plays a scripted dongle; it does not go with --radio host"},
+        {{"--bluetooth-off", "--radio", "host"}, "--bluetooth-off is for --radio loopback"},
+        {{"--bluetooth-off", "--demo"}, "--bluetooth-off is for --radio loopback"},
+        {{"--realtime=1"}, "--realtime takes no value"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
@@ -78,6 +90,30 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_EQ(defaults.options->seed, 1u);
     EXPECT_EQ(defaults.options->width, 1280);
     EXPECT_EQ(defaults.options->height, 720);
+
+    // The radio: not given unless asked for (the app then picks by the other options).
+    EXPECT_FALSE(defaults.options->radio);
+    struct RadioCase {
+        std::vector<std::string_view> args;
+        Options::Radio radio;
+        std::optional<std::string> scenario;
+    };
+    const RadioCase radios[] = {
+        {{"--radio", "loopback"}, Options::Radio::Loopback, std::nullopt},
+        {{"--radio=host"}, Options::Radio::Host, std::nullopt},
+        {{"--radio", "script:my dongle.txt"}, Options::Radio::Script, "my dongle.txt"},
+    };
+    for (const auto& r : radios) {
+        const auto p = Parse(r.args);
+        ASSERT_TRUE(p.options) << p.error;
+        EXPECT_EQ(p.options->radio, r.radio);
+        EXPECT_EQ(p.options->scenarioFile, r.scenario);
+    }
+    const auto loopback = Parse({"--realtime", "--bluetooth-off", "--answer-dialogs", "Yes,OK"});
+    ASSERT_TRUE(loopback.options) << loopback.error;
+    EXPECT_TRUE(loopback.options->realtime);
+    EXPECT_TRUE(loopback.options->bluetoothOff);
+    EXPECT_EQ(loopback.options->dialogAnswers, "Yes,OK");
 
     const auto edge = Parse({"--size", "8192x1", "--seconds", "0.5"});
     ASSERT_TRUE(edge.options) << edge.error;

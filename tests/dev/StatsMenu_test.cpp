@@ -61,7 +61,9 @@ protected:
         FaceState::ResetState();
 
         auto& link = scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
-        link.ConnectForTesting("dongle");
+        link.TryConnect("ZeltoDongleABC", "dongle");
+        radio.CompleteConnection(FaceState::DONGLE_SERVICE_UUID,
+                                 {FaceState::DONGLE_READ_CHARACTERISTIC_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID});
         const std::uint8_t ping[] = {0x05, 0x01, 0x02, 0x07, 0xFF};
         link.CharacteristicUpdateCallback("dongle", FaceState::DONGLE_READ_CHARACTERISTIC_UUID, ping);
 
@@ -104,7 +106,7 @@ TEST_F(StatsMenuTest, ShowsTheLinkThePhoneAndTheFaceOfAKnownState) {
     scene.Step(kFrame);
 
     const std::vector<std::string> expected{
-        "Currently connected to Preview mode",
+        "Currently connected to ZeltoDongleABC",
         "Last received: 05-01-02-07-FF",
         "Last sent: 05-02-07-05-01-41",
         "Battery: 50, 1",

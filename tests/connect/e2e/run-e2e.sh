@@ -16,7 +16,7 @@ sim_pid=$!
 i=0
 while [ -z "$(ls "$work/dongles")" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
 
-"$app" --headless --development --radio loopback --size 1280x720 --seconds 16 \
+"$app" --headless --realtime --development --radio loopback --size 1280x720 --seconds 18 \
   --input-script "$here/input.txt" --out "$work/app" >"$work/app.txt" 2>"$work/app-log.txt"
 app_status=$?
 wait $sim_pid

@@ -36,14 +36,8 @@ protected:
         link_ = &panel.AddComponent<CentralZeltoScript>();
         scene_->AddMessagePump(*radio_);
 
-        const std::string device = radio_->scenario().device;
-        link_->ConnectForTesting(device);
-        radio_->SubscribeCharacteristicWithDeviceAddress(
-            device, kDongleServiceUUID, kDongleReadCharacteristicUUID,
-            [this](std::string_view a, std::string_view n) { link_->CharacteristicNotificationCallback(a, n); },
-            [this](std::string_view a, std::string_view u, std::span<const std::uint8_t> d) {
-                link_->CharacteristicUpdateCallback(a, u, d);
-            });
+        // The user's pick; the handshake subscribes the link in the first frame.
+        link_->TryConnect(radio_->scenario().name, radio_->scenario().device);
         for (float t = 0; t < seconds; t += 1.0f / 30) scene_->Step(1.0f / 30);
         radio_->Finish();
         return *radio_;
@@ -59,6 +53,7 @@ TEST_F(LinkReplay, TheFaceAnswersEveryPacketAsTheScenarioExpects) {
     sensors_.batteryStatus = engine::BatteryStatus::Discharging;
     sensors_.trueHeading = 90;
     const auto& radio = Play(R"(
+        expect 05 00 05 01 00 EE         # the greeting on connecting
         from 2 7
         at 0.1 ping
         expect 05 02 07 05 01 41
@@ -76,7 +71,7 @@ TEST_F(LinkReplay, TheFaceAnswersEveryPacketAsTheScenarioExpects) {
         expect nothing
     )", 1.0f);
     EXPECT_TRUE(radio.failures().empty()) << radio.failures().front();
-    EXPECT_EQ(radio.writes().size(), 5u);
+    EXPECT_EQ(radio.writes().size(), 6u);
     EXPECT_FLOAT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_HAPPY), 1.0f);
     EXPECT_FLOAT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_SAD), 0.0f);  // addressed to module 4
     EXPECT_EQ((*FaceState::IrisColour())[0], 0);
