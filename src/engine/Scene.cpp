@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/GuiLabels.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -368,6 +369,7 @@ void Scene::Step(float dt) {
         Component& c = *components_[i];
         if (c.running_ && c.started_) Call(c, [&] { c.LateUpdate(); });
     }
+    GUI::BeginGuiPass();
     for (std::size_t i = 0; i < n; ++i) {
         Component& c = *components_[i];
         if (c.running_ && c.started_) Call(c, [&] { c.OnGUI(); });

@@ -10,6 +10,7 @@
 
 #include "ble/FaceState.h"
 #include "engine/Build.h"
+#include "engine/GuiLabels.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -407,6 +408,13 @@ std::string procAnim::quatAsString(Quat rotation) {
     std::snprintf(text, sizeof text, "(%.12ff, %.12ff, %.12ff, %.12ff)", static_cast<double>(rotation.x),
                   static_cast<double>(rotation.y), static_cast<double>(rotation.z), static_cast<double>(rotation.w));
     return text;
+}
+
+void procAnim::OnGUI() {
+    if (!engine::Build::isDevelopment() && !engine::Build::isDevelopmentHost()) return;
+    const int width = engine::Screen::width(), height = engine::Screen::height();
+    engine::GUI::Label(static_cast<float>(width / 2 - 150), static_cast<float>(height - 30), 300, 20, labelText,
+                       engine::ui::TextAnchor::UpperCenter);
 }
 
 }  // namespace Orbenix::Face

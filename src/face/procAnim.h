@@ -110,7 +110,7 @@ protected:
     void OnEnable() override;
     void Update() override;
     void LateUpdate() override;
-    void OnGUI() override {}
+    void OnGUI() override;  // the development label
     void OnCloned(const engine::CloneMap& map) override;
 
 private:

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/GameObject.h"
+#include "engine/GuiLabels.h"
 #include "engine/Log.h"
 #include "engine/Renderers.h"
 #include "engine/Scene.h"
@@ -312,6 +313,19 @@ void Renderer::DrawWidgets(Painter& painter, const engine::Scene& scene, Frame& 
     engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
     for (const auto& e : widgets_) DrawWidget(painter, e, static_cast<float>(frame.height()));
     painter.ResetClip();
+    DrawGuiLabels(painter);
+}
+
+void Renderer::DrawGuiLabels(Painter& painter) {
+    const auto labels = engine::GUI::FrameLabels();
+    if (labels.empty()) return;
+    Font* f = font();
+    if (!f) return;
+    for (const engine::GUI::LabelCommand& label : labels) {
+        if (label.length == 0) continue;
+        const TextStyle style{kGuiLabelPixels, engine::Color(1, 1, 1, 1), label.alignment, true, 1, false};
+        text_.Draw(painter, *f, label.text(), style, label.x, label.y, label.x + label.width, label.y + label.height);
+    }
 }
 
 void Renderer::Render(const engine::Scene& scene, Frame& frame) {

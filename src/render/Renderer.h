@@ -110,6 +110,8 @@ private:
     std::vector<engine::ui::UiElement> widgets_;
     std::vector<engine::Vec2> outline_;
     Rasterizer rasterizer_;
+    void DrawGuiLabels(Painter& painter);   // the GUI pass's labels, over everything
+    static constexpr float kGuiLabelPixels = 14;  // the default label style's size
     TextPainter text_;
 };
 

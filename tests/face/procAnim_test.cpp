@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FaceFixture.h"
+#include "engine/GuiLabels.h"
 #include "engine/Input.h"
 #include "support/LogCapture.h"
 
@@ -211,6 +212,13 @@ TEST(procAnimDevelopment, ShortcutsSetWeightsAndPose) {
     EXPECT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_DEFAULT), 0.0f);
     EXPECT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_SAD), 0.6f);
     EXPECT_EQ(face.anim->labelText, "pose_angry(0.2), pose_happy(0.2), pose_sad(0.6), ");
+    // The label is drawn at the bottom centre of the screen, in the same frame.
+    const auto labels = engine::GUI::FrameLabels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text(), face.anim->labelText);
+    EXPECT_EQ(labels[0].x, static_cast<float>(engine::Screen::width() / 2 - 150));
+    EXPECT_EQ(labels[0].y, static_cast<float>(engine::Screen::height() - 30));
+    EXPECT_EQ(labels[0].alignment, engine::ui::TextAnchor::UpperCenter);
 }
 
 TEST(procAnimDevelopment, ShortcutsAndDebugTestDoNothingInRelease) {
@@ -223,6 +231,7 @@ TEST(procAnimDevelopment, ShortcutsAndDebugTestDoNothingInRelease) {
     face.anim->StartRoutine(face.anim->DebugTest());
     face.Step(kFrame);
     EXPECT_EQ(FaceState::EmotionPoses.Weight(FaceState::EMOTION_RAGE), 0.0f);
+    EXPECT_TRUE(engine::GUI::FrameLabels().empty()) << "no development label in a release build";
 }
 
 TEST(procAnimDevelopment, DebugTestBlendsAngryIntoSleepInTwentySteps) {

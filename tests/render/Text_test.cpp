@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "UiStage.h"
+#include "engine/GuiLabels.h"
 #include "engine/ui/Text.h"
 #include "render/Font.h"
 #include "render/TextPainter.h"
@@ -177,6 +178,24 @@ TEST(TextRender, MeasureCountsLinesAndBreaksAtSpaces) {
     EXPECT_GT(longWord.lines, 2) << "a word longer than the box breaks inside";
     style.wrap = false;
     EXPECT_EQ(painter.Measure(*loaded.font, "word word", style, one.width).lines, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextRender, GuiPassLabelsAreDrawnOverTheFrameUntilTheNextPass) {
+    rendertest::UiStage stage;
+    stage.scene.Step(0.1f);  // a GUI pass with no labels
+    engine::GUI::Label(100, 40, 200, 30, "pose_happy(0.5), ", TextAnchor::UpperCenter);
+    const Ink ink = InkOf(stage.Render());
+    ASSERT_GT(ink.count, 0);
+    EXPECT_GE(ink.x0, 100);
+    EXPECT_LE(ink.x1, 300);
+    EXPECT_GE(ink.y0, 40) << "label rectangles count from the top of the screen";
+    EXPECT_LE(ink.y1, 70);
+    stage.scene.Step(0.1f);  // nobody draws the label again
+    EXPECT_EQ(InkOf(stage.Render()).count, 0);
 }
 
 }  // namespace
