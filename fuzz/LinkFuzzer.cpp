@@ -20,6 +20,7 @@
 #include "engine/Scene.h"
 #include "engine/fakes/FakeSensors.h"
 #include "engine/fakes/FakeStoreRedirect.h"
+#include "engine/fakes/SilentBlePlugin.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr std::string_view kDongle = "AA:BB:CC:DD:EE:FF";
 [[noreturn]] void Fail() { __builtin_trap(); }
 
 // Checks each frame as it is written; nothing is kept.
-class CheckingRadio : public engine::BlePlugin {
+class CheckingRadio : public engine::fakes::SilentBlePlugin {
 public:
     int writes = 0;
 
@@ -41,18 +42,6 @@ public:
         if (data.empty() || data[0] != data.size() - 1) Fail();
     }
 
-    void Initialize(bool, bool, Action, ErrorHandler) override {}
-    void DeInitialize(Action) override {}
-    bool IsBluetoothEnabled() override { return true; }
-    bool HasLocationPermission() override { return true; }
-    void EnableBluetooth(bool) override {}
-    void RetrieveListOfPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler) override {}
-    void ScanForPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler, AdvertisingHandler,
-                                        StatusHandler, bool, int, bool) override {}
-    void FlushScan(DiscoveryHandler) override {}
-    void StopScan() override {}
-    bool IsScanning() override { return false; }
-    void PauseMessages(bool) override {}
     // The dongle answers at once: link up, its service, its two characteristics.
     void ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
                              CharacteristicHandler onCharacteristic, AddressHandler, Action) override {
@@ -61,9 +50,6 @@ public:
         onCharacteristic(address, FaceState::DONGLE_SERVICE_UUID, FaceState::DONGLE_READ_CHARACTERISTIC_UUID);
         onCharacteristic(address, FaceState::DONGLE_SERVICE_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID);
     }
-    void SubscribeCharacteristicWithDeviceAddress(std::string_view, std::string_view, std::string_view,
-                                                  NotificationStateHandler, ValueHandler) override {}
-    void DisconnectPeripheral(std::string_view, AddressHandler) override {}
 };
 
 struct Rig {

@@ -16,6 +16,7 @@
 #include "engine/Scene.h"
 #include "engine/fakes/FakeSensors.h"
 #include "engine/fakes/FakeStoreRedirect.h"
+#include "engine/fakes/SilentBlePlugin.h"
 #include "support/CountingAllocator.h"
 
 namespace {
@@ -26,7 +27,7 @@ using Orbenix::BleCommunication::FaceState;
 constexpr std::string_view kDongle = "AA:BB:CC:DD:EE:FF";
 
 // A radio that only counts, so the figures are the link's own.
-class CountingRadio : public engine::BlePlugin {
+class CountingRadio : public engine::fakes::SilentBlePlugin {
 public:
     std::uint64_t writes = 0;
     std::uint64_t bytes = 0;
@@ -36,18 +37,6 @@ public:
         ++writes;
         bytes += data.size();
     }
-    void Initialize(bool, bool, Action, ErrorHandler) override {}
-    void DeInitialize(Action) override {}
-    bool IsBluetoothEnabled() override { return true; }
-    bool HasLocationPermission() override { return true; }
-    void EnableBluetooth(bool) override {}
-    void RetrieveListOfPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler) override {}
-    void ScanForPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler, AdvertisingHandler,
-                                        StatusHandler, bool, int, bool) override {}
-    void FlushScan(DiscoveryHandler) override {}
-    void StopScan() override {}
-    bool IsScanning() override { return false; }
-    void PauseMessages(bool) override {}
     // The dongle answers at once: link up, its service, its two characteristics.
     void ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
                              CharacteristicHandler onCharacteristic, AddressHandler, Action) override {
@@ -56,9 +45,6 @@ public:
         onCharacteristic(address, FaceState::DONGLE_SERVICE_UUID, FaceState::DONGLE_READ_CHARACTERISTIC_UUID);
         onCharacteristic(address, FaceState::DONGLE_SERVICE_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID);
     }
-    void SubscribeCharacteristicWithDeviceAddress(std::string_view, std::string_view, std::string_view,
-                                                  NotificationStateHandler, ValueHandler) override {}
-    void DisconnectPeripheral(std::string_view, AddressHandler) override {}
 };
 
 void RunPackets(benchmark::State& state, const std::vector<std::uint8_t>& packet) {
