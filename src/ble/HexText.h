@@ -1,6 +1,7 @@
 #pragma once
 // Bytes as two upper-case hexadecimal digits each, joined by "-" (05-0A-FF).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,19 +34,31 @@ inline std::size_t WriteHex(std::span<const std::uint8_t> bytes, char* out) {
 }
 }  // namespace detail
 
-// The text of a packet kept without the heap: room for MaxBytes bytes, made once per packet.
+// The text of a packet kept without the heap: room for MaxBytes bytes. Assigning only copies the
+// bytes; the text is made when someone reads it, so packets nobody looks at cost no formatting.
 template <std::size_t MaxBytes>
 class HexText {
 public:
     // More than MaxBytes bytes keep the text of the first MaxBytes.
     void Assign(std::span<const std::uint8_t> bytes) {
-        length_ = detail::WriteHex(bytes.first(bytes.size() < MaxBytes ? bytes.size() : MaxBytes), text_.data());
+        count_ = bytes.size() < MaxBytes ? bytes.size() : MaxBytes;
+        std::copy_n(bytes.data(), count_, bytes_.data());
+        formatted_ = false;
     }
-    std::string_view view() const { return {text_.data(), length_}; }
+    std::string_view view() const {
+        if (!formatted_) {
+            length_ = detail::WriteHex(std::span<const std::uint8_t>(bytes_.data(), count_), text_.data());
+            formatted_ = true;
+        }
+        return {text_.data(), length_};
+    }
 
 private:
-    std::array<char, MaxBytes * 3> text_{};
-    std::size_t length_ = 0;
+    std::array<std::uint8_t, MaxBytes> bytes_{};
+    std::size_t count_ = 0;
+    mutable std::array<char, MaxBytes * 3> text_{};
+    mutable std::size_t length_ = 0;
+    mutable bool formatted_ = true;
 };
 
 // The same as a string, for development log lines.
