@@ -20,7 +20,7 @@
 #include "engine/Scene.h"
 #include "engine/fakes/FakeSensors.h"
 #include "engine/fakes/FakeStoreRedirect.h"
-#include "engine/fakes/SilentBlePlugin.h"
+#include "engine/StandIns.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr std::string_view kDongle = "AA:BB:CC:DD:EE:FF";
 [[noreturn]] void Fail() { __builtin_trap(); }
 
 // Checks each frame as it is written; nothing is kept.
-class CheckingRadio : public engine::fakes::SilentBlePlugin {
+class CheckingRadio : public engine::standins::SilentBlePlugin {
 public:
     int writes = 0;
 

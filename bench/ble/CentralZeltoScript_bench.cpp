@@ -16,7 +16,7 @@
 #include "engine/Scene.h"
 #include "engine/fakes/FakeSensors.h"
 #include "engine/fakes/FakeStoreRedirect.h"
-#include "engine/fakes/SilentBlePlugin.h"
+#include "engine/StandIns.h"
 #include "support/CountingAllocator.h"
 
 namespace {
@@ -27,7 +27,7 @@ using Orbenix::BleCommunication::FaceState;
 constexpr std::string_view kDongle = "AA:BB:CC:DD:EE:FF";
 
 // A radio that only counts, so the figures are the link's own.
-class CountingRadio : public engine::fakes::SilentBlePlugin {
+class CountingRadio : public engine::standins::SilentBlePlugin {
 public:
     std::uint64_t writes = 0;
     std::uint64_t bytes = 0;

@@ -1,28 +1,12 @@
 #include "engine/Audio.h"
 
+#include "engine/Backends.h"
+
 #include <atomic>
 
 namespace engine {
 
 namespace {
-
-// Stands in until the app installs a device: nothing is heard and nothing is ever playing.
-class SilentAudioOut final : public AudioOut {
-public:
-    void Play(std::uint64_t, const AudioClipRef&) override {}
-    void Stop(std::uint64_t) override {}
-    bool IsPlaying(std::uint64_t) const override { return false; }
-};
-
-struct InstalledAudio {
-    SilentAudioOut standIn;
-    AudioOut* out = &standIn;
-};
-
-InstalledAudio& installed() {
-    static InstalledAudio state;
-    return state;
-}
 
 std::uint64_t NextSourceId() {
     // Ids name voices on a device that outlives scenes, so they are never reused in a run.
@@ -33,8 +17,7 @@ std::uint64_t NextSourceId() {
 }  // namespace
 
 namespace Platform {
-AudioOut& audioOut() { return *installed().out; }
-void SetAudioOut(AudioOut* out) { installed().out = out ? out : &installed().standIn; }
+AudioOut& audioOut() { return *Installed().audioOut; }
 }  // namespace Platform
 
 AudioSource::AudioSource() : id_(NextSourceId()) {}

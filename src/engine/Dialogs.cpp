@@ -1,20 +1,9 @@
 #include "engine/Dialogs.h"
 
-#include "engine/fakes/FakeDialogs.h"
+#include "engine/Backends.h"
 
 namespace engine::Platform {
-namespace {
-struct Installed {
-    fakes::FakeDialogs standIn;
-    Dialogs* dialogs = &standIn;
-};
-Installed& installed() {
-    static Installed state;
-    return state;
-}
-}  // namespace
 
-Dialogs& dialogs() { return *installed().dialogs; }
-void SetDialogs(Dialogs* d) { installed().dialogs = d ? d : &installed().standIn; }
+Dialogs& dialogs() { return *Installed().dialogs; }
 
 }  // namespace engine::Platform

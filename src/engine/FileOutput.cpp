@@ -1,5 +1,7 @@
 #include "engine/FileOutput.h"
 
+#include "engine/Backends.h"
+
 #include <cstdint>
 
 namespace engine {
@@ -7,30 +9,6 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// Until the app installs its backend nothing is written: a caller learns why and can say so,
-// instead of writing into memory that nobody reads.
-class NoFileOutput final : public FileOutput {
-public:
-    bool CreateDirectory(std::string_view, std::string& error) override {
-        error = "no file output is installed";
-        return false;
-    }
-    std::unique_ptr<FileStream> Open(std::string_view, FileMode, std::string& error) override {
-        error = "no file output is installed";
-        return nullptr;
-    }
-};
-
-struct InstalledFileOutput {
-    NoFileOutput standIn;
-    FileOutput* fileOutput = &standIn;
-};
-
-InstalledFileOutput& installed() {
-    static InstalledFileOutput state;
-    return state;
-}
 
 // The allowed range of the second byte of a sequence, which depends on its lead byte
 // (Unicode's table of well-formed sequences); the later bytes are always 80..BF.
@@ -114,10 +92,7 @@ void StreamWriter::Close() {
 }
 
 namespace Platform {
-FileOutput& fileOutput() { return *installed().fileOutput; }
-void SetFileOutput(FileOutput* fileOutput) {
-    installed().fileOutput = fileOutput ? fileOutput : &installed().standIn;
-}
+FileOutput& fileOutput() { return *Installed().fileOutput; }
 }  // namespace Platform
 
 }  // namespace engine

@@ -1,44 +1,42 @@
 #include "engine/Platform.h"
 
-#include "engine/fakes/FakeBlePlugin.h"
-#include "engine/fakes/FakeHost.h"
-#include "engine/fakes/FakePreferences.h"
-#include "engine/fakes/FakeSensors.h"
-#include "engine/fakes/FakeStoreRedirect.h"
+#include "engine/Assets.h"
+#include "engine/Audio.h"
+#include "engine/Backends.h"
+#include "engine/Dialogs.h"
+#include "engine/FileOutput.h"
+
 
 namespace engine {
 namespace {
-struct Installed {
-    fakes::FakePreferences standInPreferences;
-    fakes::FakeHost standInHost;
-    Preferences* preferences = &standInPreferences;
-    Host* host = &standInHost;
-    fakes::FakeBlePlugin standInBlePlugin;
-    fakes::FakeSensors standInSensors;
-    fakes::FakeStoreRedirect standInStoreRedirect;
-    BlePlugin* blePlugin = &standInBlePlugin;
-    Sensors* sensors = &standInSensors;
-    StoreRedirect* storeRedirect = &standInStoreRedirect;
-    int targetFrameRate = -1;
-};
-
-Installed& installed() {
-    static Installed state;
-    return state;
+int& targetFrameRateSetting() {
+    static int fps = -1;
+    return fps;
 }
 }  // namespace
 
 namespace Platform {
-Preferences& preferences() { return *installed().preferences; }
-Host& host() { return *installed().host; }
-void SetPreferences(Preferences* p) { installed().preferences = p ? p : &installed().standInPreferences; }
-void SetHost(Host* h) { installed().host = h ? h : &installed().standInHost; }
-BlePlugin& blePlugin() { return *installed().blePlugin; }
-void SetBlePlugin(BlePlugin* p) { installed().blePlugin = p ? p : &installed().standInBlePlugin; }
-Sensors& sensors() { return *installed().sensors; }
-void SetSensors(Sensors* s) { installed().sensors = s ? s : &installed().standInSensors; }
-StoreRedirect& storeRedirect() { return *installed().storeRedirect; }
-void SetStoreRedirect(StoreRedirect* r) { installed().storeRedirect = r ? r : &installed().standInStoreRedirect; }
+Preferences& preferences() { return *Installed().preferences; }
+Host& host() { return *Installed().host; }
+BlePlugin& blePlugin() { return *Installed().blePlugin; }
+Sensors& sensors() { return *Installed().sensors; }
+StoreRedirect& storeRedirect() { return *Installed().storeRedirect; }
+// One member of the installed set at a time (nullptr: its stand-in).
+template <auto Member, typename T>
+void SetOne(T* value) {
+    Backends set = Installed();
+    set.*Member = value;
+    Install(set);
+}
+void SetPreferences(Preferences* p) { SetOne<&Backends::preferences>(p); }
+void SetHost(Host* h) { SetOne<&Backends::host>(h); }
+void SetBlePlugin(BlePlugin* p) { SetOne<&Backends::blePlugin>(p); }
+void SetSensors(Sensors* s) { SetOne<&Backends::sensors>(s); }
+void SetStoreRedirect(StoreRedirect* r) { SetOne<&Backends::storeRedirect>(r); }
+void SetAudioOut(AudioOut* o) { SetOne<&Backends::audioOut>(o); }
+void SetAssets(Assets* a) { SetOne<&Backends::assets>(a); }
+void SetFileOutput(FileOutput* f) { SetOne<&Backends::fileOutput>(f); }
+void SetDialogs(Dialogs* d) { SetOne<&Backends::dialogs>(d); }
 }  // namespace Platform
 
 namespace PlayerPrefs {
@@ -50,10 +48,10 @@ void DeleteAll() { Platform::preferences().DeleteAll(); }
 namespace Application {
 std::string persistentDataPath() { return Platform::host().PersistentDataPath(); }
 void SetTargetFrameRate(int fps) {
-    installed().targetFrameRate = fps;
+    targetFrameRateSetting() = fps;
     Platform::host().SetTargetFrameRate(fps);
 }
-int targetFrameRate() { return installed().targetFrameRate; }
+int targetFrameRate() { return targetFrameRateSetting(); }
 void SetKeepAwake(bool keepAwake) { Platform::host().SetKeepAwake(keepAwake); }
 void Quit() { Platform::host().Quit(); }
 void OpenURL(std::string_view url) { Platform::host().OpenURL(url); }

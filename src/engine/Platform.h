@@ -1,5 +1,5 @@
 #pragma once
-// Where components find the platform's facilities. The app installs its backends at start-up;
+// Where components find the platform's facilities (engine/Backends.h installs them as a set);
 // until then (and in tests that install nothing) in-memory stand-ins that do nothing visible
 // answer every call, so no facility is ever missing.
 

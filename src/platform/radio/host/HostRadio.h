@@ -4,10 +4,10 @@
 // straight to the face). Nothing is asked of this radio there, and it answers nothing: every
 // request is taken and dropped, Bluetooth reads as on and permission as given.
 
-#include "engine/fakes/SilentBlePlugin.h"
+#include "engine/StandIns.h"
 
 namespace platform::radio {
 
-class HostRadio final : public engine::fakes::SilentBlePlugin {};
+class HostRadio final : public engine::standins::SilentBlePlugin {};
 
 }  // namespace platform::radio
