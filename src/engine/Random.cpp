@@ -26,7 +26,7 @@ int Range(int minInclusive, int maxExclusive) {
 
 float value() {
     // 24 random bits over 2^24 - 1 steps, so both 0 and 1 are reachable.
-    const std::uint32_t bits = Generator()() >> 8;
+    const auto bits = static_cast<std::uint32_t>(Generator()() >> 8);
     return static_cast<float>(bits) / 16777215.0f;
 }
 

@@ -58,7 +58,7 @@ BleCommunication::CentralPeripheralButtonScript& EntryTemplate(GameObject& paren
 }
 
 ErrorStepHolder& Step(GameObject& parent, int index) {
-    GameObject& row = Kit::Widget(parent, "Step" + std::to_string(index), Place::Band(true, 96 + 58.0f * index, 48, 24));
+    GameObject& row = Kit::Widget(parent, "Step" + std::to_string(index), Place::Band(true, 96 + 58.0f * static_cast<float>(index), 48, 24));
     auto& step = row.AddComponent<ErrorStepHolder>();
     engine::ui::Text& label = Kit::Label(row, "Label", Place::Fill({0, 0}, {1, 1}, {64, 0}, {56, 0}), kStepLabels[index], 22,
                                          Palette::kText, TextAnchor::MiddleLeft);

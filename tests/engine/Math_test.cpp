@@ -410,7 +410,7 @@ TEST_P(QuatInterp, ResultIsUnitLength) {
 INSTANTIATE_TEST_SUITE_P(Quat, QuatInterp,
                          ::testing::Values(InterpParam{"Nlerp", &engine::Nlerp},
                                            InterpParam{"Slerp", &engine::Slerp}),
-                         [](const ::testing::TestParamInfo<InterpParam>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<InterpParam>& param) { return param.param.name; });
 
 TEST(QuatSlerp, MovesAtConstantAngularSpeed) {
     // Nlerp would give about 21.6 degrees at t = 0.25; slerp must give exactly a quarter.

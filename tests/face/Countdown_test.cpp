@@ -38,7 +38,7 @@ TEST(Countdown, ReportsTheEndOnceThenDisarms) {
         EXPECT_TRUE(seen[n - 2].enable && !seen[n - 2].counting) << "dt " << dt;  // the owner's cue
         EXPECT_FALSE(seen[n - 1].enable) << "dt " << dt;
         const int framesOfTime = static_cast<int>(n) - 2;
-        EXPECT_NEAR(framesOfTime * dt, 4.5f, dt) << "dt " << dt;
+        EXPECT_NEAR(static_cast<float>(framesOfTime) * dt, 4.5f, dt) << "dt " << dt;
     }
 }
 

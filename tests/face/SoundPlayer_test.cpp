@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(SoundPlayerTest, SuccessiveSoundsGoRoundThePool) {
-    for (std::uint8_t id : {1, 3, 12, 2}) {
+    for (std::uint8_t id : std::initializer_list<std::uint8_t>{1, 3, 12, 2}) {
         audio.busyUntil.clear();  // the last sound has finished
         Request(id);
         scene.Step(kFrame);
@@ -99,7 +99,7 @@ TEST_F(SoundPlayerTest, WithEverySourceBusyTheSoundIsDroppedAfterOneRound) {
 }
 
 TEST_F(SoundPlayerTest, IdsOutsideTheTableStayInTheStore) {
-    for (std::uint8_t id : {0, 19, 200}) {
+    for (std::uint8_t id : std::initializer_list<std::uint8_t>{0, 19, 200}) {
         Request(id);
         scene.Step(kFrame);
         EXPECT_EQ(FaceState::SoundToPlay, id);
