@@ -1,0 +1,156 @@
+#include "platform/radio/record/SessionRecorder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/Log.h"
+
+namespace platform::radio {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// Appends "HH HH .." to out at pos; returns the new position.
+std::size_t PutHex(std::span<char> out, std::size_t pos, std::span<const std::uint8_t> bytes,
+                   std::span<const bool> wild) {
+    for (std::size_t i = 0; i < bytes.size() && pos + 3 <= out.size(); ++i) {
+        if (i > 0) out[pos++] = ' ';
+        if (i < wild.size() && wild[i]) {
+            out[pos++] = '.';
+            out[pos++] = '.';
+        } else {
+            out[pos++] = kHex[bytes[i] >> 4];
+            out[pos++] = kHex[bytes[i] & 0xF];
+        }
+    }
+    return pos;
+}
+
+// Names and addresses come from the radio: keep them on one line of plain text.
+std::string PlainWord(std::string_view s) {
+    std::string out;
+    for (char c : s) out += (static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F) ? c : '_';
+    return out.empty() ? std::string("_") : out;
+}
+
+}  // namespace
+
+SessionRecorder::SessionRecorder(Options options) : options_(std::move(options)) {}
+
+SessionRecorder::~SessionRecorder() {
+    if (state_ == State::Recording) Ended();
+    if (file_) std::fclose(file_);
+}
+
+bool SessionRecorder::Open(std::string& error) {
+    // A FIFO or a device at the path must not block the app or receive the session.
+    const int fd = ::open(options_.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = "cannot record to '" + options_.path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "cannot record to '" + options_.path + "': not a regular file";
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "w");
+    if (!file_) {
+        ::close(fd);
+        error = "cannot record to '" + options_.path + "': " + std::strerror(errno);
+        return false;
+    }
+    // Every line reaches the file when it is complete.
+    std::setvbuf(file_, nullptr, _IOLBF, 0);
+    state_ = State::Ready;
+    return true;
+}
+
+void SessionRecorder::Subscribed(std::string_view address, std::string_view name, double now) {
+    if (state_ != State::Ready) return;
+    state_ = State::Recording;
+    start_ = now;
+    char when[64] = "an unknown time";
+    const std::time_t t = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&t, &utc)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    const bool ok = Line("# A session recorded by zelto-face " + options_.appVersion + " on " + when + ", radio " +
+                         options_.radio + (options_.exact ? ", every byte exact" : "")) &&
+                    Line(options_.exact ? "# Answers are exact, location included."
+                                        : "# Device readings and location in the answers are written as \"..\".") &&
+                    Line("name " + PlainWord(name)) && Line("device " + PlainWord(address));
+    if (ok) engine::Debug::Log("Recording the session to " + options_.path);
+}
+
+void SessionRecorder::Notified(std::span<const std::uint8_t> bytes, double now) {
+    if (state_ != State::Recording) return;
+    CloseStep();
+    if (state_ != State::Recording) return;
+    const std::span<const std::uint8_t> kept = bytes.first(std::min(bytes.size(), kMaxPacket));
+    std::copy(kept.begin(), kept.end(), request_.begin());
+    requestSize_ = kept.size();
+    const double at = now - start_ < 0 ? 0 : now - start_;
+    int pos = std::snprintf(line_.data(), line_.size(), "at %.3f notify ", at);
+    if (pos < 0) pos = 0;
+    const std::size_t end = PutHex(line_, static_cast<std::size_t>(pos), kept, {});
+    inStep_ = true;
+    answered_ = false;
+    Line(std::string_view(line_.data(), end));
+}
+
+void SessionRecorder::Wrote(std::span<const std::uint8_t> bytes) {
+    if (state_ != State::Recording) return;
+    const std::span<const std::uint8_t> kept = bytes.first(std::min(bytes.size(), kMaxPacket));
+    std::fill(wild_.begin(), wild_.end(), false);
+    if (!options_.exact && options_.readingMask && inStep_) {
+        options_.readingMask(std::span<const std::uint8_t>(request_.data(), requestSize_), kept,
+                             std::span<bool>(wild_.data(), kept.size()));
+    }
+    constexpr std::string_view kExpect = "expect ";
+    std::copy(kExpect.begin(), kExpect.end(), line_.begin());
+    const std::size_t end = PutHex(line_, kExpect.size(), kept, std::span<const bool>(wild_.data(), kept.size()));
+    answered_ = true;
+    Line(std::string_view(line_.data(), end));
+}
+
+void SessionRecorder::Ended() {
+    if (state_ != State::Recording) return;
+    CloseStep();
+    if (state_ != State::Recording) return;
+    state_ = State::Done;
+    std::fflush(file_);
+    engine::Debug::Log("Recorded the session to " + options_.path);
+}
+
+void SessionRecorder::CloseStep() {
+    if (inStep_ && !answered_) Line("expect nothing");
+    inStep_ = false;
+}
+
+bool SessionRecorder::Line(std::string_view text) {
+    if (state_ != State::Recording) return false;
+    if (written_ + text.size() + 1 > options_.maxBytes) {
+        Stop("it reached its size limit of " + std::to_string(options_.maxBytes) + " bytes");
+        return false;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fputc('\n', file_) == EOF) {
+        Stop(std::string("writing failed: ") + std::strerror(errno));
+        return false;
+    }
+    written_ += text.size() + 1;
+    return true;
+}
+
+void SessionRecorder::Stop(std::string_view why) {
+    state_ = State::Stopped;
+    std::fflush(file_);
+    engine::Debug::LogError("Recording stopped: " + options_.path + ": " + std::string(why));
+}
+
+}  // namespace platform::radio

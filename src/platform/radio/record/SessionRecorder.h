@@ -1,0 +1,73 @@
+#pragma once
+// Writes one link session as a scenario (platform/radio/Scenario.h) while it happens: the
+// dongle's notifications as timed `notify` steps, each followed by the face's answers as
+// `expect` lines (or `expect nothing`). Lines go to the file as they are made, so a crash or a
+// kill leaves every complete step on disk. Nothing here allocates once the file is open.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform::radio {
+
+class SessionRecorder {
+public:
+    // Marks the bytes of an answer that depend on the device rather than on the face's state
+    // (sensor readings, location): wild[i] true writes ".." for reply[i]. request is the
+    // notification the answer is for.
+    using ReadingMask = std::function<void(std::span<const std::uint8_t> request, std::span<const std::uint8_t> reply,
+                                           std::span<bool> wild)>;
+
+    struct Options {
+        std::string path;                        // where the scenario goes
+        std::string appVersion;                  // for the comment header
+        std::string radio;                       // the radio's name, for the comment header
+        bool exact = false;                      // write every answer byte as it was
+        std::size_t maxBytes = 64u << 20;        // recording stops with one log line past this
+        ReadingMask readingMask;                 // may be empty: nothing is wild
+    };
+
+    static constexpr std::size_t kMaxPacket = 512;  // longer notifications or answers are cut off
+
+    explicit SessionRecorder(Options options);
+    ~SessionRecorder();
+    SessionRecorder(const SessionRecorder&) = delete;
+    SessionRecorder& operator=(const SessionRecorder&) = delete;
+
+    // Creates (or empties) the file; false with a one-line reason when it cannot be written.
+    bool Open(std::string& error);
+
+    void Subscribed(std::string_view address, std::string_view name, double now);  // the session starts
+    void Notified(std::span<const std::uint8_t> bytes, double now);                 // a step
+    void Wrote(std::span<const std::uint8_t> bytes);                                // an answer
+    void Ended();                                                                   // the session is over
+
+    bool recording() const { return state_ == State::Recording; }
+    bool finished() const { return state_ == State::Done || state_ == State::Stopped; }
+
+private:
+    enum class State { Closed, Ready, Recording, Done, Stopped };
+
+    bool Line(std::string_view text);   // writes text + '\n'; stops recording on a failure
+    void CloseStep();                   // "expect nothing" for a step that got no answer
+    void Stop(std::string_view why);
+
+    Options options_;
+    std::FILE* file_ = nullptr;
+    State state_ = State::Closed;
+    std::size_t written_ = 0;
+    double start_ = 0;
+    bool inStep_ = false;
+    bool answered_ = false;
+    std::array<std::uint8_t, kMaxPacket> request_{};
+    std::size_t requestSize_ = 0;
+    std::array<bool, kMaxPacket> wild_{};
+    std::array<char, 32 + kMaxPacket * 3> line_{};
+};
+
+}  // namespace platform::radio
