@@ -48,7 +48,7 @@ struct HeadlessFace {
     HeadlessFace(int width, int height)
         : host("/tmp/zelto-face-bench"),
           assets(ZELTO_ASSETS_DIR),
-          radio(platform::radio::ParseScenario(app::DemoScenarioText()).scenario.value()),
+          radio(platform::radio::ParseScenario(app::DemoScenarioText()).value.value()),
           frame(width, height) {
         engine::Platform::SetHost(&host);
         engine::Platform::SetSensors(&sensors);

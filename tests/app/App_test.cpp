@@ -148,6 +148,7 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
     WriteFile("bad-settings.txt", "audio.volume = 0.5\nfocus.speed = quick\n");
     WriteFile("bad-scenario.txt", "at 1 ping\nat 2 sync write 300=1\n");
     WriteFile("bad-input.txt", "at 1 tap 10\n");
+    WriteFile("bad-step.txt", "at 1 quit\n#step 2\n");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -166,6 +167,14 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
          "zelto-face: " + Path("bad-scenario.txt") + ":2: key '300' is not a number from 0 to 127\n"},
         {{"--headless", "--input-script", Path("bad-input.txt")},
          "zelto-face: " + Path("bad-input.txt") + ":1: tap needs an x and a y in pixels\n"},
+        {{"--headless", "--input-script", Path("bad-step.txt")},
+         "zelto-face: " + Path("bad-step.txt") + ":2: a step line is '# step SECONDS NAME DESCRIPTION'\n"},
+        // Reads that used to abort or hang end in the same one line.
+        {{"--headless", "--settings", "/proc/self/mem"},
+         "zelto-face: cannot read settings file '/proc/self/mem': read error (Input/output error)\n"},
+        {{"--headless", "--scenario", "/dev/zero"}, "zelto-face: cannot read scenario file '/dev/zero': not a regular file\n"},
+        {{"--headless", "--input-script", Path("no\nsuch.txt")},
+         "zelto-face: cannot read input script \"" + Path("no\\nsuch.txt") + "\": no such file\n"},
         {{"--headless"}, "zelto-face: missing asset Clips/default.json (looked in " + Path("none") + ")\n",
          AppPaths{"", Path("none")}},
     };

@@ -30,8 +30,8 @@ Written WrittenKeys(const platform::radio::Scenario& s) {
 
 TEST(DemoScenario, ShowsEveryEmotionFocusGoalColourAndBlinkAndRepeats) {
     const auto parsed = platform::radio::ParseScenario(DemoScenarioText());
-    ASSERT_TRUE(parsed.scenario) << "line " << parsed.error.line << ": " << parsed.error.message;
-    const auto& s = *parsed.scenario;
+    ASSERT_TRUE(parsed.value) << "line " << parsed.error.line << ": " << parsed.error.message;
+    const auto& s = *parsed.value;
     const Written w = WrittenKeys(s);
     // Every pose but the default one (which the others' absence brings back), every animation.
     for (int key : {47, 48, 49, 50, 51, 52, 53, 108, 109, 110, 111, 112, 113}) EXPECT_TRUE(w.keys.count(key)) << key;

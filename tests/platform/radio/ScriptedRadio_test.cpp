@@ -11,8 +11,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Scenario Parse(std::string_view text) {
     auto parsed = ParseScenario(text);
-    EXPECT_TRUE(parsed.scenario) << parsed.error.message;
-    return parsed.scenario.value_or(Scenario{});
+    EXPECT_TRUE(parsed.value) << parsed.error.message;
+    return parsed.value.value_or(Scenario{});
 }
 
 // A face stand-in: subscribes like the link does and answers each notification with a write

@@ -32,7 +32,7 @@ constexpr std::string_view kPings =
 // The sim, a radio and a face that answers pings the way the link does.
 struct Stage {
     explicit Stage(DongleConfig config, std::string_view scenario = kPings)
-        : server(std::move(config), platform::radio::ParseScenario(scenario).scenario.value(), transcript,
+        : server(std::move(config), platform::radio::ParseScenario(scenario).value.value(), transcript,
                  [this] { return now; }) {
         std::string error;
         listening = server.Listen(dir.path, error);

@@ -11,8 +11,8 @@ using Kind = ScenarioRun::Verdict::Kind;
 
 platform::radio::Scenario Parse(std::string_view text) {
     auto p = platform::radio::ParseScenario(text);
-    EXPECT_TRUE(p.scenario) << p.error.line << ": " << p.error.message;
-    return p.scenario.value_or(platform::radio::Scenario{});
+    EXPECT_TRUE(p.value) << p.error.line << ": " << p.error.message;
+    return p.value.value_or(platform::radio::Scenario{});
 }
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> b) {
