@@ -20,7 +20,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ConnectTour.h"
-#include "app/DemoScenario.h"
+#include "platform/radio/DemoScenario.h"
 #include "app/ShellTour.h"
 #include "app/Settings.h"
 #include "app/Trace.h"
@@ -246,7 +246,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     std::string scenarioName = "the built-in demo";
     std::optional<platform::radio::Scenario> scenario;
     if (dongleRun) {
-        std::string scenarioText(DemoScenarioText());
+        std::string scenarioText(platform::radio::DemoScenarioText());
         if (o.scenarioFile) {
             if (!userFiles.Read(*o.scenarioFile, "scenario file", scenarioText, error)) return Fail(error);
             scenarioName = *o.scenarioFile;

@@ -12,7 +12,7 @@
 #include "SimOptions.h"
 #include "engine/TextLines.h"
 #include "platform/files/PosixUserFiles.h"
-#include "app/DemoScenario.h"
+#include "platform/radio/DemoScenario.h"
 #include "platform/radio/Scenario.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::string text(app::DemoScenarioText()), source = "the built-in demo show";
+    std::string text(platform::radio::DemoScenarioText()), source = "the built-in demo show";
     if (o.scenarioFile) {
         std::string error;
         if (!platform::files::PosixUserFiles().Read(*o.scenarioFile, "scenario file", text, error)) return Usage(error);
@@ -76,5 +76,5 @@ int main(int argc, char** argv) {
                      server.sessionsEnded(), o.sessions.value_or(0));
         return 1;
     }
-    return server.failures().empty() ? 0 : 1;
+    return server.failureCount() == 0 ? 0 : 1;
 }

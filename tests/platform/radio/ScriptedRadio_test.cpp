@@ -131,6 +131,32 @@ TEST(ScriptedRadio, AWriteBeyondTheExpectedOnesOrToTheWrongPlaceIsAFailure) {
     EXPECT_EQ(rig.radio.writes().size(), 4u);
 }
 
+TEST(ScriptedRadio, ExpectNothingFailsOnceHoweverManyWritesItsStepCauses) {
+    Rig rig("at 0 reset\nexpect nothing\nat 1 ping\nexpect 01 00");
+    rig.answer = [&](std::span<const std::uint8_t> data) {
+        const int writes = data.back() == kResetCode ? 3 : 1;
+        for (int i = 0; i < writes; ++i) rig.Write({0x01, 0x00});
+    };
+    rig.Subscribe();
+    rig.RunUntil(2.0);
+    rig.radio.Finish();
+    EXPECT_EQ(rig.radio.failures(), std::vector<std::string>{"line 2: expected nothing, the face wrote 01 00"});
+}
+
+TEST(ScriptedRadio, ALongRunOfFailuresIsCountedInFullAndKeepsTheLatest) {
+    Rig rig("at 0 ping\nexpect 01 00\nat 0.01 repeat");
+    rig.answer = [&](std::span<const std::uint8_t>) { rig.Write({0x02}); };
+    std::size_t reported = 0;
+    rig.radio.onFailure = [&](const std::string&) { ++reported; };
+    rig.Subscribe();
+    rig.RunUntil(200.0, 0.05);
+    const std::size_t count = rig.radio.failureCount();
+    EXPECT_GT(count, 3000u);
+    EXPECT_EQ(reported, count);
+    EXPECT_EQ(rig.radio.failures().size(), FailureRecord::kKept);
+    EXPECT_EQ(rig.radio.failures().back(), "line 2: expected 01 00, the face wrote 02");
+}
+
 TEST(ScriptedRadio, ConnectingPresentsTheDongleServiceAndBothCharacteristicsInOrder) {
     Rig rig("device AA:01\nexpect 06 00 05 01 00 EE\nat 0 ping");
     std::vector<std::string> calls;
