@@ -20,7 +20,6 @@
 
 #include "app/CommandLine.h"
 #include "app/ConnectTour.h"
-#include "platform/radio/DemoScenario.h"
 #include "app/ShellTour.h"
 #include "app/Settings.h"
 #include "app/Trace.h"
@@ -55,6 +54,7 @@
 #include "platform/headless/InputScript.h"
 #include "platform/headless/RecordingAudio.h"
 #include "platform/radio/DongleProfile.h"
+#include "platform/radio/DemoScenario.h"
 #include "platform/radio/Scenario.h"
 #include "platform/radio/host/HostRadio.h"
 #include "platform/radio/loopback/LoopbackRadio.h"
@@ -455,7 +455,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         inputScript = std::move(tour.value);
         std::ofstream(outDir / "tour.txt", std::ios::trunc) << inputScriptText;  // to replay or change it
     }
-    const std::vector<TourStep> steps = ReadSteps(inputScriptText);
+    const std::vector<platform::headless::InputStep> steps = inputScript ? inputScript->steps : std::vector<platform::headless::InputStep>{};
     double scriptEnd = 0;
     if (inputScript) {
         for (const auto& e : inputScript->events) scriptEnd = std::max(scriptEnd, e.time + e.duration);

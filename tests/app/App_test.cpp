@@ -126,6 +126,17 @@ TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {
     EXPECT_EQ(frames, 8u);  // the quit came in the eighth frame (0.267 s)
 }
 
+TEST_F(AppRun, AStepLineIsListedWhateverTheScriptsLineEndsAndByteOrderMark) {
+    for (const char* text : {"\xEF\xBB\xBF# step 0.1 first the first frame\rat 0.15 quit\r",
+                             "# step 0.1 first the first frame\r\nat 0.15 quit\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        fs::remove_all(dir_ / "out");
+        WriteFile("input.txt", text);
+        ASSERT_EQ(Run({"--input-script", Path("input.txt"), "--size", "160x90", "--out", Path("out")}), 0);
+        EXPECT_EQ(ReadFile(Path("out/steps.txt")), "first frame_000003.png the first frame\n");
+    }
+}
+
 TEST_F(AppRun, WithBluetoothOffTheAppAsksAndAnAnswerGivenUpFrontTurnsItOnAndSearches) {
     ::setenv("ZELTO_DONGLE_DIR", Path("dongles").c_str(), 1);
     std::string err;
