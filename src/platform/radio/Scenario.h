@@ -23,7 +23,8 @@
 //   expect 06 05 01 00 .. 00 40  the face's next write after the step above, length byte first;
 //                                ".." matches any byte. Several expect lines are several writes.
 //                                Before any step they are the writes the face makes on connecting.
-//   expect nothing               the step above makes the face write nothing
+//   expect nothing               the step above makes the face write nothing (its first write fails
+//                                the step, once)
 //
 //   at 30 repeat                 start over from time 0 at 30 s; the last step line
 
