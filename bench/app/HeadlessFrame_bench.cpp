@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/DemoScenario.h"
+#include "platform/radio/DemoScenario.h"
 #include "ble/CentralZeltoScript.h"
 #include "engine/Input.h"
 #include "engine/Platform.h"
@@ -48,7 +48,7 @@ struct HeadlessFace {
     HeadlessFace(int width, int height)
         : host("/tmp/zelto-face-bench"),
           assets(ZELTO_ASSETS_DIR),
-          radio(platform::radio::ParseScenario(app::DemoScenarioText()).scenario.value()),
+          radio(platform::radio::ParseScenario(platform::radio::DemoScenarioText()).value.value()),
           frame(width, height) {
         engine::Platform::SetHost(&host);
         engine::Platform::SetSensors(&sensors);

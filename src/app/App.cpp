@@ -20,7 +20,6 @@
 
 #include "app/CommandLine.h"
 #include "app/ConnectTour.h"
-#include "app/DemoScenario.h"
 #include "app/ShellTour.h"
 #include "app/Settings.h"
 #include "app/Trace.h"
@@ -39,6 +38,7 @@
 #include "engine/Scene.h"
 #include "engine/StoreRedirect.h"
 #include "engine/SystemInfo.h"
+#include "engine/TextLines.h"
 #include "engine/Time.h"
 #include "face/EmotionClips.h"
 #include "dev/DiagnosticsBuilder.h"
@@ -48,11 +48,13 @@
 #include "platform/files/FileAssets.h"
 #include "platform/files/FileOutputBackend.h"
 #include "platform/files/FilePreferences.h"
+#include "platform/files/PosixUserFiles.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/RecordingAudio.h"
 #include "platform/radio/DongleProfile.h"
+#include "platform/radio/DemoScenario.h"
 #include "platform/radio/Scenario.h"
 #include "platform/radio/host/HostRadio.h"
 #include "platform/radio/loopback/LoopbackRadio.h"
@@ -78,7 +80,6 @@ namespace fs = std::filesystem;
 using Orbenix::BleCommunication::CentralZeltoScript;
 using Orbenix::BleCommunication::FaceState;
 
-constexpr std::uintmax_t kMaxUserFile = 4u * 1024u * 1024u;  // scripts and settings are small texts
 // Without a display and without --frames or --seconds a dongle run plays its scenario once (the
 // built-in demo takes a minute of face time, a few seconds of real time) and a run of the app's
 // screens plays its input script to the end (the built-in tour), or this long when either is shorter.
@@ -202,40 +203,6 @@ std::string FrameFileName(std::int64_t frame) {
 
 }  // namespace
 
-bool ReadUserFile(const std::string& path, std::string_view what, std::string& text, std::string& error) {
-    const std::string prefix = "cannot read " + std::string(what) + " '" + path + "': ";
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found) {
-        error = prefix + "no such file";
-        return false;
-    }
-    if (ec) {
-        error = prefix + ec.message();
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        error = prefix + "not a regular file";
-        return false;
-    }
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > kMaxUserFile) {
-        error = prefix + (ec ? ec.message() : "larger than 4 MiB");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = prefix + "it cannot be opened";
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = prefix + "read error";
-        return false;
-    }
-    return true;
-}
-
 int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     engine::StderrLogSink logToStderr;
 
@@ -258,13 +225,12 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     }
 
     std::string error, text;
+    platform::files::PosixUserFiles userFiles;
     Settings settings;
     if (o.settingsFile) {
-        if (!ReadUserFile(*o.settingsFile, "settings file", text, error)) return Fail(error);
+        if (!userFiles.Read(*o.settingsFile, "settings file", text, error)) return Fail(error);
         SettingsParse s = ParseSettings(text);
-        if (!s.settings) {
-            return Fail(*o.settingsFile + (s.line > 0 ? ":" + std::to_string(s.line) : std::string()) + ": " + s.message);
-        }
+        if (!s.settings) return Fail(engine::FormatTextError(*o.settingsFile, {s.line, s.message}));
         settings = *s.settings;
     }
 
@@ -280,25 +246,23 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     std::string scenarioName = "the built-in demo";
     std::optional<platform::radio::Scenario> scenario;
     if (dongleRun) {
-        std::string scenarioText(DemoScenarioText());
+        std::string scenarioText(platform::radio::DemoScenarioText());
         if (o.scenarioFile) {
-            if (!ReadUserFile(*o.scenarioFile, "scenario file", scenarioText, error)) return Fail(error);
+            if (!userFiles.Read(*o.scenarioFile, "scenario file", scenarioText, error)) return Fail(error);
             scenarioName = *o.scenarioFile;
         }
         platform::radio::ScenarioParse parsedScenario = platform::radio::ParseScenario(scenarioText);
-        if (!parsedScenario.scenario) {
-            return Fail(scenarioName + ":" + std::to_string(parsedScenario.error.line) + ": " + parsedScenario.error.message);
-        }
-        scenario = std::move(parsedScenario.scenario);
+        if (!parsedScenario) return Fail(engine::FormatTextError(scenarioName, parsedScenario.error));
+        scenario = std::move(parsedScenario.value);
     }
 
     std::optional<platform::headless::InputScript> inputScript;
     std::string inputScriptText;
     if (o.inputScript) {
-        if (!ReadUserFile(*o.inputScript, "input script", inputScriptText, error)) return Fail(error);
+        if (!userFiles.Read(*o.inputScript, "input script", inputScriptText, error)) return Fail(error);
         auto script = platform::headless::ParseInputScript(inputScriptText);
-        if (!script.script) return Fail(*o.inputScript + ":" + std::to_string(script.line) + ": " + script.message);
-        inputScript = std::move(script.script);
+        if (!script) return Fail(engine::FormatTextError(*o.inputScript, script.error));
+        inputScript = std::move(script.value);
     }
 
     std::vector<std::string> tried;
@@ -487,11 +451,11 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
             inputScriptText = ShellTourScript(screens, tunables.requiredClicks);
         }
         auto tour = platform::headless::ParseInputScript(inputScriptText);
-        if (!tour.script) return Fail("the built-in tour, line " + std::to_string(tour.line) + ": " + tour.message);
-        inputScript = std::move(tour.script);
+        if (!tour) return Fail("the built-in tour, line " + std::to_string(tour.error.line) + ": " + tour.error.message);
+        inputScript = std::move(tour.value);
         std::ofstream(outDir / "tour.txt", std::ios::trunc) << inputScriptText;  // to replay or change it
     }
-    const std::vector<TourStep> steps = ReadSteps(inputScriptText);
+    const std::vector<platform::headless::InputStep> steps = inputScript ? inputScript->steps : std::vector<platform::headless::InputStep>{};
     double scriptEnd = 0;
     if (inputScript) {
         for (const auto& e : inputScript->events) scriptEnd = std::max(scriptEnd, e.time + e.duration);

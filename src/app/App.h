@@ -18,8 +18,4 @@ struct AppPaths {
 // missing asset (one line on stderr naming it).
 int Main(std::span<const std::string_view> arguments, const AppPaths& paths);
 
-// Reads a whole text file the user named; false with a one-line reason. what names the file's
-// role in that reason ("settings file").
-bool ReadUserFile(const std::string& path, std::string_view what, std::string& text, std::string& error);
-
 }  // namespace app

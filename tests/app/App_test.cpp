@@ -126,6 +126,17 @@ TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {
     EXPECT_EQ(frames, 8u);  // the quit came in the eighth frame (0.267 s)
 }
 
+TEST_F(AppRun, AStepLineIsListedWhateverTheScriptsLineEndsAndByteOrderMark) {
+    for (const char* text : {"\xEF\xBB\xBF# step 0.1 first the first frame\rat 0.15 quit\r",
+                             "# step 0.1 first the first frame\r\nat 0.15 quit\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        fs::remove_all(dir_ / "out");
+        WriteFile("input.txt", text);
+        ASSERT_EQ(Run({"--input-script", Path("input.txt"), "--size", "160x90", "--out", Path("out")}), 0);
+        EXPECT_EQ(ReadFile(Path("out/steps.txt")), "first frame_000003.png the first frame\n");
+    }
+}
+
 TEST_F(AppRun, WithBluetoothOffTheAppAsksAndAnAnswerGivenUpFrontTurnsItOnAndSearches) {
     ::setenv("ZELTO_DONGLE_DIR", Path("dongles").c_str(), 1);
     std::string err;
@@ -148,6 +159,7 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
     WriteFile("bad-settings.txt", "audio.volume = 0.5\nfocus.speed = quick\n");
     WriteFile("bad-scenario.txt", "at 1 ping\nat 2 sync write 300=1\n");
     WriteFile("bad-input.txt", "at 1 tap 10\n");
+    WriteFile("bad-step.txt", "at 1 quit\n#step 2\n");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -166,6 +178,14 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
          "zelto-face: " + Path("bad-scenario.txt") + ":2: key '300' is not a number from 0 to 127\n"},
         {{"--headless", "--input-script", Path("bad-input.txt")},
          "zelto-face: " + Path("bad-input.txt") + ":1: tap needs an x and a y in pixels\n"},
+        {{"--headless", "--input-script", Path("bad-step.txt")},
+         "zelto-face: " + Path("bad-step.txt") + ":2: a step line is '# step SECONDS NAME DESCRIPTION'\n"},
+        // Reads that used to abort or hang end in the same one line.
+        {{"--headless", "--settings", "/proc/self/mem"},
+         "zelto-face: cannot read settings file '/proc/self/mem': read error (Input/output error)\n"},
+        {{"--headless", "--scenario", "/dev/zero"}, "zelto-face: cannot read scenario file '/dev/zero': not a regular file\n"},
+        {{"--headless", "--input-script", Path("no\nsuch.txt")},
+         "zelto-face: cannot read input script \"" + Path("no\\nsuch.txt") + "\": no such file\n"},
         {{"--headless"}, "zelto-face: missing asset Clips/default.json (looked in " + Path("none") + ")\n",
          AppPaths{"", Path("none")}},
     };

@@ -136,7 +136,7 @@ protected:
     loopbacktest::TempDir dir;
     engine::fakes::FakeDialogs dialogs;
     std::ostringstream transcript;
-    dongle_sim::DongleServer server{Config(), platform::radio::ParseScenario(kScenario).scenario.value(), transcript,
+    dongle_sim::DongleServer server{Config(), platform::radio::ParseScenario(kScenario).value.value(), transcript,
                                     [] { return engine::Time::timeAsDouble(); }};
     DonglePump pump{server};
     platform::radio::loopback::LoopbackRadio radio{platform::radio::loopback::LoopbackRadio::Options{

@@ -94,14 +94,15 @@ void DongleServer::Line(const std::string& text, bool always) {
 }
 
 void DongleServer::Fail(const std::string& text) {
-    failures_.push_back(text);
+    failures_.Add(text);
     Line("FAIL " + text, true);
 }
 
+// A run's failures reach the transcript after the line that shows what caused them.
 void DongleServer::ReportFailures() {
     if (!session_) return;
-    const auto& f = session_->run->failures();
-    for (; session_->reported < f.size(); ++session_->reported) Fail(f[session_->reported]);
+    for (const std::string& f : session_->unreported) Fail(f);
+    session_->unreported.clear();
 }
 
 bool DongleServer::subscribed() const { return session_ && session_->run->subscribed(); }
@@ -206,7 +207,7 @@ bool DongleServer::Handle(Client& c, const Message& m) {
                 SameUUID(m.second, kDongleReadCharacteristicUUID)) {
                 Line("face subscribed to the read characteristic; the scenario starts");
                 c.link->Send(Message::NotifyState(m.second, "Notifications on"));
-                session_->run->Subscribed(clock_());
+                if (!session_->run->subscribed()) session_->run->Subscribed(clock_());
                 return true;
             }
             for (const auto& s : config_.extraServices) {
@@ -234,7 +235,9 @@ void DongleServer::StartSession(Client& c) {
     session_ = std::make_unique<Session>();
     session_->number = ++sessionsStarted_;
     session_->client = &c;
-    session_->run = std::make_unique<ScenarioRun>(scenario_);
+    session_->run = std::make_unique<platform::radio::ScenarioEngine>(scenario_);
+    session_->run->onFailure = [s = session_.get()](const std::string& f) { s->unreported.push_back(f); };
+    session_->run->Connected();
     session_->fired.assign(config_.misbehaviours.size(), false);
     Line("session " + std::to_string(session_->number) + ": a face connected", true);
     FrameLink& link = *c.link;
@@ -301,17 +304,11 @@ void DongleServer::Write(std::span<const std::uint8_t> data, std::string_view ch
         }
         return;
     }
-    const ScenarioRun::Verdict v = s.run->Written(data);
-    switch (v.kind) {
-        case ScenarioRun::Verdict::Kind::Unchecked:
-            Line("<- write  " + hex);
-            break;
-        case ScenarioRun::Verdict::Kind::Passed:
-            Line("<- write  " + hex + "   ok, " + v.text);
-            break;
-        case ScenarioRun::Verdict::Kind::Failed:
-            Line("<- write  " + hex);
-            break;
+    const auto v = s.run->Written(data);
+    if (v.kind == platform::radio::ScenarioEngine::Verdict::Kind::Passed) {
+        Line("<- write  " + hex + "   ok, line " + std::to_string(v.line));
+    } else {
+        Line("<- write  " + hex);
     }
     ReportFailures();
 }
@@ -421,7 +418,7 @@ void DongleServer::Wait(double maxSeconds) {
 void DongleServer::PrintSummary() {
     if (session_) EndSession("the dongle stopped");
     Line(config_.name + ": " + std::to_string(sessionsEnded_) + " session(s), " + std::to_string(passed()) +
-             " expectation(s) met, " + std::to_string(failures_.size()) + " failed",
+             " expectation(s) met, " + std::to_string(failures_.count()) + " failed",
          true);
 }
 

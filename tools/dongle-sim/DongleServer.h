@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "ScenarioRun.h"
 #include "platform/radio/Scenario.h"
+#include "platform/radio/ScenarioEngine.h"
 #include "platform/radio/loopback/FrameLink.h"
 
 namespace dongle_sim {
@@ -69,7 +69,8 @@ public:
     int sessionsEnded() const { return sessionsEnded_; }
     bool sessionOpen() const { return session_ != nullptr; }
     bool subscribed() const;            // the open session's face has subscribed
-    const std::vector<std::string>& failures() const { return failures_; }  // every session's, so far
+    const std::vector<std::string>& failures() const { return failures_.last(); }  // the latest of every session's
+    std::size_t failureCount() const { return failures_.count(); }                 // every session's, so far
     int passed() const;
     int flooded() const { return floodsCompleted_; }  // floods answered in full and in order
     void PrintSummary();
@@ -87,11 +88,11 @@ private:
     struct Session {
         int number = 0;
         Client* client = nullptr;
-        std::unique_ptr<ScenarioRun> run;
+        std::unique_ptr<platform::radio::ScenarioEngine> run;
         std::vector<bool> fired;    // per misbehaviour
         Flood flood;
         bool wedged = false;        // stopped in the middle of a frame: sends nothing more
-        std::size_t reported = 0;   // run failures already in the transcript
+        std::vector<std::string> unreported;  // run failures not yet in the transcript
     };
 
     double Now() const { return clock_() - started_; }
@@ -121,7 +122,7 @@ private:
     std::vector<std::unique_ptr<Client>> clients_;
     std::unique_ptr<Session> session_;
     int sessionsStarted_ = 0, sessionsEnded_ = 0, passedBefore_ = 0, floodsCompleted_ = 0;
-    std::vector<std::string> failures_;
+    platform::radio::FailureRecord failures_;
 };
 
 }  // namespace dongle_sim

@@ -4,15 +4,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "DongleServer.h"
 #include "SimOptions.h"
-#include "app/DemoScenario.h"
+#include "engine/TextLines.h"
+#include "platform/files/PosixUserFiles.h"
+#include "platform/radio/DemoScenario.h"
 #include "platform/radio/Scenario.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
@@ -38,17 +38,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::string text(app::DemoScenarioText()), source = "the built-in demo show";
+    std::string text(platform::radio::DemoScenarioText()), source = "the built-in demo show";
     if (o.scenarioFile) {
-        std::ifstream in(*o.scenarioFile, std::ios::binary);
-        if (!in) return Usage("cannot read scenario file '" + *o.scenarioFile + "'");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!platform::files::PosixUserFiles().Read(*o.scenarioFile, "scenario file", text, error)) return Usage(error);
         source = *o.scenarioFile;
     }
     auto scenario = platform::radio::ParseScenario(text);
-    if (!scenario.scenario) {
-        return Usage(source + ":" + std::to_string(scenario.error.line) + ": " + scenario.error.message);
-    }
+    if (!scenario) return Usage(engine::FormatTextError(source, scenario.error));
 
     auto dir = platform::radio::loopback::OpenDongleDirectory(o.directory.value_or(""));
     if (!dir.path) return Usage(dir.error);
@@ -57,7 +54,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnStop);
     std::signal(SIGPIPE, SIG_IGN);
 
-    dongle_sim::DongleServer server(o.dongle, std::move(*scenario.scenario), std::cout);
+    dongle_sim::DongleServer server(o.dongle, std::move(*scenario.value), std::cout);
     std::string error;
     if (!server.Listen(*dir.path, error)) return Usage(error);
     std::cout << "running " << source << " on every session; stop with Ctrl-C" << std::endl;
@@ -79,5 +76,5 @@ int main(int argc, char** argv) {
                      server.sessionsEnded(), o.sessions.value_or(0));
         return 1;
     }
-    return server.failures().empty() ? 0 : 1;
+    return server.failureCount() == 0 ? 0 : 1;
 }

@@ -1,11 +1,10 @@
 #include "platform/headless/InputScript.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <span>
 #include <utility>
 
+#include "engine/TextLines.h"
 #include "platform/headless/HeadlessSensors.h"
 
 namespace platform::headless {
@@ -18,30 +17,13 @@ struct Fault {
     std::string message;
 };
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
-
-std::vector<std::string_view> Tokens(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
-        if (j > i) out.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
+using engine::Quoted;
 
 double Real(std::string_view token, double low, double high, const char* what) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-    if (ec != std::errc{} || end != token.data() + token.size() || !std::isfinite(v) || v < low || v > high) {
-        char range[64];
-        std::snprintf(range, sizeof range, "%g to %g", low, high);
-        throw Fault{std::string(what) + " " + Quoted(token) + " is not a number from " + range};
-    }
-    return v;
+    if (auto v = engine::ParseReal(token, low, high)) return *v;
+    char range[64];
+    std::snprintf(range, sizeof range, "%g to %g", low, high);
+    throw Fault{std::string(what) + " " + Quoted(token) + " is not a number from " + range};
 }
 
 KeyCode Key(std::string_view name) {
@@ -77,12 +59,9 @@ void TouchOptions(std::span<const std::string_view> args, InputEvent& e, bool is
             e.duration = Real(v, 0, 1e6, "duration");
             sawFor = true;
         } else if (word == "count" && !sawCount) {
-            int n = 0;
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (ec != std::errc{} || end != v.data() + v.size() || n < 1 || n > 100) {
-                throw Fault{"tap count " + Quoted(v) + " is not a whole number from 1 to 100"};
-            }
-            e.tapCount = n;
+            const auto n = engine::ParseInteger(v, 1, 100);
+            if (!n) throw Fault{"tap count " + Quoted(v) + " is not a whole number from 1 to 100"};
+            e.tapCount = static_cast<int>(*n);
             sawCount = true;
         } else if (word == "pressure" && !sawPressure) {
             e.pressure = static_cast<float>(Real(v, 0, 1, "pressure"));
@@ -177,24 +156,40 @@ InputEvent Instruction(std::span<const std::string_view> words) {
     return e;
 }
 
+// A comment whose first word is "step" names a frame: "# step SECONDS NAME DESCRIPTION". One that
+// says "step" but does not parse would silently lose its frame, so it is a fault, not a comment.
+std::optional<InputStep> StepLine(std::string_view comment) {
+    comment.remove_prefix(1);  // the '#'
+    const auto words = engine::Tokens(comment);
+    if (words.empty() || words[0] != "step") return std::nullopt;
+    if (words.size() < 3) throw Fault{"a step line is '# step SECONDS NAME DESCRIPTION'"};
+    InputStep step;
+    step.time = Real(words[1], 0, 1e7, "step time");
+    step.name = std::string(words[2]);
+    const std::size_t nameEnd = static_cast<std::size_t>(words[2].data() + words[2].size() - comment.data());
+    step.description = std::string(engine::Trim(comment.substr(nameEnd)));
+    return step;
+}
+
 }  // namespace
 
 InputScriptParse ParseInputScript(std::string_view text) {
-    InputScriptParse result;
     InputScript script;
-    int lineNumber = 0;
-    std::size_t pos = 0;
     double previous = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
-        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        const auto tokens = Tokens(line);
-        if (tokens.empty()) continue;
+    engine::TextLines lines(text);
+    engine::TextLine line;
+    while (lines.Next(line)) {
+        const std::string_view body = engine::Trim(line.text);
         try {
+            if (body.starts_with('#')) {
+                if (auto step = StepLine(body)) {
+                    step->line = line.number;
+                    script.steps.push_back(std::move(*step));
+                }
+                continue;
+            }
+            const auto tokens = engine::Tokens(engine::WithoutComment(body));
+            if (tokens.empty()) continue;
             const std::string_view when = tokens[0];
             if (when != "at" && when != "after") throw Fault{"a line starts with 'at SECONDS' or 'after SECONDS', not " + Quoted(when)};
             if (tokens.size() < 3) throw Fault{std::string(when) + " takes a time and an instruction"};
@@ -206,18 +201,15 @@ InputScriptParse ParseInputScript(std::string_view text) {
                 throw Fault{buf};
             }
             InputEvent e = Instruction(std::span(tokens).subspan(2));
-            e.line = lineNumber;
+            e.line = line.number;
             e.time = time;
             previous = time;
             script.events.push_back(e);
         } catch (const Fault& f) {
-            result.line = lineNumber;
-            result.message = f.message;
-            return result;
+            return InputScriptParse::Fail(line.number, f.message);
         }
     }
-    result.script = std::move(script);
-    return result;
+    return {std::move(script), {}};
 }
 
 InputScriptPlayer::InputScriptPlayer(InputScript script, HeadlessSensors& sensors)

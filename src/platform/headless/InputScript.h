@@ -1,8 +1,9 @@
 #pragma once
 // Timed input for a run without a window: taps, presses, keys and sensor readings.
 //
-// One instruction a line; '#' starts a comment. Times are seconds of face time; positions are
-// pixels from the top-left corner, as in the written frames.
+// One instruction a line; '#' starts a comment. Any line end works and a UTF-8 byte-order mark is
+// skipped. Times are seconds of face time; positions are pixels from the top-left corner, as in
+// the written frames.
 //
 //   at 1.5 tap 540 1200                a touch for one frame (also pointer button 0)
 //   at 1.5 tap 540 1200 count 2        the second tap of a double tap
@@ -19,6 +20,8 @@
 //   at 3 sensor user-acceleration 0.1 0 0
 //   at 3 sensor location 52.37 4.89 2  latitude, longitude (degrees), altitude (metres)
 //   at 5 quit                          end the run
+//   # step 4.5 main the main screen    a frame to write and list; a "# step" line that does not
+//                                      read like this is a fault, not a comment
 //
 // Keys: escape, space, return, backspace, tab, left, right, up, down, 0-9, a-z.
 
@@ -30,6 +33,7 @@
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Sensors.h"
+#include "engine/TextLines.h"
 
 namespace platform::headless {
 
@@ -52,15 +56,20 @@ struct InputEvent {
     engine::ScreenOrientation orientation = engine::ScreenOrientation::Unknown;
 };
 
-struct InputScript {
-    std::vector<InputEvent> events;  // in time order
+// A frame worth looking at, named by a "# step" line.
+struct InputStep {
+    int line = 0;
+    double time = 0;           // seconds of face time
+    std::string name;          // one word: main, preview, emotion1, ...
+    std::string description;
 };
 
-struct InputScriptParse {
-    std::optional<InputScript> script;
-    int line = 0;
-    std::string message;
+struct InputScript {
+    std::vector<InputEvent> events;  // in time order
+    std::vector<InputStep> steps;    // in the order written
 };
+
+using InputScriptParse = engine::TextParse<InputScript>;  // the script, or the text's first fault
 
 InputScriptParse ParseInputScript(std::string_view text);
 

@@ -1,7 +1,5 @@
 #include "platform/radio/Scenario.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -17,54 +15,18 @@ struct Fault {
     std::string message;
 };
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-        if (j > i) out.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
-
-// A whole token as an integer in [low, high], decimal or 0x hex.
-std::optional<int> Integer(std::string_view token, int low, int high) {
-    int base = 10;
-    if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
-        token.remove_prefix(2);
-        base = 16;
-    }
-    if (token.empty()) return std::nullopt;
-    int value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value, base);
-    if (ec != std::errc{} || end != token.data() + token.size() || value < low || value > high) return std::nullopt;
-    return value;
-}
+using engine::Quoted;
+using engine::Trim;
 
 int IntegerOr(std::string_view token, int low, int high, const char* what) {
-    if (auto v = Integer(token, low, high)) return *v;
+    if (auto v = engine::ParseInteger(token, low, high, true)) return static_cast<int>(*v);
     throw Fault{std::string(what) + " " + Quoted(token) + " is not a number from " + std::to_string(low) + " to " +
                 std::to_string(high)};
 }
 
 double Seconds(std::string_view token) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (ec != std::errc{} || end != token.data() + token.size() || !std::isfinite(value) || value < 0 || value > 1e7) {
-        throw Fault{"time " + Quoted(token) + " is not a number of seconds from 0 to 10000000"};
-    }
-    return value;
+    if (auto v = engine::ParseReal(token, 0, 1e7)) return *v;
+    throw Fault{"time " + Quoted(token) + " is not a number of seconds from 0 to 10000000"};
 }
 
 int HexDigit(char c) {
@@ -105,33 +67,23 @@ std::vector<std::optional<std::uint8_t>> HexList(std::span<const std::string_vie
 class Parser {
 public:
     ScenarioParse Run(std::string_view text) {
-        ScenarioParse result;
-        int lineNumber = 0;
-        std::size_t pos = 0;
-        while (pos <= text.size()) {
-            std::size_t end = text.find('\n', pos);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(pos, end - pos);
-            pos = end + 1;
-            ++lineNumber;
-            if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-            line = Trim(line);
-            if (line.empty()) continue;
+        engine::TextLines lines(text);
+        engine::TextLine line;
+        while (lines.Next(line)) {
+            const std::string_view instruction = Trim(engine::WithoutComment(line.text));
+            if (instruction.empty()) continue;
             try {
-                Line(lineNumber, line);
+                Line(line.number, instruction);
             } catch (const Fault& f) {
-                result.error = {lineNumber, f.message};
-                return result;
+                return ScenarioParse::Fail(line.number, f.message);
             }
-            if (end == text.size()) break;
         }
-        result.scenario = std::move(scenario_);
-        return result;
+        return {std::move(scenario_), {}};
     }
 
 private:
     void Line(int number, std::string_view line) {
-        const auto tokens = Tokens(line);
+        const auto tokens = engine::Tokens(line);
         const std::string_view word = tokens[0];
         const std::span<const std::string_view> rest(tokens.data() + 1, tokens.size() - 1);
         if (scenario_.repeatAt) throw Fault{"nothing may follow the repeat step"};

@@ -2,8 +2,8 @@
 // A scenario: what a dongle sends the face, when, and what the face must answer. Radios that
 // play a dongle (the scripted radio, the virtual dongle) read the same text.
 //
-// One instruction a line; '#' starts a comment. Times are seconds since the face subscribed to
-// the dongle's notifications.
+// One instruction a line; '#' starts a comment. Any line end works and a UTF-8 byte-order mark is
+// skipped. Times are seconds since the face subscribed to the dongle's notifications.
 //
 //   device AA:BB:CC:DD:EE:01     the dongle's address (default "ZE:LT:00:00:00:01"); before any step
 //   name Zelto-Demo              the name the dongle advertises (default "Zelto-Script"); before any step
@@ -23,7 +23,8 @@
 //   expect 06 05 01 00 .. 00 40  the face's next write after the step above, length byte first;
 //                                ".." matches any byte. Several expect lines are several writes.
 //                                Before any step they are the writes the face makes on connecting.
-//   expect nothing               the step above makes the face write nothing
+//   expect nothing               the step above makes the face write nothing (its first write fails
+//                                the step, once)
 //
 //   at 30 repeat                 start over from time 0 at 30 s; the last step line
 
@@ -33,6 +34,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/TextLines.h"
 
 namespace platform::radio {
 
@@ -63,15 +66,7 @@ struct Scenario {
     double duration() const;                // the last step's time, or the repeat time
 };
 
-struct ScenarioError {
-    int line = 0;                          // 1-based; 0 for the file as a whole
-    std::string message;
-};
-
-struct ScenarioParse {
-    std::optional<Scenario> scenario;      // set when the text is good
-    ScenarioError error;                   // the first fault otherwise
-};
+using ScenarioParse = engine::TextParse<Scenario>;  // the scenario, or the text's first fault
 
 ScenarioParse ParseScenario(std::string_view text);
 

@@ -9,8 +9,8 @@ namespace {
 
 InputScript Parse(std::string_view text) {
     auto parsed = ParseInputScript(text);
-    EXPECT_TRUE(parsed.script) << "line " << parsed.line << ": " << parsed.message;
-    return parsed.script.value_or(InputScript{});
+    EXPECT_TRUE(parsed.value) << "line " << parsed.error.line << ": " << parsed.error.message;
+    return parsed.value.value_or(InputScript{});
 }
 
 TEST(InputScript, MalformedLinesAreNamedWithTheirFault) {
@@ -53,9 +53,55 @@ TEST(InputScript, MalformedLinesAreNamedWithTheirFault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto parsed = ParseInputScript(c.text);
-        EXPECT_FALSE(parsed.script);
-        EXPECT_EQ(parsed.line, c.line);
-        EXPECT_EQ(parsed.message, c.message);
+        EXPECT_FALSE(parsed.value);
+        EXPECT_EQ(parsed.error.line, c.line);
+        EXPECT_EQ(parsed.error.message, c.message);
+    }
+}
+
+TEST(InputScript, AByteOrderMarkAndEveryLineEndAreAccepted) {
+    for (const char* text : {"\xEF\xBB\xBF" "at 1 key escape\nat 2 quit\n", "at 1 key escape\r\nat 2 quit\r\n",
+                             "at 1 key escape\rat 2 quit\r", "at 1 key escape\nat 2 quit"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        const InputScript s = Parse(text);
+        ASSERT_EQ(s.events.size(), 2u);
+        EXPECT_EQ(s.events[1].kind, InputEvent::Kind::Quit);
+        EXPECT_EQ(s.events[1].line, 2);
+    }
+}
+
+TEST(InputScript, StepLinesNameFramesAndAMistypedOneIsAFault) {
+    const InputScript s = Parse(
+        "# The tour.\n"
+        "# step 1.00 main the main screen\n"
+        "at 1.5 tap 10 10\n"
+        "  #step 2 preview\n"
+        "# steps below are few\n");  // "steps" is another word: a comment
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[0].line, 2);
+    EXPECT_DOUBLE_EQ(s.steps[0].time, 1.0);
+    EXPECT_EQ(s.steps[0].name, "main");
+    EXPECT_EQ(s.steps[0].description, "the main screen");
+    EXPECT_EQ(s.steps[1].name, "preview");
+    EXPECT_EQ(s.steps[1].description, "");
+
+    struct Case {
+        const char* text;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"at 1 quit\n# step abc main", 2, "step time 'abc' is not a number from 0 to 1e+07"},
+        {"#step 2", 1, "a step line is '# step SECONDS NAME DESCRIPTION'"},
+        {"# step", 1, "a step line is '# step SECONDS NAME DESCRIPTION'"},
+        {"# step 1e300 main", 1, "step time '1e300' is not a number from 0 to 1e+07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = ParseInputScript(c.text);
+        EXPECT_FALSE(parsed.value);
+        EXPECT_EQ(parsed.error.line, c.line);
+        EXPECT_EQ(parsed.error.message, c.message);
     }
 }
 

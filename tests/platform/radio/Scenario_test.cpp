@@ -11,8 +11,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Scenario Parse(std::string_view text) {
     auto parsed = ParseScenario(text);
-    EXPECT_TRUE(parsed.scenario) << "line " << parsed.error.line << ": " << parsed.error.message;
-    return parsed.scenario.value_or(Scenario{});
+    EXPECT_TRUE(parsed.value) << "line " << parsed.error.line << ": " << parsed.error.message;
+    return parsed.value.value_or(Scenario{});
 }
 
 TEST(Scenario, StepsBecomeTheBytesTheDongleSends) {
@@ -131,7 +131,7 @@ TEST(Scenario, MalformedLinesAreNamedWithTheirFault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto parsed = ParseScenario(c.text);
-        EXPECT_FALSE(parsed.scenario);
+        EXPECT_FALSE(parsed.value);
         EXPECT_EQ(parsed.error.line, c.line);
         EXPECT_EQ(parsed.error.message, c.message);
     }
@@ -141,7 +141,7 @@ TEST(Scenario, PacketsThatCannotBeFramedAreRefused) {
     std::string sync = "at 0 sync read";
     for (int i = 0; i < 255; ++i) sync += " 41";
     const auto tooLong = ParseScenario(sync);
-    EXPECT_FALSE(tooLong.scenario);
+    EXPECT_FALSE(tooLong.value);
     EXPECT_EQ(tooLong.error.message, "sync packet too long: 256 payload bytes, at most 255");
 
     std::string notify = "at 0 notify";
@@ -150,7 +150,19 @@ TEST(Scenario, PacketsThatCannotBeFramedAreRefused) {
 
     std::string longest = "at 0 sync read";
     for (int i = 0; i < 254; ++i) longest += " 41";
-    EXPECT_TRUE(ParseScenario(longest).scenario);
+    EXPECT_TRUE(ParseScenario(longest).value);
+}
+
+TEST(Scenario, AByteOrderMarkAndEveryLineEndAreAccepted) {
+    for (const char* text : {"\xEF\xBB\xBF" "name Demo\nat 1 ping\n", "name Demo\r\nat 1 ping\r\n", "name Demo\rat 1 ping"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        const Scenario s = Parse(text);
+        EXPECT_EQ(s.name, "Demo");
+        ASSERT_EQ(s.steps.size(), 1u);
+        EXPECT_EQ(s.steps[0].line, 2);
+    }
+    // A fault after CR-only line ends names its own line.
+    EXPECT_EQ(ParseScenario("at 1 ping\rat 2 pong\r").error.line, 2);
 }
 
 TEST(Scenario, BlankAndCommentOnlyTextIsAnEmptyScenario) {

@@ -26,8 +26,8 @@ protected:
     // Plays the scenario to a link in a scene stepped at 30 frames a second for the given time.
     ScriptedRadio& Play(std::string_view text, float seconds) {
         auto parsed = ParseScenario(text);
-        EXPECT_TRUE(parsed.scenario) << parsed.error.message;
-        radio_ = std::make_unique<ScriptedRadio>(std::move(*parsed.scenario));
+        EXPECT_TRUE(parsed.value) << parsed.error.message;
+        radio_ = std::make_unique<ScriptedRadio>(std::move(*parsed.value));
         engine::Platform::SetBlePlugin(radio_.get());
         engine::Platform::SetSensors(&sensors_);
         scene_ = std::make_unique<engine::Scene>();

@@ -11,8 +11,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Scenario Parse(std::string_view text) {
     auto parsed = ParseScenario(text);
-    EXPECT_TRUE(parsed.scenario) << parsed.error.message;
-    return parsed.scenario.value_or(Scenario{});
+    EXPECT_TRUE(parsed.value) << parsed.error.message;
+    return parsed.value.value_or(Scenario{});
 }
 
 // A face stand-in: subscribes like the link does and answers each notification with a write
@@ -129,6 +129,32 @@ TEST(ScriptedRadio, AWriteBeyondTheExpectedOnesOrToTheWrongPlaceIsAFailure) {
     EXPECT_EQ(rig.radio.failures(), expected);
     EXPECT_EQ(reported, expected);
     EXPECT_EQ(rig.radio.writes().size(), 4u);
+}
+
+TEST(ScriptedRadio, ExpectNothingFailsOnceHoweverManyWritesItsStepCauses) {
+    Rig rig("at 0 reset\nexpect nothing\nat 1 ping\nexpect 01 00");
+    rig.answer = [&](std::span<const std::uint8_t> data) {
+        const int writes = data.back() == kResetCode ? 3 : 1;
+        for (int i = 0; i < writes; ++i) rig.Write({0x01, 0x00});
+    };
+    rig.Subscribe();
+    rig.RunUntil(2.0);
+    rig.radio.Finish();
+    EXPECT_EQ(rig.radio.failures(), std::vector<std::string>{"line 2: expected nothing, the face wrote 01 00"});
+}
+
+TEST(ScriptedRadio, ALongRunOfFailuresIsCountedInFullAndKeepsTheLatest) {
+    Rig rig("at 0 ping\nexpect 01 00\nat 0.01 repeat");
+    rig.answer = [&](std::span<const std::uint8_t>) { rig.Write({0x02}); };
+    std::size_t reported = 0;
+    rig.radio.onFailure = [&](const std::string&) { ++reported; };
+    rig.Subscribe();
+    rig.RunUntil(200.0, 0.05);
+    const std::size_t count = rig.radio.failureCount();
+    EXPECT_GT(count, 3000u);
+    EXPECT_EQ(reported, count);
+    EXPECT_EQ(rig.radio.failures().size(), FailureRecord::kKept);
+    EXPECT_EQ(rig.radio.failures().back(), "line 2: expected 01 00, the face wrote 02");
 }
 
 TEST(ScriptedRadio, ConnectingPresentsTheDongleServiceAndBothCharacteristicsInOrder) {

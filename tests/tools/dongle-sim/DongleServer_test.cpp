@@ -32,7 +32,7 @@ constexpr std::string_view kPings =
 // The sim, a radio and a face that answers pings the way the link does.
 struct Stage {
     explicit Stage(DongleConfig config, std::string_view scenario = kPings)
-        : server(std::move(config), platform::radio::ParseScenario(scenario).scenario.value(), transcript,
+        : server(std::move(config), platform::radio::ParseScenario(scenario).value.value(), transcript,
                  [this] { return now; }) {
         std::string error;
         listening = server.Listen(dir.path, error);
@@ -142,6 +142,21 @@ TEST(DongleServer, AWrongAnswerIsAFailureWithItsLine) {
     s.Advance(1.5);
     ASSERT_EQ(s.server.failures().size(), 2u);
     EXPECT_EQ(s.server.failures()[0], "line 2: expected 05 01 01 05 01 41, the face wrote 05 01 01 05 07 41");
+}
+
+TEST(DongleServer, AFaceThatAnswersWrongForeverIsCountedInFullButKeptInBrief) {
+    DongleConfig config = Stage::Named("ZeltoDongleABC");
+    config.quiet = true;
+    Stage s(config, "at 0 ping\nexpect 05 01 01 05 01 41\nat 0.1 repeat\n");
+    s.replyRadioId = 0x07;
+    s.ConnectAndSubscribe();
+    s.Advance(60.0);
+    const std::size_t count = s.server.failureCount();
+    EXPECT_GT(count, 3 * platform::radio::FailureRecord::kKept);
+    EXPECT_EQ(s.server.failures().size(), platform::radio::FailureRecord::kKept);
+    EXPECT_EQ(s.server.failures().back(), "line 2: expected 05 01 01 05 01 41, the face wrote 05 01 01 05 07 41");
+    s.server.PrintSummary();
+    EXPECT_NE(s.transcript.str().find(std::to_string(count) + " failed"), std::string::npos);
 }
 
 TEST(DongleServer, OneSessionAtATimeAndEachNewSessionStartsTheScenarioOver) {

@@ -10,42 +10,25 @@
 namespace platform::radio {
 
 ScriptedRadio::ScriptedRadio(Scenario scenario, std::function<double()> clock)
-    : scenario_(std::move(scenario)), clock_(clock ? std::move(clock) : [] { return engine::Time::timeAsDouble(); }) {
+    : scenario_(std::move(scenario)),
+      clock_(clock ? std::move(clock) : [] { return engine::Time::timeAsDouble(); }),
+      engine_(scenario_) {
     writes_.reserve(kKeptWrites);
+    engine_.onFailure = [this](const std::string& message) {
+        if (onFailure) onFailure(message);
+    };
 }
 
 double ScriptedRadio::Now() const { return clock_(); }
 
-double ScriptedRadio::scenarioTime() const { return subscribed() ? Now() - start_ : 0.0; }
-
-bool ScriptedRadio::allStepsSent() const { return !scenario_.repeatAt && next_ >= scenario_.steps.size(); }
-
-void ScriptedRadio::Fail(std::string message) {
-    ++failureCount_;
-    if (onFailure) onFailure(message);
-    if (failures_.size() < kKeptFailures) failures_.push_back(std::move(message));
-}
-
-void ScriptedRadio::Settle() {
-    if (expecting_ && !expecting_->empty() && !expecting_->front().nothing) {
-        for (std::size_t i = matched_; i < expecting_->size(); ++i) {
-            const auto& e = (*expecting_)[i];
-            Fail("line " + std::to_string(e.line) + ": expected " + e.Describe() + ", the face wrote nothing");
-        }
-    }
-    expecting_ = nullptr;
-    matched_ = 0;
-}
+double ScriptedRadio::scenarioTime() const { return subscribed() ? engine_.time(Now()) : 0.0; }
 
 void ScriptedRadio::Finish() {
-    Settle();
+    engine_.End();
     finished_ = true;
 }
 
 void ScriptedRadio::Deliver(const ScenarioStep& step) {
-    expecting_ = &step.expects;
-    matched_ = 0;
-    expectingLine_ = step.line;
     // Copied: the handler may disconnect, which drops the handler it is running in.
     ValueHandler handler = valueHandler_;
     handler(scenario_.device, kDongleReadCharacteristicUUID, step.bytes);
@@ -60,18 +43,11 @@ void ScriptedRadio::DeliverMessages() {
         if (paused_) return;
     }
     if (!subscribed() || finished_) return;
-    const double t = Now() - start_;
-    const auto& steps = scenario_.steps;
-    while (next_ < steps.size() && steps[next_].time <= t && subscribed() && !paused_) {
-        Settle();
-        Deliver(steps[next_++]);
-    }
-    // At most one new round per delivery, so a repeat time of almost nothing cannot spin.
-    if (scenario_.repeatAt && next_ >= steps.size() && t >= *scenario_.repeatAt) {
-        Settle();
-        start_ += *scenario_.repeatAt;
-        next_ = 0;
-        ++rounds_;
+    const double now = Now();
+    while (subscribed() && !paused_) {
+        const ScenarioStep* step = engine_.NextDue(now);
+        if (!step) break;
+        Deliver(*step);
     }
 }
 
@@ -111,9 +87,7 @@ void ScriptedRadio::ConnectToPeripheral(std::string_view address, AddressHandler
     }
     connected_ = true;
     onDisconnected_ = std::move(onDisconnected);
-    expecting_ = &scenario_.onConnect;
-    matched_ = 0;
-    expectingLine_ = 0;
+    engine_.Connected();
     const std::string a(address);
     if (onConnected) Queue([a, h = std::move(onConnected)] { h(a); });
     if (onService) Queue([a, h = std::move(onService)] { h(a, kDongleServiceUUID); });
@@ -134,15 +108,11 @@ void ScriptedRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view ad
                                   std::string(characteristicUUID));
         return;
     }
-    if (!expecting_) {  // subscribed without connecting first: the connection is this moment
-        expecting_ = &scenario_.onConnect;
-        matched_ = 0;
-        expectingLine_ = 0;
-    }
+    // Subscribed without connecting first: the connection is this moment.
+    if (!engine_.connected()) engine_.Connected();
     connected_ = true;
     valueHandler_ = std::move(onValue);
-    start_ = Now();
-    next_ = 0;
+    engine_.Subscribed(Now());
     if (onNotificationState) Queue([a, h = std::move(onNotificationState)] { h(a, "Notifications on"); });
 }
 
@@ -155,27 +125,17 @@ void ScriptedRadio::WriteCharacteristicWithoutResponse(std::string_view address,
     w.time = scenarioTime();
     w.size = static_cast<std::uint16_t>(std::min(data.size(), w.data.size()));
     std::copy_n(data.begin(), w.size, w.data.begin());
-    // Messages are made only for a failure: a run that goes as expected writes without building text.
-    auto where = [&] { return expectingLine_ > 0 ? "line " + std::to_string(expectingLine_) : std::string("on connecting"); };
     if (!address.empty() && address != scenario_.device) {
-        Fail(where() + ": the face wrote to " + std::string(address) + ", not to the dongle " + scenario_.device);
+        engine_.Fail(engine_.where() + ": the face wrote to " + std::string(address) + ", not to the dongle " +
+                     scenario_.device);
         return;
     }
     if (!SameUUID(serviceUUID, kDongleServiceUUID) || !SameUUID(characteristicUUID, kDongleWriteCharacteristicUUID)) {
-        Fail(where() + ": the face wrote to " + std::string(characteristicUUID) + ", not to the write characteristic");
+        engine_.Fail(engine_.where() + ": the face wrote to " + std::string(characteristicUUID) +
+                     ", not to the write characteristic");
         return;
     }
-    if (!expecting_ || expecting_->empty()) return;  // not checked
-    if (expecting_->front().nothing) {
-        Fail("line " + std::to_string(expecting_->front().line) + ": expected nothing, the face wrote " + HexBytes(data));
-    } else if (matched_ >= expecting_->size()) {
-        Fail(where() + ": the face wrote " + HexBytes(data) + ", more than its expect lines");
-    } else {
-        const auto& e = (*expecting_)[matched_++];
-        if (!e.Matches(data)) {
-            Fail("line " + std::to_string(e.line) + ": expected " + e.Describe() + ", the face wrote " + HexBytes(data));
-        }
-    }
+    engine_.Written(data);
 }
 
 void ScriptedRadio::DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) {
@@ -183,7 +143,7 @@ void ScriptedRadio::DisconnectPeripheral(std::string_view address, AddressHandle
     if (connected_ && address == scenario_.device) {
         connected_ = false;
         valueHandler_ = nullptr;
-        Settle();
+        engine_.End();
         if (onDisconnected_) Queue([a, h = std::move(onDisconnected_)] { h(a); });
         onDisconnected_ = nullptr;
     }

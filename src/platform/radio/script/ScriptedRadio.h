@@ -17,6 +17,7 @@
 #include "engine/BlePlugin.h"
 #include "engine/Scene.h"
 #include "platform/radio/Scenario.h"
+#include "platform/radio/ScenarioEngine.h"
 
 namespace platform::radio {
 
@@ -32,6 +33,8 @@ public:
 
     // clock: seconds, read at every delivery; the frame time by default.
     explicit ScriptedRadio(Scenario scenario, std::function<double()> clock = {});
+    ScriptedRadio(const ScriptedRadio&) = delete;             // the engine points into the scenario
+    ScriptedRadio& operator=(const ScriptedRadio&) = delete;
 
     // Called with each failed expectation as it is found, one line: "line 14: expected ..., the face wrote ...".
     std::function<void(const std::string&)> onFailure;
@@ -39,12 +42,11 @@ public:
     const Scenario& scenario() const { return scenario_; }
     const std::vector<Write>& writes() const { return writes_; }  // the latest, up to kKeptWrites
     static constexpr std::size_t kKeptWrites = 1024;
-    const std::vector<std::string>& failures() const { return failures_; }  // the first kKeptFailures
-    static constexpr std::size_t kKeptFailures = 1000;
-    std::size_t failureCount() const { return failureCount_; }             // all of them
+    const std::vector<std::string>& failures() const { return engine_.failures().last(); }  // the latest kept
+    std::size_t failureCount() const { return engine_.failures().count(); }                // all of them
     bool subscribed() const { return valueHandler_ != nullptr; }
-    int rounds() const { return rounds_; }          // completed passes through a repeating scenario
-    bool allStepsSent() const;                      // a scenario without repeat has sent its last step
+    int rounds() const { return engine_.rounds(); }   // completed passes through a repeating scenario
+    bool allStepsSent() const { return engine_.allStepsSent(); }  // a scenario without repeat has sent its last step
     double scenarioTime() const;                    // seconds since the subscription; 0 before it
 
     // Settles the last step's expectations (a write still missing is a failure) and stops.
@@ -82,8 +84,6 @@ public:
 
 private:
     double Now() const;
-    void Fail(std::string message);
-    void Settle();                                   // the current step's expectations are over
     void Deliver(const ScenarioStep& step);
     void Queue(std::function<void()> call) { queue_.push_back(std::move(call)); }
 
@@ -95,15 +95,8 @@ private:
     AddressHandler onDisconnected_;
     ValueHandler valueHandler_;
 
-    double start_ = 0;                               // clock reading at the subscription
-    std::size_t next_ = 0;                           // index of the next step to send
-    int rounds_ = 0;
-    const std::vector<ScenarioExpect>* expecting_ = nullptr;  // expectations of the step last sent
-    std::size_t matched_ = 0;                        // how many of them were met
-    int expectingLine_ = 0;                          // the line of that step, for messages
+    ScenarioEngine engine_;
     std::vector<Write> writes_;
-    std::vector<std::string> failures_;
-    std::size_t failureCount_ = 0;
 };
 
 }  // namespace platform::radio

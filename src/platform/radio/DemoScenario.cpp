@@ -1,6 +1,6 @@
-#include "app/DemoScenario.h"
+#include "platform/radio/DemoScenario.h"
 
-namespace app {
+namespace platform::radio {
 
 std::string_view DemoScenarioText() {
     // Keys are the face's state addresses: 46-53 poses, 108-113 emotion animations, 56/57 and
@@ -68,4 +68,4 @@ at 61 repeat
 )";
 }
 
-}  // namespace app
+}  // namespace platform::radio

@@ -1,4 +1,4 @@
-#include "app/DemoScenario.h"
+#include "platform/radio/DemoScenario.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/radio/Scenario.h"
 
-namespace app {
+namespace platform::radio {
 namespace {
 
 // The keys the demo's SYNC packets write, and the values it writes to the sound key.
@@ -15,7 +15,7 @@ struct Written {
     std::set<int> sounds;
 };
 
-Written WrittenKeys(const platform::radio::Scenario& s) {
+Written WrittenKeys(const Scenario& s) {
     Written w;
     for (const auto& step : s.steps) {
         const auto& b = step.bytes;
@@ -29,9 +29,9 @@ Written WrittenKeys(const platform::radio::Scenario& s) {
 }
 
 TEST(DemoScenario, ShowsEveryEmotionFocusGoalColourAndBlinkAndRepeats) {
-    const auto parsed = platform::radio::ParseScenario(DemoScenarioText());
-    ASSERT_TRUE(parsed.scenario) << "line " << parsed.error.line << ": " << parsed.error.message;
-    const auto& s = *parsed.scenario;
+    const auto parsed = ParseScenario(DemoScenarioText());
+    ASSERT_TRUE(parsed.value) << "line " << parsed.error.line << ": " << parsed.error.message;
+    const auto& s = *parsed.value;
     const Written w = WrittenKeys(s);
     // Every pose but the default one (which the others' absence brings back), every animation.
     for (int key : {47, 48, 49, 50, 51, 52, 53, 108, 109, 110, 111, 112, 113}) EXPECT_TRUE(w.keys.count(key)) << key;
@@ -44,4 +44,4 @@ TEST(DemoScenario, ShowsEveryEmotionFocusGoalColourAndBlinkAndRepeats) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace platform::radio
