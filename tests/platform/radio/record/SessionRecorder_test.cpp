@@ -95,11 +95,11 @@ TEST_F(SessionRecorderTest, ASessionBecomesAScenarioOfStepsAndTheirAnswers) {
 
         // What was recorded is a scenario that a dongle can play back.
         const auto parsed = platform::radio::ParseScenario(Text());
-        ASSERT_TRUE(parsed.scenario) << parsed.error.line << ": " << parsed.error.message;
-        EXPECT_EQ(parsed.scenario->device, "ZE:LT:00:00:00:07");
-        EXPECT_EQ(parsed.scenario->onConnect.size(), 1u);
-        ASSERT_EQ(parsed.scenario->steps.size(), 3u);
-        EXPECT_TRUE(parsed.scenario->steps[2].expects.at(0).nothing);
+        ASSERT_TRUE(parsed.value) << parsed.error.line << ": " << parsed.error.message;
+        EXPECT_EQ(parsed.value->device, "ZE:LT:00:00:00:07");
+        EXPECT_EQ(parsed.value->onConnect.size(), 1u);
+        ASSERT_EQ(parsed.value->steps.size(), 3u);
+        EXPECT_TRUE(parsed.value->steps[2].expects.at(0).nothing);
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(SessionRecorderTest, PastItsSizeLimitRecordingStopsWithOneLineAndKeepsCom
     std::size_t stops = 0;
     for (const auto& t : log.texts()) stops += t.find("Recording stopped: ") != std::string::npos;
     EXPECT_EQ(stops, 1u);
-    EXPECT_TRUE(platform::radio::ParseScenario(Text()).scenario);
+    EXPECT_TRUE(platform::radio::ParseScenario(Text()).value);
 }
 
 TEST_F(SessionRecorderTest, APathThatCannotTakeTheRecordingIsRefusedAtOnce) {
