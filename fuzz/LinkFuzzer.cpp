@@ -18,8 +18,8 @@
 #include "engine/Input.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeSensors.h"
-#include "engine/fakes/FakeStoreRedirect.h"
+#include "support/fakes/FakeSensors.h"
+#include "support/fakes/FakeStoreRedirect.h"
 #include "engine/StandIns.h"
 
 namespace {
@@ -54,8 +54,8 @@ public:
 
 struct Rig {
     CheckingRadio radio;
-    engine::fakes::FakeSensors sensors;
-    engine::fakes::FakeStoreRedirect store;
+    testsupport::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeStoreRedirect store;
     engine::Scene scene;
     CentralZeltoScript* link = nullptr;
 
@@ -73,10 +73,10 @@ Rig& rig() {
     return *r;
 }
 
-void SetSensors(engine::fakes::FakeSensors& s, int preset) {
+void SetSensors(testsupport::fakes::FakeSensors& s, int preset) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
-    s = engine::fakes::FakeSensors{};
+    s = testsupport::fakes::FakeSensors{};
     engine::Input::Reset();
     engine::Screen::SetSize(1080, 2340);
     engine::Touch touch;

@@ -14,8 +14,8 @@
 #include "engine/Build.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeSensors.h"
-#include "engine/fakes/FakeStoreRedirect.h"
+#include "support/fakes/FakeSensors.h"
+#include "support/fakes/FakeStoreRedirect.h"
 #include "engine/StandIns.h"
 #include "support/CountingAllocator.h"
 
@@ -50,8 +50,8 @@ public:
 void RunPackets(benchmark::State& state, const std::vector<std::uint8_t>& packet) {
     engine::Build::SetDevelopment(false);
     CountingRadio radio;
-    engine::fakes::FakeSensors sensors;
-    engine::fakes::FakeStoreRedirect store;
+    testsupport::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeStoreRedirect store;
     engine::Platform::SetBlePlugin(&radio);
     engine::Platform::SetSensors(&sensors);
     engine::Platform::SetStoreRedirect(&store);

@@ -15,8 +15,8 @@
 #include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeAudioOut.h"
-#include "engine/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeAudioOut.h"
+#include "support/fakes/FakeBlePlugin.h"
 #include "face/FaceScreenBuilder.h"
 #include "platform/files/FileAssets.h"
 #include "support/CountingAllocator.h"
@@ -36,7 +36,7 @@ enum class Load {
 };
 
 // Takes the replies without keeping them: the fake's record would cost allocations of its own.
-struct QuietRadio : engine::fakes::FakeBlePlugin {
+struct QuietRadio : testsupport::fakes::FakeBlePlugin {
     void WriteCharacteristicWithoutResponse(std::string_view, std::string_view, std::string_view,
                                             std::span<const std::uint8_t> data) override {
         ++replies;
@@ -64,7 +64,7 @@ struct FaceBench {
     }
 
     QuietRadio radio;
-    engine::fakes::FakeAudioOut audio;
+    testsupport::fakes::FakeAudioOut audio;
     platform::files::FileAssets assets{ZELTO_ASSETS_DIR};
     engine::Scene scene;
     engine::GameObject& panel = scene.CreateObject("PanelCentralZelto");

@@ -11,7 +11,7 @@
 #include "engine/Build.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeBlePlugin.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ protected:
         if (radio.onDisconnectDone) radio.onDisconnectDone(radio.disconnectRequests.back());
     }
 
-    engine::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeBlePlugin radio;
     RecordingShell shell;
     engine::Scene scene;
     CentralZeltoScript* link = nullptr;

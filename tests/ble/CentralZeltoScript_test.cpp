@@ -14,9 +14,9 @@
 #include "engine/Input.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
-#include "engine/fakes/FakeSensors.h"
-#include "engine/fakes/FakeStoreRedirect.h"
+#include "support/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeSensors.h"
+#include "support/fakes/FakeStoreRedirect.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -117,9 +117,9 @@ protected:
         EXPECT_EQ(TakeSent(), (std::vector<std::string>{"05-02-07-05-01-41"}));
     }
 
-    engine::fakes::FakeBlePlugin radio;
-    engine::fakes::FakeSensors sensors;
-    engine::fakes::FakeStoreRedirect store;
+    testsupport::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeStoreRedirect store;
     engine::Scene scene;
     CentralZeltoScript* link = nullptr;
     engine::Subscription instructionsChange;
@@ -366,7 +366,7 @@ TEST_F(LinkTest, ReadingsWithoutANumberAbandonThePacket) {
     struct Case {
         const char* what;
         const char* instructions;
-        std::function<void(engine::fakes::FakeSensors&)> spoil;
+        std::function<void(testsupport::fakes::FakeSensors&)> spoil;
     };
     const Case cases[] = {
         {"compass", "BB", [](auto& s) { s.trueHeading = kNaN; }},
@@ -380,7 +380,7 @@ TEST_F(LinkTest, ReadingsWithoutANumberAbandonThePacket) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        engine::fakes::FakeSensors fresh;
+        testsupport::fakes::FakeSensors fresh;
         c.spoil(fresh);
         sensors = fresh;
         radio.writes.clear();
@@ -611,7 +611,7 @@ TEST_F(LinkTest, ReadsFollowTheSensors) {
 }
 
 TEST_F(LinkTest, EachPositionTakesAFreshReading) {
-    struct TurningCompass : engine::fakes::FakeSensors {
+    struct TurningCompass : testsupport::fakes::FakeSensors {
         float CompassTrueHeading() override { return heading += 90; }
         float heading = 0;
     } turning;

@@ -6,7 +6,7 @@
 
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeSensors.h"
+#include "support/fakes/FakeSensors.h"
 #include "metrics/MetricsMonitor.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST(FaceState, FullUUIDJoinsTheSharedBase) {
 }
 
 TEST(FaceState, TheComponentResetsWhenItWakesAndWheneverItIsEnabled) {
-    engine::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeSensors sensors;
     engine::Platform::SetSensors(&sensors);
     sensors.orientation = engine::ScreenOrientation::LandscapeLeft;
     {

@@ -16,7 +16,7 @@
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/fakes/FakeDialogs.h"
+#include "support/fakes/FakeDialogs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -134,7 +134,7 @@ protected:
 
     testsupport::ShellPlatform platform;
     loopbacktest::TempDir dir;
-    engine::fakes::FakeDialogs dialogs;
+    testsupport::fakes::FakeDialogs dialogs;
     std::ostringstream transcript;
     dongle_sim::DongleServer server{Config(), platform::radio::ParseScenario(kScenario).scenario.value(), transcript,
                                     [] { return engine::Time::timeAsDouble(); }};

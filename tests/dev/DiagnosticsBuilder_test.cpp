@@ -9,8 +9,8 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeFileOutput.h"
-#include "engine/fakes/FakeHost.h"
+#include "support/fakes/FakeFileOutput.h"
+#include "support/fakes/FakeHost.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiInput.h"
 
@@ -51,8 +51,8 @@ protected:
         scene.Step(kFrame);
     }
 
-    engine::fakes::FakeHost host;
-    engine::fakes::FakeFileOutput files;
+    testsupport::fakes::FakeHost host;
+    testsupport::fakes::FakeFileOutput files;
     engine::Scene scene;
     GameObject& run = scene.CreateObject("PanelCentralZelto");
     GameObject& mainScreen = scene.CreateObject("MainScene");

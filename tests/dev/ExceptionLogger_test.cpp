@@ -15,8 +15,8 @@
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/fakes/FakeFileOutput.h"
-#include "engine/fakes/FakeHost.h"
+#include "support/fakes/FakeFileOutput.h"
+#include "support/fakes/FakeHost.h"
 #include "platform/files/FileOutputBackend.h"
 #include "support/LogCapture.h"
 
@@ -63,8 +63,8 @@ protected:
     }
     std::vector<std::string> FileLines() const { return files.Lines(kFile); }
 
-    engine::fakes::FakeHost host;
-    engine::fakes::FakeFileOutput files;
+    testsupport::fakes::FakeHost host;
+    testsupport::fakes::FakeFileOutput files;
     engine::Scene scene;
 };
 
@@ -181,7 +181,7 @@ TEST_F(ExceptionLoggerTest, ReleaseBuildsMakeNoFolderAndNoFileWhileTheDevelopmen
     for (bool developmentHost : {false, true}) {
         engine::Build::SetDevelopment(false);
         engine::Build::SetDevelopmentHost(developmentHost);
-        engine::fakes::FakeFileOutput output;  // outlives the scene, whose logger closes its file last
+        testsupport::fakes::FakeFileOutput output;  // outlives the scene, whose logger closes its file last
         engine::Platform::SetFileOutput(&output);
         engine::Scene fresh;
         auto& logger = fresh.CreateObject("Diagnostics").AddComponent<ExceptionLogger>();
@@ -202,7 +202,7 @@ TEST_F(ExceptionLoggerTest, ReleaseBuildsMakeNoFolderAndNoFileWhileTheDevelopmen
 TEST_F(ExceptionLoggerTest, AFileThatCannotBeWrittenIsSwitchedOffWithOneLine) {
     struct Case {
         const char* name;
-        void (*breakIt)(engine::fakes::FakeFileOutput&, engine::fakes::FakeHost&);
+        void (*breakIt)(testsupport::fakes::FakeFileOutput&, testsupport::fakes::FakeHost&);
         const char* reason;
     };
     const Case cases[] = {
@@ -214,7 +214,7 @@ TEST_F(ExceptionLoggerTest, AFileThatCannotBeWrittenIsSwitchedOffWithOneLine) {
         {"no data directory", [](auto&, auto& h) { h.dataPath.clear(); }, "the app has no data directory"},
     };
     for (const Case& c : cases) {
-        files = engine::fakes::FakeFileOutput{};
+        files = testsupport::fakes::FakeFileOutput{};
         host.dataPath = "/data";
         c.breakIt(files, host);
         engine::Scene fresh;
@@ -261,7 +261,7 @@ protected:
     }
 
     fs::path root;
-    engine::fakes::FakeHost host;
+    testsupport::fakes::FakeHost host;
     platform::files::FileOutputBackend files;
 };
 

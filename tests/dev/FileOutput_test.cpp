@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/fakes/FakeFileOutput.h"
+#include "support/fakes/FakeFileOutput.h"
 #include "platform/files/FileOutputBackend.h"
 
 namespace {
@@ -42,7 +42,7 @@ TEST(AppendUtf8, KeepsUtf8AndReplacesEachIllFormedPart) {
 }
 
 TEST(StreamWriter, WritesEachLineWholeWithItsLineEndAndFlushes) {
-    engine::fakes::FakeFileOutput files;
+    testsupport::fakes::FakeFileOutput files;
     std::string error;
     ASSERT_TRUE(files.CreateDirectory("d", error));
     auto stream = files.Open("d/f.txt", engine::FileMode::CreateOrTruncate, error);
@@ -60,7 +60,7 @@ TEST(StreamWriter, WritesEachLineWholeWithItsLineEndAndFlushes) {
 }
 
 TEST(StreamWriter, ReportsAFailingWrite) {
-    engine::fakes::FakeFileOutput files;
+    testsupport::fakes::FakeFileOutput files;
     std::string error;
     ASSERT_TRUE(files.CreateDirectory("d", error));
     auto stream = files.Open("d/f.txt", engine::FileMode::CreateOrTruncate, error);

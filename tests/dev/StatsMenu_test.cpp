@@ -18,8 +18,8 @@
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/fakes/FakeBlePlugin.h"
-#include "engine/fakes/FakeSensors.h"
+#include "support/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeSensors.h"
 #include "engine/ui/Text.h"
 
 namespace {
@@ -89,8 +89,8 @@ protected:
         return "(no line " + std::string(start) + ")";
     }
 
-    engine::fakes::FakeSensors sensors;
-    engine::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeBlePlugin radio;
     engine::Scene scene;
     GameObject& root = scene.CreateObject("StatsMenu");
     GameObject& holder = root.CreateChild("StatsHolder");

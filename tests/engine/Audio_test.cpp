@@ -5,8 +5,8 @@
 #include "engine/Assets.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeAssets.h"
-#include "engine/fakes/FakeAudioOut.h"
+#include "support/fakes/FakeAssets.h"
+#include "support/fakes/FakeAudioOut.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ struct InstalledFakes {
         engine::Platform::SetAudioOut(nullptr);
         engine::Platform::SetAssets(nullptr);
     }
-    engine::fakes::FakeAudioOut audio;
-    engine::fakes::FakeAssets assets;
+    testsupport::fakes::FakeAudioOut audio;
+    testsupport::fakes::FakeAssets assets;
 };
 
 TEST(AudioSource, PlaysItsClipOnItsOwnVoiceForTheClipsLength) {

@@ -14,9 +14,9 @@
 #include "engine/Color.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeAssets.h"
-#include "engine/fakes/FakeAudioOut.h"
-#include "engine/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeAssets.h"
+#include "support/fakes/FakeAudioOut.h"
+#include "support/fakes/FakeBlePlugin.h"
 #include "platform/files/FileAssets.h"
 
 namespace {
@@ -39,7 +39,7 @@ public:
     std::optional<std::string> LoadText(std::string_view path) override { return files.LoadText(path); }
 
     platform::files::FileAssets files{ZELTO_SOURCE_ASSETS_DIR};
-    engine::fakes::FakeAssets sounds;
+    testsupport::fakes::FakeAssets sounds;
 };
 
 // A SYNC packet for the face with write instructions only.
@@ -86,8 +86,8 @@ protected:
         return trace;
     }
 
-    engine::fakes::FakeBlePlugin radio;
-    engine::fakes::FakeAudioOut audio;
+    testsupport::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeAudioOut audio;
     TestAssets assets;
     engine::Scene scene;
     engine::GameObject& panel = scene.CreateObject("PanelCentralZelto");

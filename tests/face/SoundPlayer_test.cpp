@@ -11,8 +11,8 @@
 #include "engine/Build.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeAssets.h"
-#include "engine/fakes/FakeAudioOut.h"
+#include "support/fakes/FakeAssets.h"
+#include "support/fakes/FakeAudioOut.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -57,8 +57,8 @@ protected:
         return out;
     }
 
-    engine::fakes::FakeAudioOut audio;
-    engine::fakes::FakeAssets assets;
+    testsupport::fakes::FakeAudioOut audio;
+    testsupport::fakes::FakeAssets assets;
     engine::Scene scene;
     engine::GameObject& screen = scene.CreateObject("FaceScene");
     FaceState& store = screen.AddComponent<FaceState>();

@@ -4,7 +4,7 @@
 
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeBlePlugin.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "support/LogCapture.h"
@@ -38,7 +38,7 @@ protected:
     }
     bool usable() const { return button->button->interactable; }
 
-    engine::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeBlePlugin radio;
     engine::Scene scene;
     engine::GameObject* object;
     BluetoothButton* button;

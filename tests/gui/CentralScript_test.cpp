@@ -13,9 +13,9 @@
 namespace {
 
 using namespace discoverytest;
-using engine::fakes::FakeDialogs;
+using testsupport::fakes::FakeDialogs;
 
-int CountCalls(const engine::fakes::FakeBlePlugin& radio, const std::string& call) {
+int CountCalls(const testsupport::fakes::FakeBlePlugin& radio, const std::string& call) {
     int n = 0;
     for (const auto& c : radio.calls) n += c == call;
     return n;

@@ -11,9 +11,9 @@
 #include "engine/Dialogs.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
-#include "engine/fakes/FakeDialogs.h"
-#include "engine/fakes/FakePreferences.h"
+#include "support/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeDialogs.h"
+#include "support/fakes/FakePreferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -165,9 +165,9 @@ public:
         radio.onInitialized();
     }
 
-    engine::fakes::FakeBlePlugin radio;
-    engine::fakes::FakeDialogs dialogs;
-    engine::fakes::FakePreferences preferences;
+    testsupport::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeDialogs dialogs;
+    testsupport::fakes::FakePreferences preferences;
     RecordingShell shell;
     engine::Scene scene;
     Orbenix::GUI::NotificationShower* banner = nullptr;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Platform.h"
-#include "engine/fakes/FakeSensors.h"
+#include "support/fakes/FakeSensors.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ protected:
     }
     void TearDown() override { engine::Platform::SetSensors(nullptr); }
 
-    engine::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeSensors sensors;
 };
 
 TEST_F(LocationMonitorTest, WithoutARunningServiceTheReadingsAreTheRangeBottoms) {

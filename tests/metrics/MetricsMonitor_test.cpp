@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/Platform.h"
-#include "engine/fakes/FakeSensors.h"
+#include "support/fakes/FakeSensors.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override { engine::Platform::SetSensors(nullptr); }
 
-    engine::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeSensors sensors;
 };
 
 TEST_F(MetricsMonitorTest, BatteryPercentageRoundsHalfToEvenAndKeepsTheLowByte) {

@@ -5,8 +5,8 @@
 
 #include "engine/Build.h"
 #include "engine/Platform.h"
-#include "engine/fakes/FakeHost.h"
-#include "engine/fakes/FakePreferences.h"
+#include "support/fakes/FakeHost.h"
+#include "support/fakes/FakePreferences.h"
 
 namespace testsupport {
 
@@ -26,8 +26,8 @@ public:
     ShellPlatform(const ShellPlatform&) = delete;
     ShellPlatform& operator=(const ShellPlatform&) = delete;
 
-    engine::fakes::FakePreferences preferences;
-    engine::fakes::FakeHost host;
+    testsupport::fakes::FakePreferences preferences;
+    testsupport::fakes::FakeHost host;
 };
 
 }  // namespace testsupport

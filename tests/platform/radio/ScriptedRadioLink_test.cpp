@@ -6,7 +6,7 @@
 #include "ble/FaceState.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeSensors.h"
+#include "support/fakes/FakeSensors.h"
 #include "platform/radio/DongleProfile.h"
 #include "platform/radio/script/ScriptedRadio.h"
 
@@ -43,7 +43,7 @@ protected:
         return *radio_;
     }
 
-    engine::fakes::FakeSensors sensors_;
+    testsupport::fakes::FakeSensors sensors_;
     std::unique_ptr<ScriptedRadio> radio_;
     std::unique_ptr<engine::Scene> scene_;
     CentralZeltoScript* link_ = nullptr;
