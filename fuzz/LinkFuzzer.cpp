@@ -14,13 +14,13 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
+#include "engine/Backends.h"
 #include "engine/Build.h"
 #include "engine/Input.h"
-#include "engine/Platform.h"
 #include "engine/Scene.h"
+#include "engine/StandIns.h"
 #include "support/fakes/FakeSensors.h"
 #include "support/fakes/FakeStoreRedirect.h"
-#include "engine/StandIns.h"
 
 namespace {
 
@@ -56,13 +56,11 @@ struct Rig {
     CheckingRadio radio;
     testsupport::fakes::FakeSensors sensors;
     testsupport::fakes::FakeStoreRedirect store;
+    engine::ScopedBackends backends{{.blePlugin = &radio, .sensors = &sensors, .storeRedirect = &store}};
     engine::Scene scene;
     CentralZeltoScript* link = nullptr;
 
     Rig() {
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetSensors(&sensors);
-        engine::Platform::SetStoreRedirect(&store);
         link = &scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
         link->TryConnect("ZeltoDongleFuzz", kDongle);
     }

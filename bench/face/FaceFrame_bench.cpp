@@ -12,14 +12,14 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
-#include "support/fakes/FakeAudioOut.h"
-#include "support/fakes/FakeBlePlugin.h"
 #include "face/FaceScreenBuilder.h"
 #include "platform/files/FileAssets.h"
 #include "support/CountingAllocator.h"
+#include "support/fakes/FakeAudioOut.h"
+#include "support/fakes/FakeBlePlugin.h"
 
 namespace {
 
@@ -47,8 +47,6 @@ struct QuietRadio : testsupport::fakes::FakeBlePlugin {
 
 struct FaceBench {
     FaceBench() {
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetAudioOut(&audio);
         link.TryConnect("ZeltoDongleBench", kDongle);
         radio.CompleteConnection(FaceState::DONGLE_SERVICE_UUID,
                                  {FaceState::DONGLE_READ_CHARACTERISTIC_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID});
@@ -58,13 +56,9 @@ struct FaceBench {
         // are recycled from then on).
         for (int i = 0; i < 600; ++i) scene.Step(kFrame);
     }
-    ~FaceBench() {
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetAudioOut(nullptr);
-    }
-
     QuietRadio radio;
     testsupport::fakes::FakeAudioOut audio;
+    engine::ScopedBackends backends{{.blePlugin = &radio, .audioOut = &audio}};
     platform::files::FileAssets assets{ZELTO_ASSETS_DIR};
     engine::Scene scene;
     engine::GameObject& panel = scene.CreateObject("PanelCentralZelto");

@@ -12,7 +12,7 @@
 #include "ble/HexText.h"
 #include "engine/Build.h"
 #include "engine/Input.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
 #include "support/fakes/FakeBlePlugin.h"
 #include "support/fakes/FakeSensors.h"
@@ -58,9 +58,6 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Build::SetDevelopment(false);
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetSensors(&sensors);
-        engine::Platform::SetStoreRedirect(&store);
         engine::Screen::SetSize(1000, 2000);
         sensors.batteryStatus = engine::BatteryStatus::Discharging;
         sensors.batteryLevel = 0.5f;
@@ -77,9 +74,6 @@ protected:
 
     void TearDown() override {
         instructionsChange.Reset();
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetSensors(nullptr);
-        engine::Platform::SetStoreRedirect(nullptr);
         engine::Build::ResetToDefaults();
         engine::Input::Reset();
         engine::Screen::SetSize(1080, 2340);
@@ -120,6 +114,7 @@ protected:
     testsupport::fakes::FakeBlePlugin radio;
     testsupport::fakes::FakeSensors sensors;
     testsupport::fakes::FakeStoreRedirect store;
+    engine::ScopedBackends backends{{.blePlugin = &radio, .sensors = &sensors, .storeRedirect = &store}};
     engine::Scene scene;
     CentralZeltoScript* link = nullptr;
     engine::Subscription instructionsChange;
@@ -615,10 +610,9 @@ TEST_F(LinkTest, EachPositionTakesAFreshReading) {
         float CompassTrueHeading() override { return heading += 90; }
         float heading = 0;
     } turning;
-    engine::Platform::SetSensors(&turning);
+    engine::ScopedBackends turned({.blePlugin = &radio, .sensors = &turning, .storeRedirect = &store});
     // Byte 0 of 90 degrees (16384), then byte 1 of 180 degrees (32768).
     EXPECT_EQ(Reply(Hex("BB BC")), (Bytes{5, 1, 0, 0x00, 0x80}));
-    engine::Platform::SetSensors(&sensors);
 }
 
 TEST_F(LinkTest, WritesComeBeforeReadsAndTheReplyBeforeTheEvent) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
 #include "support/fakes/FakeSensors.h"
 #include "metrics/MetricsMonitor.h"
@@ -94,7 +94,7 @@ TEST(FaceState, FullUUIDJoinsTheSharedBase) {
 
 TEST(FaceState, TheComponentResetsWhenItWakesAndWheneverItIsEnabled) {
     testsupport::fakes::FakeSensors sensors;
-    engine::Platform::SetSensors(&sensors);
+    const engine::ScopedBackends installed({.sensors = &sensors});
     sensors.orientation = engine::ScreenOrientation::LandscapeLeft;
     {
         engine::Scene scene;
@@ -115,7 +115,6 @@ TEST(FaceState, TheComponentResetsWhenItWakesAndWheneverItIsEnabled) {
         holder.SetActive(true);
         EXPECT_EQ(FaceState::FaceStatus(), 0);
     }
-    engine::Platform::SetSensors(nullptr);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "engine/Build.h"
 #include "engine/Log.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "support/fakes/FakeFileOutput.h"
@@ -38,14 +38,8 @@ protected:
     ExceptionLoggerTest() {
         engine::Build::SetDevelopment(true);
         host.dataPath = "/data";
-        engine::Platform::SetHost(&host);
-        engine::Platform::SetFileOutput(&files);
     }
-    ~ExceptionLoggerTest() override {
-        engine::Platform::SetHost(nullptr);
-        engine::Platform::SetFileOutput(nullptr);
-        engine::Build::ResetToDefaults();
-    }
+    ~ExceptionLoggerTest() override { engine::Build::ResetToDefaults(); }
 
     // Added after the flavour is chosen, as the layout would.
     ExceptionLogger& AddLogger(bool listen = true) {
@@ -65,6 +59,7 @@ protected:
 
     testsupport::fakes::FakeHost host;
     testsupport::fakes::FakeFileOutput files;
+    engine::ScopedBackends backends{{.host = &host, .fileOutput = &files}};
     engine::Scene scene;
 };
 
@@ -182,7 +177,7 @@ TEST_F(ExceptionLoggerTest, ReleaseBuildsMakeNoFolderAndNoFileWhileTheDevelopmen
         engine::Build::SetDevelopment(false);
         engine::Build::SetDevelopmentHost(developmentHost);
         testsupport::fakes::FakeFileOutput output;  // outlives the scene, whose logger closes its file last
-        engine::Platform::SetFileOutput(&output);
+        engine::ScopedBackends onOutput({.host = &host, .fileOutput = &output});
         engine::Scene fresh;
         auto& logger = fresh.CreateObject("Diagnostics").AddComponent<ExceptionLogger>();
         logger.StartDebugging();
@@ -249,12 +244,8 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "zelto-dev-log-XXXXXX").string();
         root = mkdtemp(pattern.data());
         engine::Build::SetDevelopment(true);
-        engine::Platform::SetHost(&host);
-        engine::Platform::SetFileOutput(&files);
     }
     ~ExceptionLoggerOnDiskTest() override {
-        engine::Platform::SetHost(nullptr);
-        engine::Platform::SetFileOutput(nullptr);
         engine::Build::ResetToDefaults();
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -263,6 +254,7 @@ protected:
     fs::path root;
     testsupport::fakes::FakeHost host;
     platform::files::FileOutputBackend files;
+    engine::ScopedBackends backends{{.host = &host, .fileOutput = &files}};
 };
 
 TEST_F(ExceptionLoggerOnDiskTest, ADevelopmentRunKeepsItsLogFile) {

@@ -349,7 +349,7 @@ TEST(CentralScript, TheRadiosLateAnswersDoNothingOnceTheScannerIsGone) {
     auto onDiscovered = s.radio.onDiscovered;
     auto onStatus = s.radio.onStatus;
     s.scene.Destroy(s.main);
-    s.Seconds(DiscoveryStage::kFrame);
+    s.Frames(1);
     onDiscovered("AA:00:00:00:00:01", "ZeltoDongleAAA");
     onStatus("StartingSearch");
     SUCCEED();

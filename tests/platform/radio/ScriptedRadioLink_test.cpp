@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
 #include "support/fakes/FakeSensors.h"
 #include "platform/radio/DongleProfile.h"
@@ -18,18 +20,12 @@ using Orbenix::BleCommunication::FaceState;
 
 class LinkReplay : public ::testing::Test {
 protected:
-    void TearDown() override {
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetSensors(nullptr);
-    }
-
     // Plays the scenario to a link in a scene stepped at 30 frames a second for the given time.
     ScriptedRadio& Play(std::string_view text, float seconds) {
         auto parsed = ParseScenario(text);
         EXPECT_TRUE(parsed.scenario) << parsed.error.message;
         radio_ = std::make_unique<ScriptedRadio>(std::move(*parsed.scenario));
-        engine::Platform::SetBlePlugin(radio_.get());
-        engine::Platform::SetSensors(&sensors_);
+        backends_.emplace(engine::Backends{.blePlugin = radio_.get(), .sensors = &sensors_});
         scene_ = std::make_unique<engine::Scene>();
         auto& panel = scene_->CreateObject("PanelCentralZelto");
         panel.AddComponent<FaceState>();
@@ -45,6 +41,7 @@ protected:
 
     testsupport::fakes::FakeSensors sensors_;
     std::unique_ptr<ScriptedRadio> radio_;
+    std::optional<engine::ScopedBackends> backends_;
     std::unique_ptr<engine::Scene> scene_;
     CentralZeltoScript* link_ = nullptr;
 };
