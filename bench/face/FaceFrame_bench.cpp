@@ -18,6 +18,7 @@
 #include "face/FaceScreenBuilder.h"
 #include "platform/files/FileAssets.h"
 #include "support/CountingAllocator.h"
+#include "support/Stage.h"
 #include "support/fakes/FakeAudioOut.h"
 #include "support/fakes/FakeBlePlugin.h"
 
@@ -26,7 +27,7 @@ namespace {
 using Orbenix::BleCommunication::CentralZeltoScript;
 using Orbenix::BleCommunication::FaceState;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 constexpr const char* kDongle = "C0:FF:EE:00:00:01";
 
 enum class Load {

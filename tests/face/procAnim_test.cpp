@@ -9,6 +9,7 @@
 #include "engine/GuiLabels.h"
 #include "engine/Input.h"
 #include "support/LogCapture.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using facetest::Flavour;
 using facetest::SameRotation;
 using engine::Quat;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 TEST(procAnimSetPose, AcceptsRowsInTableOrderUpToFullWeight) {
     struct Case {

@@ -8,6 +8,7 @@
 #include "ble/FaceState.h"
 #include "engine/Backends.h"
 #include "engine/Scene.h"
+#include "support/Stage.h"
 #include "support/fakes/FakeSensors.h"
 #include "platform/radio/DongleProfile.h"
 #include "platform/radio/script/ScriptedRadio.h"
@@ -34,7 +35,7 @@ protected:
 
         // The user's pick; the handshake subscribes the link in the first frame.
         link_->TryConnect(radio_->scenario().name, radio_->scenario().device);
-        for (float t = 0; t < seconds; t += 1.0f / 30) scene_->Step(1.0f / 30);
+        for (float t = 0; t < seconds; t += testsupport::kFrame) scene_->Step(testsupport::kFrame);
         radio_->Finish();
         return *radio_;
     }
