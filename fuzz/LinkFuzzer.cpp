@@ -14,13 +14,13 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
+#include "engine/Backends.h"
 #include "engine/Build.h"
 #include "engine/Input.h"
-#include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeSensors.h"
-#include "engine/fakes/FakeStoreRedirect.h"
 #include "engine/StandIns.h"
+#include "support/fakes/FakeSensors.h"
+#include "support/fakes/FakeStoreRedirect.h"
 
 namespace {
 
@@ -54,15 +54,13 @@ public:
 
 struct Rig {
     CheckingRadio radio;
-    engine::fakes::FakeSensors sensors;
-    engine::fakes::FakeStoreRedirect store;
+    testsupport::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeStoreRedirect store;
+    engine::ScopedBackends backends{{.blePlugin = &radio, .sensors = &sensors, .storeRedirect = &store}};
     engine::Scene scene;
     CentralZeltoScript* link = nullptr;
 
     Rig() {
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetSensors(&sensors);
-        engine::Platform::SetStoreRedirect(&store);
         link = &scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
         link->TryConnect("ZeltoDongleFuzz", kDongle);
     }
@@ -73,10 +71,10 @@ Rig& rig() {
     return *r;
 }
 
-void SetSensors(engine::fakes::FakeSensors& s, int preset) {
+void SetSensors(testsupport::fakes::FakeSensors& s, int preset) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
-    s = engine::fakes::FakeSensors{};
+    s = testsupport::fakes::FakeSensors{};
     engine::Input::Reset();
     engine::Screen::SetSize(1080, 2340);
     engine::Touch touch;

@@ -9,8 +9,8 @@
 
 #include "platform/radio/DemoScenario.h"
 #include "ble/CentralZeltoScript.h"
+#include "engine/Backends.h"
 #include "engine/Input.h"
-#include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "face/FaceScreenBuilder.h"
@@ -50,11 +50,6 @@ struct HeadlessFace {
           assets(ZELTO_ASSETS_DIR),
           radio(platform::radio::ParseScenario(platform::radio::DemoScenarioText()).value.value()),
           frame(width, height) {
-        engine::Platform::SetHost(&host);
-        engine::Platform::SetSensors(&sensors);
-        engine::Platform::SetAudioOut(&audio);
-        engine::Platform::SetAssets(&assets);
-        engine::Platform::SetBlePlugin(&radio);
         scene = std::make_unique<engine::Scene>();
         engine::Random::InitState(1);
         engine::Screen::SetSize(width, height);
@@ -67,20 +62,15 @@ struct HeadlessFace {
         pass = std::make_unique<RenderPass>(*scene, renderer, frame);
         scene->AddPass(engine::FrameSlot::Render, *pass);
     }
-    ~HeadlessFace() {
-        scene.reset();
-        engine::Platform::SetHost(nullptr);
-        engine::Platform::SetSensors(nullptr);
-        engine::Platform::SetAudioOut(nullptr);
-        engine::Platform::SetAssets(nullptr);
-        engine::Platform::SetBlePlugin(nullptr);
-    }
+    ~HeadlessFace() { scene.reset(); }
 
     platform::headless::HeadlessHost host;
     platform::headless::HeadlessSensors sensors;
     platform::headless::RecordingAudio audio;
     platform::files::FileAssets assets;
     platform::radio::ScriptedRadio radio;
+    engine::ScopedBackends backends{
+        {.host = &host, .blePlugin = &radio, .sensors = &sensors, .audioOut = &audio, .assets = &assets}};
     render::Renderer renderer;
     render::Frame frame;
     std::unique_ptr<engine::Scene> scene;

@@ -11,13 +11,13 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
+#include "engine/Backends.h"
 #include "engine/Build.h"
-#include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeSensors.h"
-#include "engine/fakes/FakeStoreRedirect.h"
 #include "engine/StandIns.h"
 #include "support/CountingAllocator.h"
+#include "support/fakes/FakeSensors.h"
+#include "support/fakes/FakeStoreRedirect.h"
 
 namespace {
 
@@ -50,11 +50,9 @@ public:
 void RunPackets(benchmark::State& state, const std::vector<std::uint8_t>& packet) {
     engine::Build::SetDevelopment(false);
     CountingRadio radio;
-    engine::fakes::FakeSensors sensors;
-    engine::fakes::FakeStoreRedirect store;
-    engine::Platform::SetBlePlugin(&radio);
-    engine::Platform::SetSensors(&sensors);
-    engine::Platform::SetStoreRedirect(&store);
+    testsupport::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeStoreRedirect store;
+    engine::ScopedBackends backends({.blePlugin = &radio, .sensors = &sensors, .storeRedirect = &store});
     sensors.trueHeading = 123.4f;
     sensors.acceleration = {0.1f, -0.2f, -0.98f};
     {
@@ -79,9 +77,6 @@ void RunPackets(benchmark::State& state, const std::vector<std::uint8_t>& packet
             state.SkipWithError("not every packet was answered exactly once");
         }
     }
-    engine::Platform::SetBlePlugin(nullptr);
-    engine::Platform::SetSensors(nullptr);
-    engine::Platform::SetStoreRedirect(nullptr);
     engine::Build::ResetToDefaults();
 }
 

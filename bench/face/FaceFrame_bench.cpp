@@ -12,21 +12,22 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeAudioOut.h"
-#include "engine/fakes/FakeBlePlugin.h"
 #include "face/FaceScreenBuilder.h"
 #include "platform/files/FileAssets.h"
 #include "support/CountingAllocator.h"
+#include "support/Stage.h"
+#include "support/fakes/FakeAudioOut.h"
+#include "support/fakes/FakeBlePlugin.h"
 
 namespace {
 
 using Orbenix::BleCommunication::CentralZeltoScript;
 using Orbenix::BleCommunication::FaceState;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 constexpr const char* kDongle = "C0:FF:EE:00:00:01";
 
 enum class Load {
@@ -36,7 +37,7 @@ enum class Load {
 };
 
 // Takes the replies without keeping them: the fake's record would cost allocations of its own.
-struct QuietRadio : engine::fakes::FakeBlePlugin {
+struct QuietRadio : testsupport::fakes::FakeBlePlugin {
     void WriteCharacteristicWithoutResponse(std::string_view, std::string_view, std::string_view,
                                             std::span<const std::uint8_t> data) override {
         ++replies;
@@ -47,8 +48,6 @@ struct QuietRadio : engine::fakes::FakeBlePlugin {
 
 struct FaceBench {
     FaceBench() {
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetAudioOut(&audio);
         link.TryConnect("ZeltoDongleBench", kDongle);
         radio.CompleteConnection(FaceState::DONGLE_SERVICE_UUID,
                                  {FaceState::DONGLE_READ_CHARACTERISTIC_UUID, FaceState::DONGLE_WRITE_CHARACTERISTIC_UUID});
@@ -58,13 +57,9 @@ struct FaceBench {
         // are recycled from then on).
         for (int i = 0; i < 600; ++i) scene.Step(kFrame);
     }
-    ~FaceBench() {
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetAudioOut(nullptr);
-    }
-
     QuietRadio radio;
-    engine::fakes::FakeAudioOut audio;
+    testsupport::fakes::FakeAudioOut audio;
+    engine::ScopedBackends backends{{.blePlugin = &radio, .audioOut = &audio}};
     platform::files::FileAssets assets{ZELTO_ASSETS_DIR};
     engine::Scene scene;
     engine::GameObject& panel = scene.CreateObject("PanelCentralZelto");

@@ -29,6 +29,7 @@
 #include "controllers/layout/ShellLayout.h"
 #include "engine/Assets.h"
 #include "engine/Audio.h"
+#include "engine/Backends.h"
 #include "engine/Build.h"
 #include "engine/Dialogs.h"
 #include "engine/Input.h"
@@ -130,21 +131,6 @@ engine::Color ToColor(const Colour& c) { return engine::Color::FromBytes(c[0], c
 class StoreLinkOpener final : public engine::StoreRedirect {
 public:
     void OpenStorePage(std::string_view storeLink) override { engine::Application::OpenURL(storeLink); }
-};
-
-// Puts the backends in place for the run and takes them out again, whatever way it ends.
-struct Installed {
-    ~Installed() {
-        engine::Platform::SetHost(nullptr);
-        engine::Platform::SetSensors(nullptr);
-        engine::Platform::SetAudioOut(nullptr);
-        engine::Platform::SetAssets(nullptr);
-        engine::Platform::SetPreferences(nullptr);
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetStoreRedirect(nullptr);
-        engine::Platform::SetFileOutput(nullptr);
-        engine::Platform::SetDialogs(nullptr);
-    }
 };
 
 // The system as a desktop describes itself: the kernel's name and release.
@@ -303,9 +289,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     if (o.traceFile && !trace.Open(*o.traceFile, error)) return Fail(error);
 
     // ---- the backends ----------------------------------------------------------------------
-    // Declared before the scene, so the scene and its components go first when the run ends,
-    // while every backend they call is still there.
-    Installed installed;
+    engine::Backends backends;  // installed as one set below, before the scene is made
     std::unique_ptr<platform::headless::HeadlessHost> headlessHost;
     std::unique_ptr<platform::sdl::SdlHost> sdlHost;
     std::unique_ptr<platform::headless::HeadlessSensors> headlessSensors;
@@ -319,35 +303,35 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         if (o.height > o.width) headlessSensors->orientation = engine::ScreenOrientation::Portrait;
         recordedAudio = std::make_unique<platform::headless::RecordingAudio>();
         host = headlessHost.get();
-        engine::Platform::SetSensors(headlessSensors.get());
-        engine::Platform::SetAudioOut(recordedAudio.get());
+        backends.sensors = headlessSensors.get();
+        backends.audioOut = recordedAudio.get();
     } else {
         sdlHost = std::make_unique<platform::sdl::SdlHost>();
         sdlSensors = std::make_unique<platform::sdl::SdlSensors>();
         sdlSensors->SetWindow(window->window());
         sdlAudio = std::make_unique<platform::sdl::SdlAudio>();
         host = sdlHost.get();
-        engine::Platform::SetSensors(sdlSensors.get());
+        backends.sensors = sdlSensors.get();
         if (sdlAudio->Open(settings.volume)) {
-            engine::Platform::SetAudioOut(sdlAudio.get());
+            backends.audioOut = sdlAudio.get();
         } else {
             recordedAudio = std::make_unique<platform::headless::RecordingAudio>();
-            engine::Platform::SetAudioOut(recordedAudio.get());
+            backends.audioOut = recordedAudio.get();
         }
     }
-    engine::Platform::SetHost(host);
+    backends.host = host;
 
     std::error_code ec;
     const fs::path dataDir = host->PersistentDataPath();
     fs::create_directories(dataDir, ec);
     platform::files::FilePreferences preferences(dataDir / "preferences.txt");
-    engine::Platform::SetPreferences(&preferences);
+    backends.preferences = &preferences;
     platform::files::FileAssets assets(*assetsDir);
-    engine::Platform::SetAssets(&assets);
+    backends.assets = &assets;
     StoreLinkOpener storeLinks;
-    engine::Platform::SetStoreRedirect(&storeLinks);
+    backends.storeRedirect = &storeLinks;
     platform::files::FileOutputBackend fileOutput;  // the development log file
-    engine::Platform::SetFileOutput(&fileOutput);
+    backends.fileOutput = &fileOutput;
 
     std::optional<platform::radio::ScriptedRadio> radio;  // the scripted dongle
     std::optional<platform::radio::loopback::LoopbackRadio> loopback;
@@ -355,14 +339,14 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     if (scenario) {
         radio.emplace(std::move(*scenario));
         radio->onFailure = [](const std::string& message) { std::fprintf(stderr, "zelto-face: scenario %s\n", message.c_str()); };
-        engine::Platform::SetBlePlugin(&*radio);
+        backends.blePlugin = &*radio;
     } else if (radioKind == Radio::Loopback) {
         platform::radio::loopback::LoopbackRadio::Options radioOptions;
         radioOptions.bluetoothOn = !o.bluetoothOff;
         loopback.emplace(std::move(radioOptions));
-        engine::Platform::SetBlePlugin(&*loopback);
+        backends.blePlugin = &*loopback;
     } else {
-        engine::Platform::SetBlePlugin(&hostRadio);
+        backends.blePlugin = &hostRadio;
     }
 
     // Native dialogs: message boxes over the window; headless, the answers given up front.
@@ -370,12 +354,15 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     std::optional<platform::dialogs::AnsweredDialogs> answeredDialogs;
     if (window) {
         sdlDialogs.emplace(window->window());
-        engine::Platform::SetDialogs(&*sdlDialogs);
+        backends.dialogs = &*sdlDialogs;
     } else {
         answeredDialogs.emplace(platform::dialogs::AnsweredDialogs::ParseAnswers(o.dialogAnswers.value_or("")));
-        engine::Platform::SetDialogs(&*answeredDialogs);
+        backends.dialogs = &*answeredDialogs;
     }
 
+    // Declared before the scene, so the scene and its components go first when the run ends,
+    // while every backend they call is still there.
+    engine::ScopedBackends installed(backends);
     render::Renderer renderer;
     render::Frame frame(o.width, o.height);
     engine::Scene scene;

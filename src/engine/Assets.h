@@ -18,7 +18,6 @@ public:
 
 namespace Platform {
 Assets& assets();                     // the installed assets; an empty stand-in by default
-void SetAssets(Assets* assets);       // nullptr restores the stand-in
 }  // namespace Platform
 
 namespace Resources {

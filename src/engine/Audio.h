@@ -32,7 +32,6 @@ public:
 
 namespace Platform {
 AudioOut& audioOut();                 // the installed device; a silent stand-in by default
-void SetAudioOut(AudioOut* out);      // nullptr restores the stand-in
 }  // namespace Platform
 
 // An emitter on an object. Playing restarts its clip from the start.

@@ -43,8 +43,7 @@ public:
 };
 
 namespace Platform {
-Dialogs& dialogs();
-void SetDialogs(Dialogs* dialogs);  // nullptr restores the stand-in, which keeps every dialog unanswered
+Dialogs& dialogs();  // the installed dialogs; by default every dialog stays unanswered
 }  // namespace Platform
 
 }  // namespace engine

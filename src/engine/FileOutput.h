@@ -67,7 +67,6 @@ void AppendUtf8(std::string& out, std::string_view text);
 
 namespace Platform {
 FileOutput& fileOutput();                  // the installed backend; by default one that refuses
-void SetFileOutput(FileOutput* fileOutput);  // nullptr restores the default
 }  // namespace Platform
 
 }  // namespace engine

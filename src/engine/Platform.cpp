@@ -1,11 +1,6 @@
 #include "engine/Platform.h"
 
-#include "engine/Assets.h"
-#include "engine/Audio.h"
 #include "engine/Backends.h"
-#include "engine/Dialogs.h"
-#include "engine/FileOutput.h"
-
 
 namespace engine {
 namespace {
@@ -21,22 +16,6 @@ Host& host() { return *Installed().host; }
 BlePlugin& blePlugin() { return *Installed().blePlugin; }
 Sensors& sensors() { return *Installed().sensors; }
 StoreRedirect& storeRedirect() { return *Installed().storeRedirect; }
-// One member of the installed set at a time (nullptr: its stand-in).
-template <auto Member, typename T>
-void SetOne(T* value) {
-    Backends set = Installed();
-    set.*Member = value;
-    Install(set);
-}
-void SetPreferences(Preferences* p) { SetOne<&Backends::preferences>(p); }
-void SetHost(Host* h) { SetOne<&Backends::host>(h); }
-void SetBlePlugin(BlePlugin* p) { SetOne<&Backends::blePlugin>(p); }
-void SetSensors(Sensors* s) { SetOne<&Backends::sensors>(s); }
-void SetStoreRedirect(StoreRedirect* r) { SetOne<&Backends::storeRedirect>(r); }
-void SetAudioOut(AudioOut* o) { SetOne<&Backends::audioOut>(o); }
-void SetAssets(Assets* a) { SetOne<&Backends::assets>(a); }
-void SetFileOutput(FileOutput* f) { SetOne<&Backends::fileOutput>(f); }
-void SetDialogs(Dialogs* d) { SetOne<&Backends::dialogs>(d); }
 }  // namespace Platform
 
 namespace PlayerPrefs {

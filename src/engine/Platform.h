@@ -17,14 +17,9 @@ namespace engine {
 namespace Platform {
 Preferences& preferences();
 Host& host();
-void SetPreferences(Preferences* preferences);  // nullptr restores the stand-in
-void SetHost(Host* host);                       // nullptr restores the stand-in
 BlePlugin& blePlugin();
-void SetBlePlugin(BlePlugin* plugin);           // nullptr restores the stand-in
 Sensors& sensors();
-void SetSensors(Sensors* sensors);              // nullptr restores the stand-in
 StoreRedirect& storeRedirect();
-void SetStoreRedirect(StoreRedirect* redirect); // nullptr restores the stand-in
 }  // namespace Platform
 
 // The calls components make, in the runtime's own words.

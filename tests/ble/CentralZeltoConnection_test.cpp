@@ -9,9 +9,9 @@
 #include "ble/FaceState.h"
 #include "ble/HexText.h"
 #include "engine/Build.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeBlePlugin.h"
 
 namespace {
 
@@ -38,7 +38,6 @@ protected:
     ConnectionTest() {
         engine::Build::SetDevelopment(false);
         engine::Build::SetDevelopmentHost(false);
-        engine::Platform::SetBlePlugin(&radio);
         CentralZeltoScript::SetShell(&shell);
         link = &scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
         connectedChanges = CentralZeltoScript::OnConnectedChange.Connect([this](bool v) { changes.push_back(v); });
@@ -53,7 +52,6 @@ protected:
             if (radio.onDisconnectDone) radio.onDisconnectDone({});
         }
         CentralZeltoScript::SetShell(nullptr);
-        engine::Platform::SetBlePlugin(nullptr);
         engine::Build::ResetToDefaults();
     }
 
@@ -73,7 +71,8 @@ protected:
         if (radio.onDisconnectDone) radio.onDisconnectDone(radio.disconnectRequests.back());
     }
 
-    engine::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeBlePlugin radio;
+    engine::ScopedBackends backends{{.blePlugin = &radio}};
     RecordingShell shell;
     engine::Scene scene;
     CentralZeltoScript* link = nullptr;

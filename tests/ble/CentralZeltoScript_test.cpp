@@ -12,11 +12,11 @@
 #include "ble/HexText.h"
 #include "engine/Build.h"
 #include "engine/Input.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
-#include "engine/fakes/FakeSensors.h"
-#include "engine/fakes/FakeStoreRedirect.h"
+#include "support/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeSensors.h"
+#include "support/fakes/FakeStoreRedirect.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -58,9 +58,6 @@ class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Build::SetDevelopment(false);
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetSensors(&sensors);
-        engine::Platform::SetStoreRedirect(&store);
         engine::Screen::SetSize(1000, 2000);
         sensors.batteryStatus = engine::BatteryStatus::Discharging;
         sensors.batteryLevel = 0.5f;
@@ -77,9 +74,6 @@ protected:
 
     void TearDown() override {
         instructionsChange.Reset();
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetSensors(nullptr);
-        engine::Platform::SetStoreRedirect(nullptr);
         engine::Build::ResetToDefaults();
         engine::Input::Reset();
         engine::Screen::SetSize(1080, 2340);
@@ -117,9 +111,10 @@ protected:
         EXPECT_EQ(TakeSent(), (std::vector<std::string>{"05-02-07-05-01-41"}));
     }
 
-    engine::fakes::FakeBlePlugin radio;
-    engine::fakes::FakeSensors sensors;
-    engine::fakes::FakeStoreRedirect store;
+    testsupport::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeStoreRedirect store;
+    engine::ScopedBackends backends{{.blePlugin = &radio, .sensors = &sensors, .storeRedirect = &store}};
     engine::Scene scene;
     CentralZeltoScript* link = nullptr;
     engine::Subscription instructionsChange;
@@ -366,7 +361,7 @@ TEST_F(LinkTest, ReadingsWithoutANumberAbandonThePacket) {
     struct Case {
         const char* what;
         const char* instructions;
-        std::function<void(engine::fakes::FakeSensors&)> spoil;
+        std::function<void(testsupport::fakes::FakeSensors&)> spoil;
     };
     const Case cases[] = {
         {"compass", "BB", [](auto& s) { s.trueHeading = kNaN; }},
@@ -380,7 +375,7 @@ TEST_F(LinkTest, ReadingsWithoutANumberAbandonThePacket) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        engine::fakes::FakeSensors fresh;
+        testsupport::fakes::FakeSensors fresh;
         c.spoil(fresh);
         sensors = fresh;
         radio.writes.clear();
@@ -611,14 +606,13 @@ TEST_F(LinkTest, ReadsFollowTheSensors) {
 }
 
 TEST_F(LinkTest, EachPositionTakesAFreshReading) {
-    struct TurningCompass : engine::fakes::FakeSensors {
+    struct TurningCompass : testsupport::fakes::FakeSensors {
         float CompassTrueHeading() override { return heading += 90; }
         float heading = 0;
     } turning;
-    engine::Platform::SetSensors(&turning);
+    engine::ScopedBackends turned({.blePlugin = &radio, .sensors = &turning, .storeRedirect = &store});
     // Byte 0 of 90 degrees (16384), then byte 1 of 180 degrees (32768).
     EXPECT_EQ(Reply(Hex("BB BC")), (Bytes{5, 1, 0, 0x00, 0x80}));
-    engine::Platform::SetSensors(&sensors);
 }
 
 TEST_F(LinkTest, WritesComeBeforeReadsAndTheReplyBeforeTheEvent) {

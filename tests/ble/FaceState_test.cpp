@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeSensors.h"
+#include "support/fakes/FakeSensors.h"
 #include "metrics/MetricsMonitor.h"
 
 namespace {
@@ -93,8 +93,8 @@ TEST(FaceState, FullUUIDJoinsTheSharedBase) {
 }
 
 TEST(FaceState, TheComponentResetsWhenItWakesAndWheneverItIsEnabled) {
-    engine::fakes::FakeSensors sensors;
-    engine::Platform::SetSensors(&sensors);
+    testsupport::fakes::FakeSensors sensors;
+    const engine::ScopedBackends installed({.sensors = &sensors});
     sensors.orientation = engine::ScreenOrientation::LandscapeLeft;
     {
         engine::Scene scene;
@@ -115,7 +115,6 @@ TEST(FaceState, TheComponentResetsWhenItWakesAndWheneverItIsEnabled) {
         holder.SetActive(true);
         EXPECT_EQ(FaceState::FaceStatus(), 0);
     }
-    engine::Platform::SetSensors(nullptr);
 }
 
 }  // namespace

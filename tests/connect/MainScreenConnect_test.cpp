@@ -13,10 +13,10 @@
 #include "controllers/layout/ShellLayout.h"
 #include "engine/Dialogs.h"
 #include "engine/Input.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/fakes/FakeDialogs.h"
+#include "support/fakes/FakeDialogs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -36,7 +36,7 @@ using engine::Vec2;
 using Orbenix::BleCommunication::CentralPeripheralButtonScript;
 using Orbenix::BleCommunication::FaceState;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 constexpr std::string_view kScenario =
     "at 0.5 ping\n"
@@ -63,8 +63,6 @@ class MainScreenConnect : public ::testing::Test {
 protected:
     MainScreenConnect() {
         engine::Screen::SetSize(1280, 720);
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetDialogs(&dialogs);
         scene.AddMessagePump(radio);
         scene.AddMessagePump(pump);
         std::string error;
@@ -80,8 +78,6 @@ protected:
     ~MainScreenConnect() override {
         scene.RemoveMessagePump(radio);
         scene.RemoveMessagePump(pump);
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetDialogs(nullptr);
         engine::Input::Reset();
     }
 
@@ -134,13 +130,14 @@ protected:
 
     testsupport::ShellPlatform platform;
     loopbacktest::TempDir dir;
-    engine::fakes::FakeDialogs dialogs;
+    testsupport::fakes::FakeDialogs dialogs;
     std::ostringstream transcript;
     dongle_sim::DongleServer server{Config(), platform::radio::ParseScenario(kScenario).value.value(), transcript,
                                     [] { return engine::Time::timeAsDouble(); }};
     DonglePump pump{server};
     platform::radio::loopback::LoopbackRadio radio{platform::radio::loopback::LoopbackRadio::Options{
         .directory = dir.path, .clock = [] { return engine::Time::timeAsDouble(); }}};
+    engine::ScopedBackends backends{platform.With({.blePlugin = &radio, .dialogs = &dialogs})};
     engine::Scene scene;
     platform::files::FileAssets assets{ZELTO_SOURCE_ASSETS_DIR};
     Orbenix::Controllers::ShellTunables tunables;

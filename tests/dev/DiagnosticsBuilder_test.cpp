@@ -7,12 +7,9 @@
 #include "engine/Build.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/Platform.h"
-#include "engine/Scene.h"
-#include "engine/fakes/FakeFileOutput.h"
-#include "engine/fakes/FakeHost.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiInput.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -20,23 +17,18 @@ using engine::GameObject;
 using Orbenix::Dev::BuildDiagnostics;
 using Orbenix::Dev::Diagnostics;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 // The app's shape: the link's run-long object and two screens, the main one hidden.
-class DiagnosticsBuilderTest : public ::testing::Test {
+class DiagnosticsBuilderTest : public ::testing::Test, public testsupport::Stage {
 protected:
     DiagnosticsBuilderTest() {
         engine::Screen::SetSize(1080, 1920);  // the layout's own resolution: a layout unit is a pixel
         host.dataPath = "/data";
-        engine::Platform::SetHost(&host);
-        engine::Platform::SetFileOutput(&files);
         mainScreen.SetActive(false);
     }
     ~DiagnosticsBuilderTest() override {
-        engine::Platform::SetHost(nullptr);
-        engine::Platform::SetFileOutput(nullptr);
         engine::Input::ClearTouches();
-        engine::Build::ResetToDefaults();
     }
 
     Diagnostics Build() { return BuildDiagnostics(run, faceScreen, &mainScreen); }
@@ -51,9 +43,6 @@ protected:
         scene.Step(kFrame);
     }
 
-    engine::fakes::FakeHost host;
-    engine::fakes::FakeFileOutput files;
-    engine::Scene scene;
     GameObject& run = scene.CreateObject("PanelCentralZelto");
     GameObject& mainScreen = scene.CreateObject("MainScene");
     GameObject& faceScreen = scene.CreateObject("FaceScene");

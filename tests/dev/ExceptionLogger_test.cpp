@@ -12,11 +12,11 @@
 
 #include "engine/Build.h"
 #include "engine/Log.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/fakes/FakeFileOutput.h"
-#include "engine/fakes/FakeHost.h"
+#include "support/fakes/FakeFileOutput.h"
+#include "support/fakes/FakeHost.h"
 #include "platform/files/FileOutputBackend.h"
 #include "support/LogCapture.h"
 
@@ -38,14 +38,8 @@ protected:
     ExceptionLoggerTest() {
         engine::Build::SetDevelopment(true);
         host.dataPath = "/data";
-        engine::Platform::SetHost(&host);
-        engine::Platform::SetFileOutput(&files);
     }
-    ~ExceptionLoggerTest() override {
-        engine::Platform::SetHost(nullptr);
-        engine::Platform::SetFileOutput(nullptr);
-        engine::Build::ResetToDefaults();
-    }
+    ~ExceptionLoggerTest() override { engine::Build::ResetToDefaults(); }
 
     // Added after the flavour is chosen, as the layout would.
     ExceptionLogger& AddLogger(bool listen = true) {
@@ -63,8 +57,9 @@ protected:
     }
     std::vector<std::string> FileLines() const { return files.Lines(kFile); }
 
-    engine::fakes::FakeHost host;
-    engine::fakes::FakeFileOutput files;
+    testsupport::fakes::FakeHost host;
+    testsupport::fakes::FakeFileOutput files;
+    engine::ScopedBackends backends{{.host = &host, .fileOutput = &files}};
     engine::Scene scene;
 };
 
@@ -181,8 +176,8 @@ TEST_F(ExceptionLoggerTest, ReleaseBuildsMakeNoFolderAndNoFileWhileTheDevelopmen
     for (bool developmentHost : {false, true}) {
         engine::Build::SetDevelopment(false);
         engine::Build::SetDevelopmentHost(developmentHost);
-        engine::fakes::FakeFileOutput output;  // outlives the scene, whose logger closes its file last
-        engine::Platform::SetFileOutput(&output);
+        testsupport::fakes::FakeFileOutput output;  // outlives the scene, whose logger closes its file last
+        engine::ScopedBackends onOutput({.host = &host, .fileOutput = &output});
         engine::Scene fresh;
         auto& logger = fresh.CreateObject("Diagnostics").AddComponent<ExceptionLogger>();
         logger.StartDebugging();
@@ -202,7 +197,7 @@ TEST_F(ExceptionLoggerTest, ReleaseBuildsMakeNoFolderAndNoFileWhileTheDevelopmen
 TEST_F(ExceptionLoggerTest, AFileThatCannotBeWrittenIsSwitchedOffWithOneLine) {
     struct Case {
         const char* name;
-        void (*breakIt)(engine::fakes::FakeFileOutput&, engine::fakes::FakeHost&);
+        void (*breakIt)(testsupport::fakes::FakeFileOutput&, testsupport::fakes::FakeHost&);
         const char* reason;
     };
     const Case cases[] = {
@@ -214,7 +209,7 @@ TEST_F(ExceptionLoggerTest, AFileThatCannotBeWrittenIsSwitchedOffWithOneLine) {
         {"no data directory", [](auto&, auto& h) { h.dataPath.clear(); }, "the app has no data directory"},
     };
     for (const Case& c : cases) {
-        files = engine::fakes::FakeFileOutput{};
+        files = testsupport::fakes::FakeFileOutput{};
         host.dataPath = "/data";
         c.breakIt(files, host);
         engine::Scene fresh;
@@ -249,20 +244,17 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "zelto-dev-log-XXXXXX").string();
         root = mkdtemp(pattern.data());
         engine::Build::SetDevelopment(true);
-        engine::Platform::SetHost(&host);
-        engine::Platform::SetFileOutput(&files);
     }
     ~ExceptionLoggerOnDiskTest() override {
-        engine::Platform::SetHost(nullptr);
-        engine::Platform::SetFileOutput(nullptr);
         engine::Build::ResetToDefaults();
         std::error_code ec;
         fs::remove_all(root, ec);
     }
 
     fs::path root;
-    engine::fakes::FakeHost host;
+    testsupport::fakes::FakeHost host;
     platform::files::FileOutputBackend files;
+    engine::ScopedBackends backends{{.host = &host, .fileOutput = &files}};
 };
 
 TEST_F(ExceptionLoggerOnDiskTest, ADevelopmentRunKeepsItsLogFile) {

@@ -15,12 +15,9 @@
 #include "ble/HexText.h"
 #include "engine/Build.h"
 #include "engine/Input.h"
-#include "engine/Platform.h"
-#include "engine/Scene.h"
 #include "engine/Time.h"
-#include "engine/fakes/FakeBlePlugin.h"
-#include "engine/fakes/FakeSensors.h"
 #include "engine/ui/Text.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -29,7 +26,7 @@ using Orbenix::BleCommunication::CentralZeltoScript;
 using Orbenix::BleCommunication::FaceState;
 using Orbenix::Dev::StatsMenu;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 std::string FloatText(float value) {
     char digits[48];
@@ -45,12 +42,10 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The overlay on its own object with the panel and label under it, on a phone with set
 // readings. The link has answered one ping, so both packet lines have something to show.
-class StatsMenuTest : public ::testing::Test {
+class StatsMenuTest : public ::testing::Test, public testsupport::Stage {
 protected:
     StatsMenuTest() {
         engine::Build::SetDevelopment(true);
-        engine::Platform::SetSensors(&sensors);
-        engine::Platform::SetBlePlugin(&radio);
         engine::Screen::SetSize(1080, 2340);
         engine::Input::ClearTouches();
         sensors.batteryLevel = 0.5f;
@@ -73,10 +68,7 @@ protected:
         stats->statLabel = &holder.CreateChild("Label").AddComponent<engine::ui::Text>();
     }
     ~StatsMenuTest() override {
-        engine::Platform::SetSensors(nullptr);
-        engine::Platform::SetBlePlugin(nullptr);
         engine::Input::ClearTouches();
-        engine::Build::ResetToDefaults();
         FaceState::ResetState();
     }
 
@@ -89,9 +81,6 @@ protected:
         return "(no line " + std::string(start) + ")";
     }
 
-    engine::fakes::FakeSensors sensors;
-    engine::fakes::FakeBlePlugin radio;
-    engine::Scene scene;
     GameObject& root = scene.CreateObject("StatsMenu");
     GameObject& holder = root.CreateChild("StatsHolder");
     StatsMenu* stats = nullptr;

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/Assets.h"
+#include "engine/Backends.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeAssets.h"
-#include "engine/fakes/FakeAudioOut.h"
+#include "support/fakes/FakeAssets.h"
+#include "support/fakes/FakeAudioOut.h"
 
 namespace {
 
@@ -15,16 +16,9 @@ using engine::GameObject;
 
 // Installs the fakes for one test and puts the stand-ins back after it.
 struct InstalledFakes {
-    InstalledFakes() {
-        engine::Platform::SetAudioOut(&audio);
-        engine::Platform::SetAssets(&assets);
-    }
-    ~InstalledFakes() {
-        engine::Platform::SetAudioOut(nullptr);
-        engine::Platform::SetAssets(nullptr);
-    }
-    engine::fakes::FakeAudioOut audio;
-    engine::fakes::FakeAssets assets;
+    testsupport::fakes::FakeAudioOut audio;
+    testsupport::fakes::FakeAssets assets;
+    engine::ScopedBackends installed{{.audioOut = &audio, .assets = &assets}};
 };
 
 TEST(AudioSource, PlaysItsClipOnItsOwnVoiceForTheClipsLength) {
@@ -78,8 +72,7 @@ TEST(AudioSource, DisablingStopsTheVoiceAndACopyHasItsOwn) {
 }
 
 TEST(PlatformAudioAndAssets, StandInsAreSilentAndEmpty) {
-    engine::Platform::SetAudioOut(nullptr);
-    engine::Platform::SetAssets(nullptr);
+    const engine::ScopedBackends standIns({});
     engine::Scene scene;
     auto& source = scene.CreateObject("speaker").AddComponent<AudioSource>();
     auto clip = std::make_shared<engine::AudioClip>();

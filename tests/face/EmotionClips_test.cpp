@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Scene.h"
-#include "engine/fakes/FakeAssets.h"
+#include "support/fakes/FakeAssets.h"
 #include "face/FaceRig.h"
 #include "platform/files/FileAssets.h"
 
@@ -195,9 +195,9 @@ TEST_F(RepoClips, AnimationsAreMovementsOfAtMostTheAnimatorsTime) {
 }
 
 // The repo's clips in memory, so that one file at a time can be broken.
-engine::fakes::FakeAssets RepoCopy() {
+testsupport::fakes::FakeAssets RepoCopy() {
     auto files = RepoAssets();
-    engine::fakes::FakeAssets assets;
+    testsupport::fakes::FakeAssets assets;
     for (const auto label : EmotionClips::Labels) {
         const auto path = EmotionClips::PathOf(label);
         assets.texts[path] = files.LoadText(path).value_or("");
@@ -214,7 +214,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 struct Broken {
     const char* label;
-    std::function<void(engine::fakes::FakeAssets&)> breakIt;
+    std::function<void(testsupport::fakes::FakeAssets&)> breakIt;
     std::string error;
 };
 

@@ -7,6 +7,7 @@
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
 #include "engine/Scene.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using Orbenix::BleCommunication::CentralZeltoScript;
 using Orbenix::BleCommunication::FaceState;
 using Orbenix::Face::EyeColourChanger;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 const Color kLayout{0.1f, 0.2f, 0.3f, 0.4f};
 
 float Byte(std::uint8_t b) { return static_cast<float>(b / 255.0); }

@@ -6,6 +6,7 @@
 
 #include "FaceFixture.h"
 #include "engine/Input.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using facetest::FaceFixture;
 using facetest::FaceState;
 using facetest::Flavour;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 void Goals(float lx, float ly, float rx, float ry) {
     auto left = FaceState::FocusGoalLeft();

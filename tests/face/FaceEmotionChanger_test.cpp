@@ -6,6 +6,7 @@
 
 #include "FaceFixture.h"
 #include "support/LogCapture.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using facetest::FaceFixture;
 using facetest::FaceState;
 using facetest::Flavour;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 std::size_t Poses(const testsupport::LogCapture& log) {
     std::size_t n = 0;

@@ -6,6 +6,7 @@
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "support/LogCapture.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using facetest::Flavour;
 using facetest::Rx;
 using Orbenix::Face::LookAtConstraint;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 struct LookRig {
     LookRig() {

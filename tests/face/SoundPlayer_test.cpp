@@ -10,10 +10,8 @@
 #include "engine/Assets.h"
 #include "engine/Build.h"
 #include "engine/Input.h"
-#include "engine/Scene.h"
-#include "engine/fakes/FakeAssets.h"
-#include "engine/fakes/FakeAudioOut.h"
 #include "support/LogCapture.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -21,28 +19,20 @@ using Orbenix::BleCommunication::CentralZeltoScript;
 using Orbenix::BleCommunication::FaceState;
 using Orbenix::Face::SoundPlayer;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 // A player with a pool of three sources, on a recording audio device with every sound of the
 // table but "woof" (id 16) available, each 2 s long.
-class SoundPlayerTest : public ::testing::Test {
+class SoundPlayerTest : public ::testing::Test, public testsupport::Stage {
 protected:
     SoundPlayerTest() {
         for (const auto& [id, name] : FaceState::SOUNDS) {
             if (name != "woof") assets.AddSilentClip("Sounds/" + std::string(name), 2.0f);
         }
-        engine::Platform::SetAudioOut(&audio);
-        engine::Platform::SetAssets(&assets);
         for (int i = 0; i < 3; ++i) sources.push_back(&screen.CreateChild("voice").AddComponent<engine::AudioSource>());
         player.audioSources = sources;
         scene.Step(kFrame);
     }
-    ~SoundPlayerTest() override {
-        engine::Platform::SetAudioOut(nullptr);
-        engine::Platform::SetAssets(nullptr);
-        engine::Build::ResetToDefaults();
-    }
-
     void Request(std::uint8_t id) {
         FaceState::SoundToPlay = id;
         CentralZeltoScript::OnInstructionsChange.Raise();
@@ -57,9 +47,6 @@ protected:
         return out;
     }
 
-    engine::fakes::FakeAudioOut audio;
-    engine::fakes::FakeAssets assets;
-    engine::Scene scene;
     engine::GameObject& screen = scene.CreateObject("FaceScene");
     FaceState& store = screen.AddComponent<FaceState>();
     SoundPlayer& player = screen.AddComponent<SoundPlayer>();

@@ -2,25 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Platform.h"
-#include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "support/LogCapture.h"
+#include "support/Stage.h"
 
 namespace {
 
 using Orbenix::GUI::BluetoothButton;
+using testsupport::kFrame;
 
-constexpr float kFrame = 1.0f / 30;
 const engine::Color kOn{0, 0, 1, 1};
 const engine::Color kOff{0.5f, 0.5f, 0.5f, 1};
 
-class BluetoothButtonTest : public ::testing::Test {
+class BluetoothButtonTest : public ::testing::Test, public testsupport::Stage {
 protected:
     BluetoothButtonTest() {
-        engine::Platform::SetBlePlugin(&radio);
         auto& o = scene.CreateObject("BluetoothButton");
         o.SetActive(false);
         button = &o.AddComponent<BluetoothButton>();
@@ -31,15 +28,8 @@ protected:
         button->maxWaitTime = 2.0f;
         object = &o;
     }
-    ~BluetoothButtonTest() override { engine::Platform::SetBlePlugin(nullptr); }
-
-    void Seconds(float s) {
-        for (float t = 0; t < s - 1e-4f; t += kFrame) scene.Step(kFrame);
-    }
     bool usable() const { return button->button->interactable; }
 
-    engine::fakes::FakeBlePlugin radio;
-    engine::Scene scene;
     engine::GameObject* object;
     BluetoothButton* button;
 };

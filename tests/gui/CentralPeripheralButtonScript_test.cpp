@@ -55,7 +55,7 @@ TEST(CentralPeripheralButtonScript, AReferenceToAnEntryEmptiesWhenTheEntryIsDest
     EXPECT_TRUE(ref);
     s.scene.Destroy(copy);
     EXPECT_TRUE(ref);  // until the end of the frame, as with any destroy
-    s.Seconds(DiscoveryStage::kFrame);
+    s.Frames(1);
     EXPECT_FALSE(ref);
 }
 

@@ -13,9 +13,9 @@
 namespace {
 
 using namespace discoverytest;
-using engine::fakes::FakeDialogs;
+using testsupport::fakes::FakeDialogs;
 
-int CountCalls(const engine::fakes::FakeBlePlugin& radio, const std::string& call) {
+int CountCalls(const testsupport::fakes::FakeBlePlugin& radio, const std::string& call) {
     int n = 0;
     for (const auto& c : radio.calls) n += c == call;
     return n;
@@ -349,10 +349,22 @@ TEST(CentralScript, TheRadiosLateAnswersDoNothingOnceTheScannerIsGone) {
     auto onDiscovered = s.radio.onDiscovered;
     auto onStatus = s.radio.onStatus;
     s.scene.Destroy(s.main);
-    s.Seconds(DiscoveryStage::kFrame);
+    s.Frames(1);
+    const std::string banner = s.bannerText();
+    const std::size_t roots = s.scene.rootCount(), radioCalls = s.radio.calls.size();
+    testsupport::LogCapture log;
+
     onDiscovered("AA:00:00:00:00:01", "ZeltoDongleAAA");
     onStatus("StartingSearch");
-    SUCCEED();
+    s.Frames(2);
+    // Nothing a user could see: no entry anywhere, no message, no dialog, no new search.
+    EXPECT_EQ(s.scene.rootCount(), roots);
+    EXPECT_EQ(s.scene.Find("ZeltoDongleAAA"), nullptr);
+    EXPECT_EQ(s.bannerText(), banner);
+    EXPECT_FALSE(s.dialogs.open());
+    EXPECT_TRUE(s.shell.screens.empty());
+    EXPECT_EQ(s.radio.calls.size(), radioCalls);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
 }
 
 }  // namespace

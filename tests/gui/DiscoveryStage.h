@@ -1,19 +1,14 @@
 #pragma once
-// The main screen's dongle discovery as a layout would build it, over a faked radio, faked
-// dialogs and a banner whose text a test reads; the link on its panel reports to a recording
-// shell. Release build outside the development host unless a test says otherwise.
+// The main screen's dongle discovery as a layout would build it, on the stage's fakes (the radio,
+// the dialogs, the preferences), with a banner whose text a test reads; the link on its panel
+// reports to a recording shell. Release build outside the development host unless a test says
+// otherwise.
 
 #include <string>
 #include <vector>
 
 #include "ble/CentralZeltoScript.h"
 #include "engine/Build.h"
-#include "engine/Dialogs.h"
-#include "engine/Platform.h"
-#include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
-#include "engine/fakes/FakeDialogs.h"
-#include "engine/fakes/FakePreferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -27,6 +22,7 @@
 #include "gui/NotificationShower.h"
 #include "gui/RefreshScanAnimation.h"
 #include "gui/SearchFailedPanel.h"
+#include "support/Stage.h"
 
 namespace discoverytest {
 
@@ -51,16 +47,9 @@ inline engine::ui::UiAnimator& Animator(engine::GameObject& o, std::vector<const
     return a;
 }
 
-class DiscoveryStage {
+class DiscoveryStage : public testsupport::Stage {
 public:
-    static constexpr float kFrame = 1.0f / 30;
-
     DiscoveryStage() {
-        engine::Build::SetDevelopment(false);
-        engine::Build::SetDevelopmentHost(false);
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetDialogs(&dialogs);
-        engine::Platform::SetPreferences(&preferences);
         CentralZeltoScript::SetShell(&shell);
 
         auto& bannerObject = scene.CreateObject("Banner");
@@ -126,16 +115,9 @@ public:
             if (radio.onDisconnectDone) radio.onDisconnectDone({});
         }
         CentralZeltoScript::SetShell(nullptr);
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetDialogs(nullptr);
-        engine::Platform::SetPreferences(nullptr);
-        engine::Build::ResetToDefaults();
     }
 
     void Show() { main.SetActive(true); }
-    void Seconds(float s) {
-        for (float t = 0; t < s - 1e-4f; t += kFrame) scene.Step(kFrame);
-    }
     std::string bannerText() const { return banner->messageHolder->text; }
 
     // The entries of the list, in order, by the name they show.
@@ -165,11 +147,7 @@ public:
         radio.onInitialized();
     }
 
-    engine::fakes::FakeBlePlugin radio;
-    engine::fakes::FakeDialogs dialogs;
-    engine::fakes::FakePreferences preferences;
     RecordingShell shell;
-    engine::Scene scene;
     Orbenix::GUI::NotificationShower* banner = nullptr;
     CentralZeltoScript* link = nullptr;
     engine::GameObject& main = scene.CreateObject("MainScene", "SceneHolder");

@@ -144,7 +144,7 @@ TEST(DongleChooserMenu, AnEntryTheScannerDestroyedCountsAsNoSelection) {
     Chooser c;
     c.Tap(c.a);
     c.scanner->Initialize();  // a new search empties the list
-    c.Seconds(DiscoveryStage::kFrame);
+    c.Frames(1);
     c.Discover("DD:00:00:00:00:04", "ZeltoDongleDDD");
     c.chooser->OnConnectButtonClicked();
     EXPECT_EQ(c.bannerText(), "Please select a dongle first");

@@ -4,12 +4,13 @@
 
 #include "engine/Scene.h"
 #include "engine/ui/RectTransform.h"
+#include "support/Stage.h"
 
 namespace {
 
 using Orbenix::GUI::DongleConnectMenuResizer;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 struct Resizer {
     explicit Resizer(float startOffset, bool hintShown) {

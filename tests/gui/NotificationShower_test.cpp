@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiAnimator.h"
 #include "support/LogCapture.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using engine::ui::AnimatedProperty;
 using engine::ui::UiAnimator;
 using Orbenix::GUI::NotificationShower;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 constexpr float kHiddenY = 200;
 
 // A banner like the layout's: it slides in, stays while "ShouldShow" holds, and its animation

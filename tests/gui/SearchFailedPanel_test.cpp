@@ -14,6 +14,7 @@
 #include "engine/ui/UiAnimator.h"
 #include "gui/ErrorStepHolder.h"
 #include "support/LogCapture.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using engine::ui::UiAnimator;
 using Orbenix::GUI::ErrorStepHolder;
 using Orbenix::GUI::SearchFailedPanel;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 UiAnimator& Animator(engine::GameObject& o, std::vector<const char*> states) {
     auto& a = o.AddComponent<UiAnimator>();

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Platform.h"
-#include "engine/fakes/FakeSensors.h"
+#include "engine/Backends.h"
+#include "support/fakes/FakeSensors.h"
 
 namespace {
 
@@ -13,12 +13,10 @@ using Orbenix::Metrics::LocationMonitor;
 class LocationMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Platform::SetSensors(&sensors);
         sensors.location = {52.5f, 13.25f, 34.0f};
     }
-    void TearDown() override { engine::Platform::SetSensors(nullptr); }
-
-    engine::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeSensors sensors;
+    engine::ScopedBackends installed{{.sensors = &sensors}};
 };
 
 TEST_F(LocationMonitorTest, WithoutARunningServiceTheReadingsAreTheRangeBottoms) {

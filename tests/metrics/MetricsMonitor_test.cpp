@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/Platform.h"
-#include "engine/fakes/FakeSensors.h"
+#include "engine/Backends.h"
+#include "support/fakes/FakeSensors.h"
 
 namespace {
 
@@ -16,13 +16,12 @@ using Orbenix::Metrics::MetricsMonitor;
 class MetricsMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Platform::SetSensors(&sensors);
         sensors.orientation = ScreenOrientation::Portrait;
         MetricsMonitor::SetStartOrientation();
     }
-    void TearDown() override { engine::Platform::SetSensors(nullptr); }
 
-    engine::fakes::FakeSensors sensors;
+    testsupport::fakes::FakeSensors sensors;
+    engine::ScopedBackends installed{{.sensors = &sensors}};
 };
 
 TEST_F(MetricsMonitorTest, BatteryPercentageRoundsHalfToEvenAndKeepsTheLowByte) {

@@ -1,5 +1,6 @@
 #pragma once
-// Both screens with the preview components, the link and a banner that records its messages.
+// Both screens with the preview components, the link and a banner that records its messages,
+// on the stage's fakes.
 
 #include <string>
 #include <vector>
@@ -17,17 +18,15 @@
 #include "preview/GoToPreview.h"
 #include "preview/PreviewLabel.h"
 #include "preview/ScreenSaver.h"
-#include "support/ShellPlatform.h"
+#include "support/Stage.h"
 
 namespace previewtest {
 
 using Orbenix::BleCommunication::CentralZeltoScript;
 using Orbenix::BleCommunication::FaceState;
 
-class PreviewStage {
+class PreviewStage : public testsupport::Stage {
 public:
-    static constexpr float kFrame = 1.0f / 30;
-
     PreviewStage() {
         Orbenix::Controllers::InstallLinkShell();
         FaceState::ResetState();
@@ -56,15 +55,10 @@ public:
     }
     ~PreviewStage() { engine::Input::Reset(); }
 
-    void Seconds(float s) {
-        for (float t = 0; t < s - 1e-4f; t += kFrame) scene.Step(kFrame);
-    }
     std::string bannerText() const { return banner->messageHolder->text; }
     bool onFaceScreen() const { return face.activeSelf() && !main.activeSelf(); }
     bool labelShown() const { return labelText->enabled() && labelText->gameObject().activeInHierarchy(); }
 
-    testsupport::ShellPlatform platform;
-    engine::Scene scene;
     CentralZeltoScript& link = scene.CreateObject("PanelCentralZelto").AddComponent<CentralZeltoScript>();
     engine::GameObject& main = scene.CreateObject("MainScene", "SceneHolder");
     engine::GameObject& face = scene.CreateObject("FaceScene", "SceneHolder");

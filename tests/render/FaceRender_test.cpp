@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "RenderStage.h"
-#include "engine/fakes/FakeAssets.h"
+#include "support/fakes/FakeAssets.h"
 #include "engine/Renderers.h"
 #include "face/EmotionClips.h"
 #include "support/LogCapture.h"
@@ -223,7 +223,7 @@ TEST(FaceRender, UnknownShapesAreSkippedWithOneWarning) {
 class PoseClips : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::fakes::FakeAssets assets;
+        testsupport::fakes::FakeAssets assets;
         for (const auto label : EmotionClips::Labels) {
             const std::string path = EmotionClips::PathOf(label);
             std::ifstream in(std::string(ZELTO_SOURCE_ASSETS_DIR) + "/" + path);

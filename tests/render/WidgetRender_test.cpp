@@ -11,6 +11,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiInput.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -65,11 +66,11 @@ TEST(WidgetRender, PressedAndInertControlsAreTinted) {
     EXPECT_EQ(colourAt(), (Rgba8{255, 255, 255, 255}));
     engine::Touch t{0, {100, 75}, 1, 1, engine::TouchPhase::Began, 1};
     engine::Input::SetTouches(&t, 1);
-    stage.scene.Step(1.0f / 30);
+    stage.scene.Step(testsupport::kFrame);
     EXPECT_EQ(colourAt(), (Rgba8{128, 128, 128, 255})) << "held down";
     t.phase = engine::TouchPhase::Ended;
     engine::Input::SetTouches(&t, 1);
-    stage.scene.Step(1.0f / 30);
+    stage.scene.Step(testsupport::kFrame);
     engine::Input::ClearTouches();
     EXPECT_EQ(colourAt(), (Rgba8{255, 255, 255, 255}));
     button.interactable = false;
@@ -124,12 +125,25 @@ TEST(WidgetRender, SliderHandleFollowsTheValue) {
 
 namespace {
 
-TEST(WidgetRender, AbsurdPlacementsAreSurvived) {
-    // Layout values come from settings and code alike; none of these may crash or smear the frame.
+TEST(WidgetRender, AbsurdPlacementsDrawNothingOrWhatTheyCoverAndSpoilNothingElse) {
+    // Layout values come from settings and code alike. A placement that names no place on the
+    // screen draws nothing; one that covers the screen fills it; none of them smears the frame or
+    // stops the widgets after them from being drawn.
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    enum class Seen { Nothing, WholeFrame, MirroredSprite };
     const struct {
+        const char* name;
         float x, y, w, h;
-    } places[] = {{nan, 0, 100, 100}, {0, 0, inf, inf}, {-1e30f, -1e30f, 2e30f, 2e30f}, {50, 50, -80, 40}, {1e9f, 1e9f, 10, 10}};
+        Seen seen;
+    } places[] = {
+        {"not a number", nan, 0, 100, 100, Seen::Nothing},
+        {"infinitely large", 0, 0, inf, inf, Seen::Nothing},
+        {"far larger than the screen", -1e30f, -1e30f, 2e30f, 2e30f, Seen::WholeFrame},
+        // Widgets of negative width draw nothing; a sprite scaled negatively is mirrored, in its
+        // 80 x 40 box about (50, 50) from the frame's centre.
+        {"negative width", 50, 50, -80, 40, Seen::MirroredSprite},
+        {"far off the screen", 1e9f, 1e9f, 10, 10, Seen::Nothing},
+    };
     for (const auto& p : places) {
         UiStage stage;
         auto& image = stage.Add<Image>("image", p.x, p.y, p.w, p.h);
@@ -144,8 +158,27 @@ TEST(WidgetRender, AbsurdPlacementsAreSurvived) {
         sprite.SetLocalPosition({p.x, p.y, 0});
         sprite.SetLocalScale({p.w, p.h, 1});
         sprite.AddComponent<engine::SpriteRenderer>().sprite = "Circle";
+
+        const render::Frame& frame = stage.Render();
+        const int pixels = frame.width() * frame.height();
+        switch (p.seen) {
+            case Seen::Nothing:
+                EXPECT_EQ(stage.InkOutside(0, 0, 0, 0), 0) << p.name;
+                break;
+            case Seen::WholeFrame:
+                EXPECT_EQ(stage.FindIn(frame.At(0, 0), 0, 0, 400, 300, 0).count, pixels) << p.name << ": one even fill";
+                EXPECT_FALSE(frame.At(0, 0) == (Rgba8{0, 0, 0, 255})) << p.name;
+                break;
+            case Seen::MirroredSprite:
+                EXPECT_EQ(stage.InkOutside(210, 180, 80, 40), 0) << p.name;
+                EXPECT_GT(stage.FindIn({255, 255, 255, 255}, 210, 180, 80, 40, 0).count, 80 * 40 / 2) << p.name;
+                break;
+        }
+
+        // A well-placed widget after them still comes out whole.
+        stage.Add<Image>("after", 370, 270, 20, 20).color = {0, 1, 0, 1};
         stage.Render();
-        SUCCEED();
+        EXPECT_EQ(stage.FindIn(kGreen, 370, 270, 20, 20, 0).count, 20 * 20) << p.name;
     }
 }
 

@@ -1,33 +1,35 @@
 #pragma once
 // For scene tests of the app shell: an in-memory preference store and a recording host in place
 // of the platform's, a release build outside the development host, and everything put back
-// afterwards.
+// afterwards. A test that installs more backends of its own installs With(them), which keeps
+// these two in the set.
 
-#include "engine/Build.h"
-#include "engine/Platform.h"
-#include "engine/fakes/FakeHost.h"
-#include "engine/fakes/FakePreferences.h"
+#include "engine/Backends.h"
+#include "support/Stage.h"
+#include "support/fakes/FakeHost.h"
+#include "support/fakes/FakePreferences.h"
 
 namespace testsupport {
 
 class ShellPlatform {
 public:
-    ShellPlatform() {
-        engine::Platform::SetPreferences(&preferences);
-        engine::Platform::SetHost(&host);
-        engine::Build::SetDevelopment(false);
-        engine::Build::SetDevelopmentHost(false);
-    }
-    ~ShellPlatform() {
-        engine::Platform::SetPreferences(nullptr);
-        engine::Platform::SetHost(nullptr);
-        engine::Build::ResetToDefaults();
-    }
+    ShellPlatform() = default;
     ShellPlatform(const ShellPlatform&) = delete;
     ShellPlatform& operator=(const ShellPlatform&) = delete;
 
-    engine::fakes::FakePreferences preferences;
-    engine::fakes::FakeHost host;
+    // more, with this platform's preferences and host where more has none.
+    engine::Backends With(engine::Backends more) {
+        if (!more.preferences) more.preferences = &preferences;
+        if (!more.host) more.host = &host;
+        return more;
+    }
+
+    fakes::FakePreferences preferences;
+    fakes::FakeHost host;
+
+private:
+    ReleaseBuild flavour_;
+    engine::ScopedBackends installed_{{.preferences = &preferences, .host = &host}};
 };
 
 }  // namespace testsupport

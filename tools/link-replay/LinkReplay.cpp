@@ -7,7 +7,6 @@
 #include "ble/FaceState.h"
 #include "ble/HexText.h"
 #include "engine/Input.h"
-#include "engine/Platform.h"
 
 namespace zelto::tools {
 
@@ -119,10 +118,6 @@ private:
 }  // namespace
 
 LinkReplay::LinkReplay(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
-    engine::Platform::SetBlePlugin(&radio_);
-    engine::Platform::SetSensors(&sensors_);
-    engine::Platform::SetStoreRedirect(&store_);
-
     sensors_.batteryLevel = 1;
     sensors_.batteryStatus = engine::BatteryStatus::Discharging;
     sensors_.orientation = engine::ScreenOrientation::Portrait;
@@ -144,9 +139,6 @@ LinkReplay::LinkReplay(std::ostream& out, std::ostream& err) : out_(out), err_(e
 
 LinkReplay::~LinkReplay() {
     instructionsChange_.Reset();
-    engine::Platform::SetBlePlugin(nullptr);
-    engine::Platform::SetSensors(nullptr);
-    engine::Platform::SetStoreRedirect(nullptr);
 }
 
 bool LinkReplay::HandleLine(std::string_view line, int lineNumber) {
@@ -196,18 +188,18 @@ std::string LinkReplay::Notify(std::string_view bytesText) {
 
     radio_.writes.clear();
     const int changesBefore = instructionChanges_;
-    const std::size_t storeBefore = store_.openedLinks.size();
+    const int storeBefore = store_.pagesOpened;
     const int vibrationsBefore = sensors_.vibrations;
     link_->CharacteristicUpdateCallback(kDongleAddress, FaceState::DONGLE_READ_CHARACTERISTIC_UUID, bytes);
 
     std::string sent;
     for (const auto& write : radio_.writes) {
         if (!sent.empty()) sent += ' ';
-        sent += Orbenix::BleCommunication::ToHexText(write.data);
+        sent += Orbenix::BleCommunication::ToHexText(write);
     }
     out_ << "sent=" << (sent.empty() ? "none" : sent)
          << " changed=" << (instructionChanges_ != changesBefore ? "yes" : "no")
-         << " store=" << (store_.openedLinks.size() != storeBefore ? "yes" : "no")
+         << " store=" << (store_.pagesOpened != storeBefore ? "yes" : "no")
          << " vibrate=" << (sensors_.vibrations - vibrationsBefore) << '\n';
     return {};
 }

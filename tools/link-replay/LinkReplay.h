@@ -1,8 +1,8 @@
 #pragma once
 // Plays the dongle's part against a link component from a line script, and says what the link
 // answered: one line per notification on the output stream, problems with the script on the
-// error stream. The link runs connected to kDongleAddress, with faked sensors whose readings
-// the script sets.
+// error stream. The link runs connected to kDongleAddress, with sensors whose readings the
+// script sets.
 
 #include <cstdint>
 #include <ostream>
@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "ble/CentralZeltoScript.h"
+#include "engine/Backends.h"
 #include "engine/Event.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeBlePlugin.h"
-#include "engine/fakes/FakeSensors.h"
-#include "engine/fakes/FakeStoreRedirect.h"
+#include "tools/link-replay/ReplayBackends.h"
 
 namespace zelto::tools {
 
@@ -41,9 +40,11 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
-    engine::fakes::FakeBlePlugin radio_;
-    engine::fakes::FakeSensors sensors_;
-    engine::fakes::FakeStoreRedirect store_;
+    ReplayRadio radio_;
+    ReplaySensors sensors_;
+    ReplayStore store_;
+    // Installed before the scene is made and until it is gone.
+    engine::ScopedBackends backends_{{.blePlugin = &radio_, .sensors = &sensors_, .storeRedirect = &store_}};
     engine::Scene scene_;
     Orbenix::BleCommunication::CentralZeltoScript* link_ = nullptr;
     engine::Subscription instructionsChange_;

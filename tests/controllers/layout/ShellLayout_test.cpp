@@ -23,6 +23,7 @@
 #include "platform/files/FileAssets.h"
 #include "preview/EyeColourDemoChanger.h"
 #include "support/ShellPlatform.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using Orbenix::Controllers::ShellLayout;
 using Orbenix::Controllers::ShellScreens;
 using Orbenix::Controllers::ShellTunables;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 
 // The whole app's layout on a 1280 x 720 screen, driven by taps where the user would tap.
 class Shell : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "support/Stage.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using engine::GameObject;
 using engine::Touch;
 using engine::TouchPhase;
 using engine::Vec2;
+using testsupport::kFrame;
 using namespace engine::ui;
 
 // A 1000 x 2000 screen with one canvas; widgets are placed by their lower-left corner in pixels.
@@ -44,7 +46,7 @@ protected:
     void Touches(std::initializer_list<Touch> touches) {
         std::vector<Touch> list(touches);
         engine::Input::SetTouches(list.data(), list.size());
-        scene.Step(1.0f / 30);
+        scene.Step(kFrame);
     }
     void Tap(Vec2 down, Vec2 up, int finger = 0) {
         Touches({Touch{finger, down, 1, 1, TouchPhase::Began, 1}});
@@ -192,10 +194,10 @@ TEST_F(UiStage, PointerTapsWhenNoTouchIsDown) {
     auto sub = button.onClick.Connect([&] { ++clicks; });
     engine::Input::SetMousePosition({150, 120});
     engine::Input::SetMouseButton(0, true);
-    scene.Step(1.0f / 30);
+    scene.Step(kFrame);
     EXPECT_TRUE(button.isPressed());
     engine::Input::SetMouseButton(0, false);
-    scene.Step(1.0f / 30);
+    scene.Step(kFrame);
     EXPECT_EQ(clicks, 1);
 
     // A backend that reports the same press as a touch too taps once.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeSensors.h"
+#include "support/Stage.h"
+#include "support/fakes/FakeSensors.h"
 #include "platform/radio/DongleProfile.h"
 #include "platform/radio/script/ScriptedRadio.h"
 
@@ -18,18 +21,12 @@ using Orbenix::BleCommunication::FaceState;
 
 class LinkReplay : public ::testing::Test {
 protected:
-    void TearDown() override {
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetSensors(nullptr);
-    }
-
     // Plays the scenario to a link in a scene stepped at 30 frames a second for the given time.
     ScriptedRadio& Play(std::string_view text, float seconds) {
         auto parsed = ParseScenario(text);
         EXPECT_TRUE(parsed.value) << parsed.error.message;
         radio_ = std::make_unique<ScriptedRadio>(std::move(*parsed.value));
-        engine::Platform::SetBlePlugin(radio_.get());
-        engine::Platform::SetSensors(&sensors_);
+        backends_.emplace(engine::Backends{.blePlugin = radio_.get(), .sensors = &sensors_});
         scene_ = std::make_unique<engine::Scene>();
         auto& panel = scene_->CreateObject("PanelCentralZelto");
         panel.AddComponent<FaceState>();
@@ -38,13 +35,14 @@ protected:
 
         // The user's pick; the handshake subscribes the link in the first frame.
         link_->TryConnect(radio_->scenario().name, radio_->scenario().device);
-        for (float t = 0; t < seconds; t += 1.0f / 30) scene_->Step(1.0f / 30);
+        for (float t = 0; t < seconds; t += testsupport::kFrame) scene_->Step(testsupport::kFrame);
         radio_->Finish();
         return *radio_;
     }
 
-    engine::fakes::FakeSensors sensors_;
+    testsupport::fakes::FakeSensors sensors_;
     std::unique_ptr<ScriptedRadio> radio_;
+    std::optional<engine::ScopedBackends> backends_;
     std::unique_ptr<engine::Scene> scene_;
     CentralZeltoScript* link_ = nullptr;
 };

@@ -1,14 +1,14 @@
 #pragma once
-// In-memory preferences: the stand-in of tests and of runs without storage.
+// Preferences kept in memory, which a test can read back.
 
 #include <map>
 #include <string>
 
 #include "engine/Preferences.h"
 
-namespace engine::fakes {
+namespace testsupport::fakes {
 
-class FakePreferences : public Preferences {
+class FakePreferences : public engine::Preferences {
 public:
     int GetInt(std::string_view key, int defaultValue) override {
         auto it = values.find(std::string(key));
@@ -20,4 +20,4 @@ public:
     std::map<std::string, int, std::less<>> values;  // what is stored now
 };
 
-}  // namespace engine::fakes
+}  // namespace testsupport::fakes

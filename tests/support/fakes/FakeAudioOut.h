@@ -10,20 +10,20 @@
 #include "engine/Audio.h"
 #include "engine/Time.h"
 
-namespace engine::fakes {
+namespace testsupport::fakes {
 
-class FakeAudioOut : public AudioOut {
+class FakeAudioOut : public engine::AudioOut {
 public:
     struct Played {
-        float time;              // Time::time() when it started
+        float time;              // engine::Time::time() when it started
         std::uint64_t sourceId;
         std::string clip;        // the clip's name; empty for a null clip
     };
 
-    void Play(std::uint64_t sourceId, const AudioClipRef& clip) override {
-        played.push_back({Time::time(), sourceId, clip ? clip->name : std::string{}});
+    void Play(std::uint64_t sourceId, const engine::AudioClipRef& clip) override {
+        played.push_back({engine::Time::time(), sourceId, clip ? clip->name : std::string{}});
         if (clip) {
-            busyUntil[sourceId] = Time::timeAsDouble() + static_cast<double>(clip->length());
+            busyUntil[sourceId] = engine::Time::timeAsDouble() + static_cast<double>(clip->length());
         } else {
             busyUntil.erase(sourceId);
         }
@@ -34,7 +34,7 @@ public:
     }
     bool IsPlaying(std::uint64_t sourceId) const override {
         const auto it = busyUntil.find(sourceId);
-        return it != busyUntil.end() && Time::timeAsDouble() < it->second;
+        return it != busyUntil.end() && engine::Time::timeAsDouble() < it->second;
     }
 
     std::vector<Played> played;
@@ -42,4 +42,4 @@ public:
     int stopCalls = 0;
 };
 
-}  // namespace engine::fakes
+}  // namespace testsupport::fakes

@@ -9,14 +9,14 @@
 
 #include "engine/Dialogs.h"
 
-namespace engine::fakes {
+namespace testsupport::fakes {
 
-class FakeDialogs : public Dialogs {
+class FakeDialogs : public engine::Dialogs {
 public:
-    void Show(Dialog dialog) override { shown.push_back(std::move(dialog)); }
+    void Show(engine::Dialog dialog) override { shown.push_back(std::move(dialog)); }
 
     // The dialog shown last, if any is still up.
-    const Dialog* last() const { return open() ? &shown.back() : nullptr; }
+    const engine::Dialog* last() const { return open() ? &shown.back() : nullptr; }
     bool open() const { return !shown.empty() && !answered_.count(shown.size() - 1); }
 
     // Answers the dialog shown last; false when none is up or it has no such button.
@@ -40,16 +40,16 @@ public:
     }
 
     // Labels of a dialog's buttons, in order.
-    static std::vector<std::string> Labels(const Dialog& d) {
+    static std::vector<std::string> Labels(const engine::Dialog& d) {
         std::vector<std::string> out;
         for (const auto& b : d.buttons) out.push_back(b.label);
         return out;
     }
 
-    std::vector<Dialog> shown;  // every dialog shown, in order
+    std::vector<engine::Dialog> shown;  // every dialog shown, in order
 
 private:
     std::set<std::size_t> answered_;  // indexes into shown
 };
 
-}  // namespace engine::fakes
+}  // namespace testsupport::fakes

@@ -11,9 +11,9 @@
 
 #include "engine/FileOutput.h"
 
-namespace engine::fakes {
+namespace testsupport::fakes {
 
-class FakeFileOutput : public FileOutput {
+class FakeFileOutput : public engine::FileOutput {
 public:
     struct File {
         std::string content;       // everything written
@@ -21,7 +21,7 @@ public:
     };
     struct OpenCall {
         std::string path;
-        FileMode mode;
+        engine::FileMode mode;
     };
 
     bool CreateDirectory(std::string_view path, std::string& error) override {
@@ -34,7 +34,7 @@ public:
         return true;
     }
 
-    std::unique_ptr<FileStream> Open(std::string_view path, FileMode mode, std::string& error) override {
+    std::unique_ptr<engine::FileStream> Open(std::string_view path, engine::FileMode mode, std::string& error) override {
         opens.push_back({std::string(path), mode});
         const std::size_t slash = path.find_last_of('/');
         const std::string_view folder = slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
@@ -43,7 +43,7 @@ public:
             return nullptr;
         }
         File& file = files[std::string(path)];
-        if (mode == FileMode::CreateOrTruncate) file = File{};
+        if (mode == engine::FileMode::CreateOrTruncate) file = File{};
         ++openStreams;
         return std::make_unique<Stream>(*this, std::string(path));
     }
@@ -55,10 +55,10 @@ public:
         if (it == files.end()) return lines;
         std::string_view rest = it->second.content;
         while (!rest.empty()) {
-            const std::size_t end = rest.find(kLineEnd);
+            const std::size_t end = rest.find(engine::kLineEnd);
             lines.emplace_back(rest.substr(0, end));
             if (end == std::string_view::npos) break;
-            rest.remove_prefix(end + kLineEnd.size());
+            rest.remove_prefix(end + engine::kLineEnd.size());
         }
         return lines;
     }
@@ -73,7 +73,7 @@ public:
     bool failWrite = false;            // every write fails, as on a full disk
 
 private:
-    class Stream final : public FileStream {
+    class Stream final : public engine::FileStream {
     public:
         Stream(FakeFileOutput& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
         ~Stream() override { Close(); }
@@ -111,4 +111,4 @@ private:
     };
 };
 
-}  // namespace engine::fakes
+}  // namespace testsupport::fakes

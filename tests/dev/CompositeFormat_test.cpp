@@ -1,19 +1,16 @@
-// The texts of a log entry: the filled-in message and the date and time before it.
+// The filled-in message of a log entry.
+
+#include "dev/CompositeFormat.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
-
-#include "dev/CompositeFormat.h"
-#include "dev/Timestamp.h"
 
 namespace {
 
 using Orbenix::Dev::FormatComposite;
 using Orbenix::Dev::LogParameter;
-using Orbenix::Dev::TimestampFormat;
 
 TEST(FormatComposite, FillsPlaceholders) {
     const std::vector<LogParameter> values{3, "four", 2.5, true, -7L};
@@ -44,18 +41,6 @@ TEST(FormatComposite, RefusesPlaceholdersThatDoNotFit) {
         EXPECT_FALSE(FormatComposite(format, values, out, fault)) << format;
         EXPECT_FALSE(fault.empty()) << format;
     }
-}
-
-TEST(TimestampFormat, TheCLocaleGetsTheFixedUtcForm) {
-    const TimestampFormat format{std::locale::classic()};
-    EXPECT_TRUE(format.usesFixedForm());
-    using namespace std::chrono;
-    const auto at = [](int y, unsigned m, unsigned d, int h, int min, int s, int ms) {
-        return sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min} + seconds{s} + milliseconds{ms};
-    };
-    EXPECT_EQ(format.Format(at(2024, 1, 31, 15, 4, 5, 999)), "01/31/2024 15:04:05");  // seconds are cut, not rounded
-    EXPECT_EQ(format.Format(at(2024, 2, 29, 0, 0, 0, 0)), "02/29/2024 00:00:00");
-    EXPECT_EQ(format.Format(at(1999, 12, 31, 23, 59, 59, 0)), "12/31/1999 23:59:59");
 }
 
 }  // namespace

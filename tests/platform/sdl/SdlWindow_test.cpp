@@ -1,4 +1,6 @@
-// The SDL backend without a display: SDL's dummy video and audio drivers stand in for them.
+// The window without a display: SDL's dummy video driver stands in for one.
+
+#include "platform/sdl/SdlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -7,36 +9,9 @@
 #include <vector>
 
 #include "engine/Input.h"
-#include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/SdlWindow.h"
-#include "platform/sdl/UrlOpener.h"
 
 namespace platform::sdl {
 namespace {
-
-TEST(UrlOpener, OnlyPlainWebAndMailLinksAreHandedOn) {
-    struct Case {
-        std::string url;
-        std::string refusal;
-    };
-    const Case cases[] = {
-        {"https://store.zelto.example/face", ""},
-        {"HTTP://zelto.example/?q=1#top", ""},
-        {"mailto:support@zelto.example", ""},
-        {"", "the link is empty"},
-        {"file:///etc/passwd", "only http, https and mailto links are opened"},
-        {"--help", "only http, https and mailto links are opened"},
-        {"javascript:alert(1)", "only http, https and mailto links are opened"},
-        {"https://", "only http, https and mailto links are opened"},
-        {"https://zelto.example/a b", "the link holds a space, a control or a non-ASCII character"},
-        {"https://zelto.example/\n--x", "the link holds a space, a control or a non-ASCII character"},
-        {"https://zelto.example/\xC3\xA9", "the link holds a space, a control or a non-ASCII character"},
-        {"https://zelto.example/" + std::string(2048, 'a'), "the link is longer than 2048 characters"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(UrlRefusal(c.url), c.refusal) << c.url.substr(0, 60);
-    }
-}
 
 TEST(SdlKeys, MapOntoTheEngineKeys) {
     EXPECT_EQ(KeyFromSdl(SDLK_ESCAPE), engine::KeyCode::Escape);
@@ -130,26 +105,6 @@ TEST_F(DummyVideo, PresentingAFrameOfAnotherSizeFollowsIt) {
     Frame();
     ASSERT_EQ(engine::Input::touchCount(), 1);
     EXPECT_FLOAT_EQ(engine::Input::GetTouch(0).position.y, 150);  // the top edge of the new frame
-}
-
-TEST(SdlAudio, PlaysOnOneChannelPerSourceAndStops) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SdlAudio audio;
-    ASSERT_TRUE(audio.Open(0.5f));
-    auto clip = std::make_shared<engine::AudioClip>();
-    clip->name = "beep";
-    clip->sampleRate = 22050;
-    clip->samples.assign(22050, 0.25f);  // one second
-    audio.Play(7, clip);
-    audio.Play(8, clip);
-    EXPECT_TRUE(audio.IsPlaying(7));
-    EXPECT_TRUE(audio.IsPlaying(8));
-    EXPECT_FALSE(audio.IsPlaying(9));
-    audio.Stop(7);
-    EXPECT_FALSE(audio.IsPlaying(7));
-    EXPECT_TRUE(audio.IsPlaying(8));
-    audio.Play(8, nullptr);  // no clip: the source falls silent
-    EXPECT_FALSE(audio.IsPlaying(8));
 }
 
 }  // namespace

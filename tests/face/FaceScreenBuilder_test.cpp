@@ -12,11 +12,12 @@
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
 #include "engine/Color.h"
-#include "engine/Platform.h"
+#include "engine/Backends.h"
 #include "engine/Scene.h"
-#include "engine/fakes/FakeAssets.h"
-#include "engine/fakes/FakeAudioOut.h"
-#include "engine/fakes/FakeBlePlugin.h"
+#include "support/fakes/FakeAssets.h"
+#include "support/fakes/FakeAudioOut.h"
+#include "support/fakes/FakeBlePlugin.h"
+#include "support/Stage.h"
 #include "platform/files/FileAssets.h"
 
 namespace {
@@ -28,7 +29,7 @@ using Orbenix::Face::FaceRig;
 using Orbenix::Face::FaceScreen;
 using Orbenix::Face::FaceScreenBuilder;
 
-constexpr float kFrame = 1.0f / 30;
+using testsupport::kFrame;
 constexpr const char* kDongle = "C0:FF:EE:00:00:01";
 
 // The committed clip files, and sounds made up in memory.
@@ -39,7 +40,7 @@ public:
     std::optional<std::string> LoadText(std::string_view path) override { return files.LoadText(path); }
 
     platform::files::FileAssets files{ZELTO_SOURCE_ASSETS_DIR};
-    engine::fakes::FakeAssets sounds;
+    testsupport::fakes::FakeAssets sounds;
 };
 
 // A SYNC packet for the face with write instructions only.
@@ -56,9 +57,6 @@ std::vector<std::uint8_t> Sync(std::initializer_list<std::pair<std::uint8_t, std
 class FaceScreenTest : public ::testing::Test {
 protected:
     FaceScreenTest() {
-        engine::Platform::SetBlePlugin(&radio);
-        engine::Platform::SetAudioOut(&audio);
-        engine::Platform::SetAssets(&assets);
         screen.eyeTargetSetter.EYEDART_PERIOD = {100, 100};  // no darts: the gaze is exact
         screen.procAnim.AUTOBLINK_PERIOD = {100, 100};       // only the blink the dongle asks for
         link.TryConnect("ZeltoDongleABC", kDongle);
@@ -67,12 +65,6 @@ protected:
         radio.writes.clear();  // the greeting
         for (int i = 0; i < 5; ++i) scene.Step(kFrame);
     }
-    ~FaceScreenTest() override {
-        engine::Platform::SetBlePlugin(nullptr);
-        engine::Platform::SetAudioOut(nullptr);
-        engine::Platform::SetAssets(nullptr);
-    }
-
     void Notify(const std::vector<std::uint8_t>& packet) {
         link.CharacteristicUpdateCallback(kDongle, FaceState::DONGLE_READ_CHARACTERISTIC_UUID, packet);
     }
@@ -86,9 +78,10 @@ protected:
         return trace;
     }
 
-    engine::fakes::FakeBlePlugin radio;
-    engine::fakes::FakeAudioOut audio;
+    testsupport::fakes::FakeBlePlugin radio;
+    testsupport::fakes::FakeAudioOut audio;
     TestAssets assets;
+    engine::ScopedBackends backends{{.blePlugin = &radio, .audioOut = &audio, .assets = &assets}};
     engine::Scene scene;
     engine::GameObject& panel = scene.CreateObject("PanelCentralZelto");
     CentralZeltoScript& link = panel.AddComponent<CentralZeltoScript>();

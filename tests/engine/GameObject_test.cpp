@@ -1,8 +1,9 @@
+#include "engine/GameObject.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/GameObject.h"
 #include "engine/Scene.h"
 
 namespace {

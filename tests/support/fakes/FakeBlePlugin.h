@@ -9,9 +9,9 @@
 
 #include "engine/BlePlugin.h"
 
-namespace engine::fakes {
+namespace testsupport::fakes {
 
-class FakeBlePlugin : public BlePlugin {
+class FakeBlePlugin : public engine::BlePlugin {
 public:
     struct Write {
         std::string address, serviceUUID, characteristicUUID;
@@ -144,4 +144,4 @@ private:
     void Note(const char* call) { calls.emplace_back(call); }
 };
 
-}  // namespace engine::fakes
+}  // namespace testsupport::fakes

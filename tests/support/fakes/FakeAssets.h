@@ -7,11 +7,11 @@
 
 #include "engine/Assets.h"
 
-namespace engine::fakes {
+namespace testsupport::fakes {
 
-class FakeAssets : public Assets {
+class FakeAssets : public engine::Assets {
 public:
-    AudioClipRef LoadAudioClip(std::string_view path) override {
+    engine::AudioClipRef LoadAudioClip(std::string_view path) override {
         requests.emplace_back(path);
         const auto it = clips.find(path);
         return it == clips.end() ? nullptr : it->second;
@@ -25,16 +25,16 @@ public:
 
     // A clip of `seconds` of silence named after the last part of its path.
     void AddSilentClip(const std::string& path, float seconds, int sampleRate = 8000) {
-        auto clip = std::make_shared<AudioClip>();
+        auto clip = std::make_shared<engine::AudioClip>();
         clip->name = path.substr(path.find_last_of('/') + 1);
         clip->sampleRate = sampleRate;
         clip->samples.assign(static_cast<std::size_t>(seconds * static_cast<float>(sampleRate)), 0.0f);
         clips[path] = std::move(clip);
     }
 
-    std::map<std::string, AudioClipRef, std::less<>> clips;
+    std::map<std::string, engine::AudioClipRef, std::less<>> clips;
     std::map<std::string, std::string, std::less<>> texts;
     std::vector<std::string> requests;
 };
 
-}  // namespace engine::fakes
+}  // namespace testsupport::fakes

@@ -6,9 +6,9 @@
 
 #include "engine/Host.h"
 
-namespace engine::fakes {
+namespace testsupport::fakes {
 
-class FakeHost : public Host {
+class FakeHost : public engine::Host {
 public:
     std::string PersistentDataPath() override { return dataPath; }
     void SetKeepAwake(bool value) override { keepAwake = value; }
@@ -23,4 +23,4 @@ public:
     std::vector<std::string> openedUrls;
 };
 
-}  // namespace engine::fakes
+}  // namespace testsupport::fakes

@@ -6,13 +6,13 @@
 
 #include "engine/StoreRedirect.h"
 
-namespace engine::fakes {
+namespace testsupport::fakes {
 
-class FakeStoreRedirect : public StoreRedirect {
+class FakeStoreRedirect : public engine::StoreRedirect {
 public:
     void OpenStorePage(std::string_view storeLink) override { openedLinks.emplace_back(storeLink); }
 
     std::vector<std::string> openedLinks;
 };
 
-}  // namespace engine::fakes
+}  // namespace testsupport::fakes
