@@ -495,8 +495,12 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
 
     std::int64_t frames = 0;
     if (headless) {
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
+        // No SA_RESTART: a call blocked in the kernel returns EINTR and the loop sees the stop.
+        struct sigaction stop {};
+        stop.sa_handler = OnInterrupt;
+        sigemptyset(&stop.sa_mask);
+        ::sigaction(SIGINT, &stop, nullptr);
+        ::sigaction(SIGTERM, &stop, nullptr);
         const float dt = 1.0f / static_cast<float>(fps);
         output.deliver = writeFrame;
         const auto wallStart = std::chrono::steady_clock::now();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace render {
 namespace {
@@ -30,6 +32,11 @@ Font::Font(std::unique_ptr<Impl> impl, std::string path) : impl_(std::move(impl)
 Font::~Font() = default;
 
 FontLoadResult Font::Load(const std::string& path) {
+    // FreeType opens the path itself and would wait for ever on a FIFO; only a regular file can be a font.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return {nullptr, path + ": no such file"};
+    if (!std::filesystem::is_regular_file(status)) return {nullptr, path + ": not a regular file"};
     auto impl = std::make_unique<Impl>();
     if (FT_Error e = FT_Init_FreeType(&impl->library)) return {nullptr, path + ": cannot start FreeType: " + FreeTypeMessage(e)};
     if (FT_Error e = FT_New_Face(impl->library, path.c_str(), 0, &impl->face)) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "UiStage.h"
@@ -40,11 +43,16 @@ Ink InkOf(const render::Frame& f) {
 TEST(Font, LoadSaysWhatIsWrong) {
     const std::string notFont = ::testing::TempDir() + "not_a_font.ttf";
     std::ofstream(notFont) << "hello, I am plain text";
-    for (const std::string& path : {std::string("/nonexistent/dir/font.ttf"), notFont}) {
+    // Opening a FIFO would wait for a writer that never comes.
+    const std::string fifo = ::testing::TempDir() + "font_fifo.ttf";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/nonexistent/dir/font.ttf"), notFont, fifo, ::testing::TempDir()}) {
         const render::FontLoadResult r = render::Font::Load(path);
         EXPECT_EQ(r.font, nullptr) << path;
         EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
     }
+    ::unlink(fifo.c_str());
     const auto ok = render::Font::Load(render::Font::kDefaultPath);
     ASSERT_NE(ok.font, nullptr) << ok.error;
     EXPECT_TRUE(ok.error.empty());

@@ -23,7 +23,6 @@ using platform::radio::SameUUID;
 
 namespace {
 
-constexpr std::size_t kMaxClients = 32;
 constexpr std::size_t kMaxFramesPerClient = 4096;  // per Step, so one chatty face cannot starve the rest
 constexpr std::size_t kFloodQueue = 256 * 1024;
 
@@ -135,6 +134,7 @@ void DongleServer::Step() {
 
 void DongleServer::Accept() {
     if (listener_ < 0) return;
+    const double now = clock_();
     for (int fd; (fd = loopback::AcceptFrom(listener_)) >= 0;) {
         auto link = std::make_unique<FrameLink>(fd);
         std::string error;
@@ -142,16 +142,37 @@ void DongleServer::Accept() {
             Line("refused a connection: " + error, true);
             continue;
         }
-        if (clients_.size() >= kMaxClients) continue;  // closed at once; the face tries again
-        clients_.push_back(std::make_unique<Client>(Client{std::move(link), false}));
+        // Every slot taken: the connection quiet longest makes room, so a probe gets in at once.
+        Client* quietest = nullptr;
+        std::size_t others = 0;
+        for (auto& c : clients_) {
+            if (c->isSession || !c->link->open()) continue;
+            ++others;
+            if (!quietest || c->lastHeard < quietest->lastHeard) quietest = c.get();
+        }
+        if (others >= kMaxClients && quietest) quietest->link->Close();
+        clients_.push_back(std::make_unique<Client>(Client{std::move(link), false, now, -1}));
+    }
+    std::erase_if(clients_, [](const auto& c) { return !c->link->open(); });
+}
+
+void DongleServer::Drop(Client& c, const std::string& why) {
+    if (c.isSession) {
+        EndSession(why);
+    } else {
+        c.link->Close();
     }
 }
 
 void DongleServer::Serve(Client& c) {
     FrameLink& link = *c.link;
     if (!link.open()) return;
+    const double now = clock_();
     std::string error;
+    const std::size_t before = link.buffered();
     link.Receive(error);
+    if (link.buffered() > before) c.lastHeard = now;
+    bool popped = false;
     for (std::size_t n = 0; n < kMaxFramesPerClient && link.open(); ++n) {
         auto body = link.Peek(error);
         if (!body) break;
@@ -159,31 +180,31 @@ void DongleServer::Serve(Client& c) {
         const bool keep = m && Handle(c, *m);
         if (!keep) {
             Line("bad frame from the face (" + (m ? std::string("not expected here") : error) + "); closing its link", true);
-            if (c.isSession) {
-                EndSession("the face sent a bad frame");
-            } else {
-                link.Close();
-            }
+            Drop(c, "the face sent a bad frame");
             return;
         }
         link.Pop();
+        popped = true;
     }
+    if (!link.open()) return;
     if (link.broken()) {
         Line("bad frame from the face (" + error + "); closing its link", true);
-        if (c.isSession) {
-            EndSession("the face sent a bad frame");
-        } else {
-            link.Close();
-        }
+        Drop(c, "the face sent a bad frame");
         return;
     }
-    if (link.peerClosed() && link.open() && !link.Peek(error)) {
-        if (c.isSession) {
-            EndSession("the face disconnected");
-        } else {
-            link.Close();
-        }
+    if (link.peerClosed() && !link.Peek(error)) {
+        Drop(c, "the face disconnected");
+        return;
     }
+    const bool partial = link.buffered() > 0 && !link.Peek(error);
+    if (!partial || popped) c.partialSince = partial ? now : -1;
+    if (partial && c.partialSince < 0) c.partialSince = now;
+    if (partial && now - c.partialSince > kHalfFrameTimeout) {
+        Line("the face stopped in the middle of a frame; closing its link", true);
+        Drop(c, "the face stopped in the middle of a frame");
+        return;
+    }
+    if (!c.isSession && now - c.lastHeard > kIdleTimeout) link.Close();
 }
 
 bool DongleServer::Handle(Client& c, const Message& m) {
@@ -239,6 +260,7 @@ void DongleServer::StartSession(Client& c) {
     session_->run->onFailure = [s = session_.get()](const std::string& f) { s->unreported.push_back(f); };
     session_->run->Connected();
     session_->fired.assign(config_.misbehaviours.size(), false);
+    session_->lastKeepAlive = clock_();
     Line("session " + std::to_string(session_->number) + ": a face connected", true);
     FrameLink& link = *c.link;
     link.Send(Message::Connected());
@@ -328,6 +350,10 @@ void DongleServer::DriveSession() {
     if (!session_) return;
     TopUpFlood();
     if (s.wedged) return;
+    if (now - s.lastKeepAlive >= kKeepAliveInterval) {
+        s.client->link->Send(loopback::KeepAlive());
+        s.lastKeepAlive = now;
+    }
     while (const platform::radio::ScenarioStep* step = s.run->NextDue(now)) {
         ReportFailures();  // the step before it may have come up short
         s.client->link->Send(Message::Notify(kDongleReadCharacteristicUUID, step->bytes));
@@ -402,6 +428,7 @@ void DongleServer::Wait(double maxSeconds) {
             }
         }
         if (session_->flood.active && session_->flood.sent < session_->flood.total) wait = std::min(wait, 0.001);
+        if (!session_->wedged) wait = std::min(wait, kKeepAliveInterval - (now - session_->lastKeepAlive));
     }
     std::vector<pollfd> fds;
     if (listener_ >= 0) fds.push_back(pollfd{listener_, POLLIN, 0});

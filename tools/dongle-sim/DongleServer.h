@@ -10,6 +10,12 @@
 // pings (and check that every one is answered, in order).
 //
 // Nothing blocks except Wait, which sleeps in poll() until a socket is ready or something is due.
+//
+// Connections that are not the session are few and short-lived: one that sends nothing for
+// kIdleTimeout, or stops inside a frame for kHalfFrameTimeout (a session too), is closed, and when
+// every slot is taken the connection quiet longest makes room, so a probe never waits behind
+// connections that do nothing. An open session sends a keep-alive when it has been quiet for
+// kKeepAliveInterval, so the face's supervision time-out sees a live link.
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +58,11 @@ struct DongleConfig {
 
 class DongleServer {
 public:
+    static constexpr std::size_t kMaxClients = 32;      // connections besides the session
+    static constexpr double kIdleTimeout = 3.0;          // seconds
+    static constexpr double kHalfFrameTimeout = 2.0;
+    static constexpr double kKeepAliveInterval = 1.0;
+
     DongleServer(DongleConfig config, platform::radio::Scenario scenario, std::ostream& transcript,
                  std::function<double()> clock = {});
     ~DongleServer();  // closes the socket and removes its file
@@ -79,6 +90,8 @@ private:
     struct Client {
         std::unique_ptr<platform::radio::loopback::FrameLink> link;
         bool isSession = false;
+        double lastHeard = 0;       // clock time the face last sent bytes (or connected)
+        double partialSince = -1;   // clock time an unfinished frame began waiting; -1: none
     };
     struct Flood {
         bool active = false, failed = false;
@@ -93,12 +106,14 @@ private:
         Flood flood;
         bool wedged = false;        // stopped in the middle of a frame: sends nothing more
         std::vector<std::string> unreported;  // run failures not yet in the transcript
+        double lastKeepAlive = 0;   // clock time
     };
 
     double Now() const { return clock_() - started_; }
     void Line(const std::string& text, bool always = false);
     void Accept();
     void Serve(Client& c);
+    void Drop(Client& c, const std::string& why);  // ends the session if it is one
     bool Handle(Client& c, const platform::radio::loopback::Message& m);  // false: close it
     void StartSession(Client& c);
     void EndSession(const std::string& why);

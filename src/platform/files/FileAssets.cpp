@@ -18,30 +18,65 @@ namespace {
 // Far above any sound or clip we ship; a larger file is a mistake, not something to allocate for.
 constexpr std::uintmax_t kMaxAssetBytes = 64u * 1024u * 1024u;
 
-std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+// Reads little-endian fields from a fixed window of the file. Every read is checked against the
+// window, so no header, however it lies, can move a read outside it; a failed read leaves the
+// cursor where it was.
+class Cursor {
+public:
+    explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+    std::size_t position() const { return pos_; }
+    std::size_t remaining() const { return bytes_.size() - pos_; }
 
-bool TagIs(std::span<const std::uint8_t> b, std::size_t at, const char* tag) {
+    bool Skip(std::size_t n) {
+        if (n > remaining()) return false;
+        pos_ += n;
+        return true;
+    }
+    bool Take(std::size_t n, std::span<const std::uint8_t>& out) {
+        if (n > remaining()) return false;
+        out = bytes_.subspan(pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool U16(std::uint16_t& out) {
+        std::span<const std::uint8_t> b;
+        if (!Take(2, b)) return false;
+        out = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        return true;
+    }
+    bool U32(std::uint32_t& out) {
+        std::span<const std::uint8_t> b;
+        if (!Take(4, b)) return false;
+        out = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+              (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+};
+
+bool TagIs(std::span<const std::uint8_t> tag, const char* text) {
     for (std::size_t i = 0; i < 4; ++i) {
-        if (b[at + i] != static_cast<std::uint8_t>(tag[i])) return false;
+        if (tag[i] != static_cast<std::uint8_t>(text[i])) return false;
     }
     return true;
 }
 
 // Chunk ids go into messages; a corrupt one may hold any byte.
-std::string TagText(std::span<const std::uint8_t> b, std::size_t at) {
+std::string TagText(std::span<const std::uint8_t> tag) {
     std::string out;
     for (std::size_t i = 0; i < 4; ++i) {
-        const char c = static_cast<char>(b[at + i]);
+        const char c = static_cast<char>(tag[i]);
         out += (c >= 0x20 && c < 0x7f) ? c : '?';
     }
     return out;
+}
+
+std::int16_t S16At(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)));
 }
 
 enum class ReadStatus { Ok, Missing, Failed };
@@ -89,21 +124,33 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
         fault = "too short for a RIFF header (" + std::to_string(b.size()) + " bytes)";
         return nullptr;
     }
-    if (!TagIs(b, 0, "RIFF")) {
-        fault = "not a RIFF file (starts with '" + TagText(b, 0) + "')";
+    Cursor file(b);
+    std::span<const std::uint8_t> riffTag, formTag;
+    std::uint32_t riffSize = 0;
+    file.Take(4, riffTag);
+    file.U32(riffSize);
+    file.Take(4, formTag);
+    if (!TagIs(riffTag, "RIFF")) {
+        fault = "not a RIFF file (starts with '" + TagText(riffTag) + "')";
         return nullptr;
     }
-    if (!TagIs(b, 8, "WAVE")) {
-        fault = "a RIFF file of form '" + TagText(b, 8) + "', not WAVE";
+    if (!TagIs(formTag, "WAVE")) {
+        fault = "a RIFF file of form '" + TagText(formTag) + "', not WAVE";
         return nullptr;
     }
-    const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(U32(b, 4));
+    const std::uint64_t riffEnd = 8 + static_cast<std::uint64_t>(riffSize);
     if (riffEnd > b.size()) {
         fault = "truncated: the RIFF header declares " + std::to_string(riffEnd) + " bytes but the file has " +
                 std::to_string(b.size());
         return nullptr;
     }
-    const std::size_t end = static_cast<std::size_t>(riffEnd);  // bytes after it are not ours to read
+    if (riffEnd < 12) {
+        fault = "the RIFF header declares " + std::to_string(riffEnd) + " bytes, less than the header itself";
+        return nullptr;
+    }
+    // Bytes after the RIFF form are not ours to read.
+    Cursor chunks(b.first(static_cast<std::size_t>(riffEnd)));
+    chunks.Skip(12);
 
     bool haveFormat = false;
     std::uint16_t channels = 0, blockAlign = 0, bits = 0;
@@ -111,31 +158,35 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
     std::span<const std::uint8_t> data;
     bool haveData = false;
 
-    std::size_t pos = 12;
-    while (end - pos >= 8) {
-        const std::size_t header = pos;
-        const std::uint64_t size = U32(b, pos + 4);
-        pos += 8;
-        if (size > end - pos) {
-            fault = "chunk '" + TagText(b, header) + "' at byte " + std::to_string(header) + " declares " +
-                    std::to_string(size) + " bytes but only " + std::to_string(end - pos) + " remain";
+    while (chunks.remaining() >= 8) {
+        const std::size_t header = chunks.position();
+        std::span<const std::uint8_t> tag, body;
+        std::uint32_t size = 0;
+        chunks.Take(4, tag);
+        chunks.U32(size);
+        if (!chunks.Take(size, body)) {
+            fault = "chunk '" + TagText(tag) + "' at byte " + std::to_string(header) + " declares " +
+                    std::to_string(size) + " bytes but only " + std::to_string(chunks.remaining()) + " remain";
             return nullptr;
         }
-        const std::size_t n = static_cast<std::size_t>(size);
-        if (TagIs(b, header, "fmt ")) {
+        if (TagIs(tag, "fmt ")) {
             if (haveFormat) {
                 fault = "a second fmt chunk at byte " + std::to_string(header);
                 return nullptr;
             }
-            if (n < 16) {
-                fault = "the fmt chunk is " + std::to_string(n) + " bytes, it needs at least 16";
+            if (body.size() < 16) {
+                fault = "the fmt chunk is " + std::to_string(body.size()) + " bytes, it needs at least 16";
                 return nullptr;
             }
-            const std::uint16_t formatTag = U16(b, pos);
-            channels = U16(b, pos + 2);
-            sampleRate = U32(b, pos + 4);
-            blockAlign = U16(b, pos + 12);
-            bits = U16(b, pos + 14);
+            Cursor format(body);
+            std::uint16_t formatTag = 0;
+            std::uint32_t byteRate = 0;
+            format.U16(formatTag);
+            format.U16(channels);
+            format.U32(sampleRate);
+            format.U32(byteRate);
+            format.U16(blockAlign);
+            format.U16(bits);
             if (formatTag != 1) {
                 fault = "unsupported format tag " + std::to_string(formatTag) + " (only PCM, tag 1)";
                 return nullptr;
@@ -159,17 +210,16 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
                 return nullptr;
             }
             haveFormat = true;
-        } else if (TagIs(b, header, "data")) {
+        } else if (TagIs(tag, "data")) {
             if (haveData) {
                 fault = "a second data chunk at byte " + std::to_string(header);
                 return nullptr;
             }
-            data = b.subspan(pos, n);
+            data = body;
             haveData = true;
         }
         // Chunks are padded to an even size; a missing pad byte at the very end is harmless.
-        pos += n;
-        if ((n & 1u) != 0 && pos < end) ++pos;
+        if ((body.size() & 1u) != 0) chunks.Skip(1);
     }
     if (!haveFormat) {
         fault = "no fmt chunk";
@@ -196,7 +246,7 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
         for (std::size_t c = 0; c < channels; ++c) {
             const std::size_t at = f * blockAlign + c * bytesPerSample;
             if (bits == 16) {
-                sum += static_cast<float>(static_cast<std::int16_t>(U16(data, at))) / 32768.0f;
+                sum += static_cast<float>(S16At(data, at)) / 32768.0f;
             } else {
                 sum += static_cast<float>(static_cast<int>(data[at]) - 128) / 128.0f;
             }
@@ -231,7 +281,7 @@ engine::AudioClipRef FileAssets::LoadAudioClip(std::string_view path) {
     switch (ReadFile(*file, content, fault)) {
         case ReadStatus::Missing: return nullptr;
         case ReadStatus::Failed:
-            engine::Debug::LogError("Sound '" + file->string() + "': " + fault);
+            ReportBadSound(*file, fault);
             return nullptr;
         case ReadStatus::Ok: break;
     }
@@ -239,8 +289,15 @@ engine::AudioClipRef FileAssets::LoadAudioClip(std::string_view path) {
     std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     auto clip = DecodeWav(bytes, std::move(name), fault);
-    if (!clip) engine::Debug::LogError("Sound '" + file->string() + "': " + fault);
+    if (!clip) ReportBadSound(*file, fault);
     return clip;
+}
+
+void FileAssets::ReportBadSound(const fs::path& file, const std::string& fault) {
+    std::string line = "Sound '" + file.string() + "': " + fault;
+    if (reportedSounds_.count(line) != 0) return;
+    if (reportedSounds_.size() < kMaxReportedSounds) reportedSounds_.insert(line);
+    engine::Debug::LogError(line + "; it plays as silence");
 }
 
 std::optional<std::string> FileAssets::LoadText(std::string_view path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ public:
     explicit FileAssets(std::filesystem::path root);
 
     // nullptr when there is no such file (silently: a missing sound is not a fault) or when the
-    // file cannot be decoded (logged once, naming the file and what is wrong with it).
+    // file cannot be decoded (logged once per file and fault, naming both; it plays as silence).
     engine::AudioClipRef LoadAudioClip(std::string_view path) override;
     // The whole file; nullopt when it does not exist, or, logged, when it cannot be read.
     std::optional<std::string> LoadText(std::string_view path) override;
@@ -29,7 +30,12 @@ private:
     // nullopt for paths that would leave root (absolute, "..") after logging why.
     std::optional<std::filesystem::path> Resolve(std::string_view path, std::string_view extension) const;
 
+    // Sounds are loaded on every play, so a bad one would otherwise log each time it is asked for.
+    void ReportBadSound(const std::filesystem::path& file, const std::string& fault);
+
+    static constexpr std::size_t kMaxReportedSounds = 256;
     std::filesystem::path root_;
+    std::set<std::string> reportedSounds_;
 };
 
 // Decodes a RIFF WAVE file of 8-bit (unsigned) or 16-bit (signed) PCM, mono or stereo, at any

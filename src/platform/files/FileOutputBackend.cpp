@@ -1,6 +1,7 @@
 #include "platform/files/FileOutputBackend.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,13 +79,32 @@ bool FileOutputBackend::CreateDirectory(std::string_view path, std::string& erro
 std::unique_ptr<engine::FileStream> FileOutputBackend::Open(std::string_view path, engine::FileMode mode,
                                                             std::string& error) {
     const std::string name(path);
-    const int how = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == engine::FileMode::Append ? O_APPEND : O_TRUNC);
+    // Only a regular file is written to: a FIFO would block the open (and every write after it)
+    // until something reads it. Non-blocking for the open, then checked, then blocking again.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        return nullptr;
+    }
+    const int how =
+        O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (mode == engine::FileMode::Append ? O_APPEND : O_TRUNC);
     int fd;
     do {
         fd = ::open(name.c_str(), how, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        error = errno == ENXIO ? "not a regular file" : ErrnoText(errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "not a regular file";
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         error = ErrnoText(errno);
+        ::close(fd);
         return nullptr;
     }
     return std::make_unique<PosixFileStream>(fd);

@@ -1,6 +1,7 @@
 #include "platform/files/FilePreferences.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,57 +51,71 @@ void Guarded(std::string_view what, Body&& body) {
     }
 }
 
-// Every line, the last included, must end in '\n': a missing one means the file was cut short,
-// and a cut-short number would otherwise read as a different, valid number.
-std::optional<std::map<std::string, int, std::less<>>> Parse(std::string_view content, std::string& fault) {
+// Far above any set of preferences the app keeps; a larger file is not ours to load into memory.
+constexpr std::size_t kMaxPreferencesBytes = 1024 * 1024;
+
+struct Parsed {
     std::map<std::string, int, std::less<>> values;
+    int badLines = 0;
+    std::string firstFault;   // the first bad line, for the log
+    bool foreignLayout = false;  // written by a newer build: none of its lines can be trusted
+};
+
+// Keeps every line that parses and counts the rest: one bad line must not cost every other
+// value. CRLF line ends and a missing final line end are accepted, as an editor may leave them.
+Parsed Parse(std::string_view content) {
+    Parsed out;
+    auto bad = [&](int lineNumber, std::string what) {
+        if (out.badLines++ == 0) out.firstFault = "line " + std::to_string(lineNumber) + " " + std::move(what);
+    };
     std::size_t pos = 0;
     int lineNumber = 0;
     while (pos < content.size()) {
         ++lineNumber;
         std::size_t end = content.find('\n', pos);
-        if (end == std::string_view::npos) {
-            fault = "line " + std::to_string(lineNumber) + " is not terminated (file cut short?)";
-            return std::nullopt;
-        }
+        if (end == std::string_view::npos) end = content.size();
         std::string_view line = content.substr(pos, end - pos);
         pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         if (lineNumber == 1) {
-            if (line != kHeader) {
-                fault = "unrecognised header line";
-                return std::nullopt;
+            if (line == kHeader) continue;
+            if (line.starts_with("zelto-preferences ")) {
+                out.foreignLayout = true;
+                out.firstFault = "it is of another layout ('" + Printable(line) + "')";
+                out.badLines = 1;
+                out.values.clear();
+                return out;
             }
-            continue;
+            bad(lineNumber, "is not the header line");
+            if (line.find('=') == std::string_view::npos) continue;  // a stray first line; values may follow
         }
+        if (line.empty()) continue;
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            fault = "line " + std::to_string(lineNumber) + " has no '='";
-            return std::nullopt;
+            if (lineNumber != 1) bad(lineNumber, "has no '='");
+            continue;
         }
         std::string_view key = line.substr(0, eq);
         std::string_view text = line.substr(eq + 1);
         int value = 0;
         auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc::result_out_of_range) {
-            fault = "line " + std::to_string(lineNumber) + " has a value out of integer range";
-            return std::nullopt;
+            bad(lineNumber, "has a value out of integer range");
+            continue;
         }
         if (error != std::errc{} || next != text.data() + text.size()) {
-            fault = "line " + std::to_string(lineNumber) + " has a value that is not an integer";
-            return std::nullopt;
+            bad(lineNumber, "has a value that is not an integer");
+            continue;
         }
-        // We never write a key twice, so a repeat means someone else wrote this file.
-        if (!values.emplace(std::string(key), value).second) {
-            fault = "line " + std::to_string(lineNumber) + " repeats the key '" + Printable(key) + "'";
-            return std::nullopt;
+        // We never write a key twice, so a repeat was added by hand: the later line is the intent.
+        auto [it, inserted] = out.values.emplace(std::string(key), value);
+        if (!inserted) {
+            it->second = value;
+            bad(lineNumber, "repeats the key '" + Printable(key) + "'");
         }
     }
-    if (lineNumber == 0) {
-        fault = "the file is empty";
-        return std::nullopt;
-    }
-    return values;
+    return out;
 }
 
 std::string Serialise(const std::map<std::string, int, std::less<>>& values) {
@@ -118,27 +133,52 @@ std::string Serialise(const std::map<std::string, int, std::less<>>& values) {
     return out;
 }
 
-bool ReadWhole(const fs::path& path, std::string& content, std::string& fault) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+enum class ReadResult { Ok, Failed, TooLarge };
+
+// Reads at most kMaxPreferencesBytes. Non-blocking open: a FIFO put in the file's place must
+// not freeze the app before the regular-file check can refuse it.
+ReadResult ReadWhole(const fs::path& path, std::string& content, std::string& fault) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         fault = ErrnoText(errno);
-        return false;
+        return ReadResult::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fault = "not a regular file";
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    if (st.st_size > static_cast<off_t>(kMaxPreferencesBytes)) {
+        fault = "too large (" + std::to_string(st.st_size) + " bytes, at most " + std::to_string(kMaxPreferencesBytes) +
+                ")";
+        ::close(fd);
+        return ReadResult::TooLarge;
     }
     char buffer[4096];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
+            // The size may grow after fstat; the cap holds whatever the file does.
+            if (content.size() + static_cast<std::size_t>(n) > kMaxPreferencesBytes) {
+                fault = "too large (more than " + std::to_string(kMaxPreferencesBytes) + " bytes)";
+                ::close(fd);
+                return ReadResult::TooLarge;
+            }
             content.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
             fault = ErrnoText(errno);
             ::close(fd);
-            return false;
+            return ReadResult::Failed;
         }
     }
     ::close(fd);
-    return true;
+    return ReadResult::Ok;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -167,9 +207,18 @@ bool WriteReplacing(const fs::path& path, std::string_view content, std::string&
         }
     }
 
+    // A name of this process's own, created fresh: whatever already sits there (a FIFO that would
+    // block the open, a link that would redirect the write, a leftover of a crashed run with our
+    // pid) is removed, never opened. Two running apps never share a name.
     fs::path temporary = path;
-    temporary += ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    temporary += ".tmp." + std::to_string(::getpid());
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        do {
+            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(temporary.c_str());
+    }
     if (fd < 0) {
         fault = "cannot create " + Quoted(temporary) + ": " + ErrnoText(errno);
         return false;
@@ -258,23 +307,67 @@ void FilePreferences::Load() {
     }
     std::string content;
     std::string fault;
-    if (!ReadWhole(path_, content, fault)) {
-        engine::Debug::LogError("Preferences file " + Quoted(path_) + " cannot be read (" + fault +
-                                "); using defaults");
+    switch (ReadWhole(path_, content, fault)) {
+        case ReadResult::Ok: break;
+        case ReadResult::TooLarge:
+            keepOriginal_ = true;
+            engine::Debug::LogError("Preferences file " + Quoted(path_) + " is " + fault + "; using defaults; " +
+                                    "it is kept as " + Quoted(BadPath()) + " when the preferences are next saved");
+            return;
+        case ReadResult::Failed:
+            engine::Debug::LogError("Preferences file " + Quoted(path_) + " cannot be read (" + fault +
+                                    "); using defaults");
+            return;
+    }
+    if (content.empty()) {
+        engine::Debug::LogWarning("Preferences file " + Quoted(path_) + " is empty; using defaults");
         return;
     }
-    auto parsed = Parse(content, fault);
-    if (!parsed) {
-        // Left in place: the user may want it back, and the next write replaces it anyway.
-        engine::Debug::LogWarning("Preferences file " + Quoted(path_) + " is corrupt (" + fault +
-                                  "); using defaults");
+    Parsed parsed = Parse(content);
+    values_ = std::move(parsed.values);
+    if (parsed.badLines == 0) {
+        inSync_ = true;
         return;
     }
-    values_ = std::move(*parsed);
-    inSync_ = true;
+    // The next write would replace what could not be read; keep it for the user to recover.
+    keepOriginal_ = true;
+    original_ = std::move(content);
+    const std::string kept = "; it is kept as " + Quoted(BadPath()) + " when the preferences are next saved";
+    if (parsed.foreignLayout) {
+        engine::Debug::LogWarning("Preferences file " + Quoted(path_) + " cannot be read: " + parsed.firstFault +
+                                  "; using defaults" + kept);
+    } else {
+        engine::Debug::LogWarning("Preferences file " + Quoted(path_) + ": " + std::to_string(parsed.badLines) +
+                                  " bad line(s) skipped (" + parsed.firstFault + "), " +
+                                  std::to_string(values_.size()) + " value(s) kept" + kept);
+    }
+}
+
+fs::path FilePreferences::BadPath() const {
+    fs::path bad = path_;
+    bad += ".bad";
+    return bad;
+}
+
+// A second name for the original file: cheap whatever its size, and it is the very bytes the user
+// had. Where the file system has no hard links, the copy read at start is written instead.
+void FilePreferences::KeepOriginal() {
+    keepOriginal_ = false;
+    const fs::path bad = BadPath();
+    ::unlink(bad.c_str());
+    if (::link(path_.c_str(), bad.c_str()) == 0) return;
+    const int linkError = errno;
+    std::string fault;
+    if (!original_.empty() && WriteReplacing(bad, original_, fault)) {
+        original_.clear();
+        return;
+    }
+    engine::Debug::LogWarning("Preferences file " + Quoted(path_) + " could not be kept as " + Quoted(bad) + " (" +
+                              (fault.empty() ? ErrnoText(linkError) : fault) + "); it is replaced");
 }
 
 void FilePreferences::Save() {
+    if (keepOriginal_) KeepOriginal();
     std::string fault;
     inSync_ = WriteReplacing(path_, Serialise(values_), fault);
     if (!inSync_) {

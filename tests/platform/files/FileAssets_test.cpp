@@ -140,6 +140,13 @@ TEST(DecodeWav, MalformedFilesAreRefusedWithTheirFault) {
     notWave[8] = 'A';
     Bytes shortFormat = whole;
     shortFormat[16] = 14;
+    // A RIFF size below 4 ends the form inside its own header: the chunk walk must not wrap.
+    auto riffSized = [&](std::uint8_t size) {
+        Bytes b = whole;
+        b[4] = size;
+        b[5] = b[6] = b[7] = 0;
+        return b;
+    };
 
     const std::vector<BadWav> cases = {
         {"too short", Bytes(whole.begin(), whole.begin() + 11), "too short for a RIFF header (11 bytes)"},
@@ -148,6 +155,9 @@ TEST(DecodeWav, MalformedFilesAreRefusedWithTheirFault) {
         {"truncated", truncated, "truncated: the RIFF header declares 52 bytes but the file has 49"},
         {"data size past the end", dataTooLong, "chunk 'data' at byte 36 declares 200 bytes but only 8 remain"},
         {"RIFF size inside a chunk", riffTooShort, "chunk 'fmt ' at byte 12 declares 16 bytes but only 8 remain"},
+        {"RIFF size 0", riffSized(0), "the RIFF header declares 8 bytes, less than the header itself"},
+        {"RIFF size 3", riffSized(3), "the RIFF header declares 11 bytes, less than the header itself"},
+        {"RIFF size 4, no chunks", riffSized(4), "no fmt chunk"},
         {"short fmt", shortFormat, "the fmt chunk is 14 bytes, it needs at least 16"},
         {"float samples", with([](Wav& w) { w.format = 3; }), "unsupported format tag 3 (only PCM, tag 1)"},
         {"24-bit", with([](Wav& w) { w.bits = 24; }), "unsupported sample size of 24 bits (8 or 16 only)"},
@@ -228,10 +238,11 @@ TEST_F(FileAssetsTest, BadFilesAndPathsLogOneErrorNamingTheFile) {
     testsupport::LogCapture log;
     FileAssets assets(root_);
 
-    EXPECT_EQ(assets.LoadAudioClip("Sounds/broken"), nullptr);
+    // The face asks for a sound each time it plays it; the fault is worth one line, not one per play.
+    for (int play = 0; play < 3; ++play) EXPECT_EQ(assets.LoadAudioClip("Sounds/broken"), nullptr);
     ASSERT_EQ(log.Count(engine::LogType::Error), 1u);
     EXPECT_EQ(log.texts()[0], "Sound '" + (root_ / "Sounds/broken.wav").string() +
-                                  "': too short for a RIFF header (4 bytes)");
+                                  "': too short for a RIFF header (4 bytes); it plays as silence");
 
     log.Clear();
     EXPECT_FALSE(assets.LoadText("Clips/dir.json").has_value());

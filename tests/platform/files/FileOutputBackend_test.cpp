@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +68,23 @@ TEST_F(FileOutputBackendTest, TwoWritersShareAFileAndWritesLandBeforeClose) {
     EXPECT_EQ(Read(path), "from two\n");  // readable while both are open
     one->Close();
     EXPECT_FALSE(one->Write("closed\n", error));
+}
+
+// A FIFO at the log's name would block the open until something reads it, and every write after.
+TEST_F(FileOutputBackendTest, AnythingButARegularFileIsRefusedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO someone reads
+    ASSERT_EQ(::mkfifo(Path("unread-fifo").c_str(), 0600), 0);
+    fs::create_directory(root / "folder");
+    for (const char* name : {"fifo", "unread-fifo", "folder"}) {
+        for (auto mode : {engine::FileMode::Append, engine::FileMode::CreateOrTruncate}) {
+            SCOPED_TRACE(name);
+            error.clear();
+            EXPECT_EQ(files.Open(Path(name), mode, error), nullptr);
+            EXPECT_EQ(error, "not a regular file");
+        }
+    }
+    ::close(reader);
 }
 
 TEST_F(FileOutputBackendTest, FailuresComeBackWithTheSystemsReason) {

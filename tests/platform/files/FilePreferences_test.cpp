@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -139,49 +140,86 @@ TEST_F(FilePreferencesTest, ReadsTheFileFormat) {
     EXPECT_TRUE(log_.messages().empty());
 }
 
-TEST_F(FilePreferencesTest, CorruptFileGivesDefaultsOneLogLineAndIsReplacedByTheNextWrite) {
+// What an editor or a cut-short copy leaves is still read: nothing there is worth a log line.
+TEST_F(FilePreferencesTest, LineEndsAsEditorsLeaveThemAreRead) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"CRLF line ends", "zelto-preferences 1\r\nvolume=7\r\nlives=3\r\n"},
+        {"no final line end", "zelto-preferences 1\nvolume=7\nlives=3"},
+        {"blank lines", "zelto-preferences 1\n\nvolume=7\n\nlives=3\n\n"},
+    };
+    for (const auto& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(path(), content);
+        log_.Clear();
+        FilePreferences prefs(path());
+        EXPECT_TRUE(log_.messages().empty());
+        EXPECT_EQ(prefs.GetInt("volume", -1), 7);
+        EXPECT_EQ(prefs.GetInt("lives", -1), 3);
+    }
+}
+
+// One bad line costs that line only; the file as it was is kept beside before it is rewritten.
+TEST_F(FilePreferencesTest, BadLinesAreSkippedTheRestKeptAndTheOriginalSavedAsBad) {
     struct Case {
         const char* name;
         std::string content;
+        int volume;  // what survives of the good "volume=7" line; -1 for nothing
     };
-    // Most cases start with a good "volume=7" line: none of a bad file may leak through.
     const std::vector<Case> cases = {
-        {"empty file", ""},
-        {"header only, cut short", "zelto-preferences 1"},
-        {"foreign header", "some-other-file 1\nvolume=7\n"},
-        {"newer format version", "zelto-preferences 2\nvolume=7\n"},
-        {"line without '='", "zelto-preferences 1\nvolume=7\nvolume 8\n"},
-        {"blank line", "zelto-preferences 1\nvolume=7\n\n"},
-        {"empty value", "zelto-preferences 1\nvolume=7\nlives=\n"},
-        {"not a number", "zelto-preferences 1\nvolume=7\nlives=many\n"},
-        {"trailing junk", "zelto-preferences 1\nvolume=7\nlives=3x\n"},
-        {"padded value", "zelto-preferences 1\nvolume=7\nlives= 3\n"},
-        {"explicit plus", "zelto-preferences 1\nvolume=7\nlives=+3\n"},
-        {"above int range", "zelto-preferences 1\nvolume=7\nlives=2147483648\n"},
-        {"below int range", "zelto-preferences 1\nvolume=7\nlives=-2147483649\n"},
-        {"last line cut short", "zelto-preferences 1\nvolume=7\nlives=1"},
-        {"repeated key", "zelto-preferences 1\nvolume=7\nvolume=8\n"},
-        {"binary junk", std::string("\0\xff\xfe\n=\n", 6)},
+        {"foreign header", "some-other-file 1\nvolume=7\n", 7},
+        {"newer layout version", "zelto-preferences 2\nvolume=7\n", -1},
+        {"line without '='", "zelto-preferences 1\nvolume=7\nlives 8\n", 7},
+        {"empty value", "zelto-preferences 1\nvolume=7\nlives=\n", 7},
+        {"not a number", "zelto-preferences 1\nvolume=7\nlives=many\n", 7},
+        {"trailing junk", "zelto-preferences 1\nvolume=7\nlives=3x\n", 7},
+        {"padded value", "zelto-preferences 1\nvolume=7\nlives= 3\n", 7},
+        {"explicit plus", "zelto-preferences 1\nvolume=7\nlives=+3\n", 7},
+        {"above int range", "zelto-preferences 1\nvolume=7\nlives=2147483648\n", 7},
+        {"below int range", "zelto-preferences 1\nvolume=7\nlives=-2147483649\n", 7},
+        {"repeated key: the later line wins", "zelto-preferences 1\nvolume=1\nvolume=7\n", 7},
+        {"binary junk", std::string("\0\xff\xfe\nvolume=7\n=\n", 15), 7},
     };
+    const fs::path bad = dir_ / "prefs.txt.bad";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove(bad);
         WriteFile(path(), c.content);
         log_.Clear();
         {
             FilePreferences prefs(path());
             ASSERT_NO_FATAL_FAILURE(ExpectOneLogLineNaming(path()));
-            EXPECT_EQ(prefs.GetInt("volume", -1), -1);
+            EXPECT_EQ(prefs.GetInt("volume", -1), c.volume);
             EXPECT_EQ(prefs.GetInt("lives", -1), -1);
-            EXPECT_EQ(ReadFile(path()), c.content);  // kept for inspection until replaced
+            EXPECT_FALSE(fs::exists(bad)) << "nothing is moved before a write needs it";
 
             prefs.SetInt("lives", 3);
             EXPECT_EQ(log_.messages().size(), 1u);
+            EXPECT_EQ(ReadFile(bad), c.content);
+            prefs.SetInt("lives", 4);
+            EXPECT_EQ(ReadFile(bad), c.content) << "only the unreadable original is kept";
         }
         FilePreferences reloaded(path());
         EXPECT_EQ(log_.messages().size(), 1u) << "the rewritten file should load cleanly";
-        EXPECT_EQ(reloaded.GetInt("lives", -1), 3);
-        EXPECT_EQ(reloaded.GetInt("volume", -1), -1);
+        EXPECT_EQ(reloaded.GetInt("lives", -1), 4);
+        EXPECT_EQ(reloaded.GetInt("volume", -1), c.volume);
     }
+}
+
+// A sparse file costs nothing on disk and would cost its whole size in memory.
+TEST_F(FilePreferencesTest, OversizedFileIsNotReadAndIsKeptAsBad) {
+    WriteFile(path(), "zelto-preferences 1\nvolume=7\n");
+    fs::resize_file(path(), 3ull << 30);
+    {
+        FilePreferences prefs(path());
+        ASSERT_NO_FATAL_FAILURE(ExpectOneLogLineNaming(path()));
+        EXPECT_NE(log_.messages()[0].text.find("too large"), std::string::npos) << log_.messages()[0].text;
+        EXPECT_EQ(prefs.GetInt("volume", -1), -1);
+        prefs.SetInt("lives", 3);
+        EXPECT_EQ(log_.messages().size(), 1u);
+    }
+    EXPECT_EQ(fs::file_size(dir_ / "prefs.txt.bad"), 3ull << 30);
+    FilePreferences reloaded(path());
+    EXPECT_EQ(reloaded.GetInt("lives", -1), 3);
 }
 
 // DeleteAll on a corrupt file leaves the in-memory values as they were (empty), yet the file
@@ -247,11 +285,34 @@ TEST_F(FilePreferencesTest, UnwritableLocationLogsKeepsValueAndRetriesLater) {
     EXPECT_EQ(reloaded.GetInt("volume", -1), 7);
 }
 
-TEST_F(FilePreferencesTest, WritesLeaveNoTemporaryFile) {
-    fs::path stale = path();
-    stale += ".tmp";
-    WriteFile(stale, "left by a write that crashed");
+// Whatever sits at the temporary name (a crashed run's leftover, a FIFO that would block the
+// open for ever, a link that would redirect the write) is replaced, never written through.
+TEST_F(FilePreferencesTest, WhateverSitsAtTheTemporaryNameIsReplacedNotOpened) {
+    fs::path temporary = path();
+    temporary += ".tmp." + std::to_string(::getpid());
+    const fs::path victim = dir_ / "victim";
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"leftover file", [&] { WriteFile(temporary, "left by a write that crashed"); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0); }},
+        {"symlink", [&] { fs::create_symlink(victim, temporary); }},
+        {"dangling symlink", [&] { fs::create_symlink(dir_ / "nowhere", temporary); }},
+    };
+    int value = 0;
+    for (const auto& [name, plant] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(victim, "not yours");
+        plant();
+        FilePreferences prefs(path());
+        prefs.SetInt("volume", ++value);
+        EXPECT_TRUE(log_.messages().empty());
+        EXPECT_EQ(ReadFile(victim), "not yours");
+        EXPECT_EQ(EntriesInDir(), (std::vector<std::string>{"prefs.txt", "victim"}));
+        EXPECT_EQ(FilePreferences(path()).GetInt("volume", -1), value);
+        fs::remove(victim);
+    }
+}
 
+TEST_F(FilePreferencesTest, WritesLeaveNoTemporaryFile) {
     FilePreferences prefs(path());
     prefs.SetInt("volume", 1);
     EXPECT_EQ(EntriesInDir(), std::vector<std::string>{"prefs.txt"});

@@ -29,5 +29,25 @@ TEST(RecordingAudio, AVoicePlaysForItsClipsLengthOfFaceTimeAndEveryPlayIsWritten
     EXPECT_EQ(audio.Text(), "1.500 3 boing\n2.000 4 boing\n");
 }
 
+// A run of a million seconds plays a sound every few seconds: memory must not grow with it.
+TEST(RecordingAudio, ALongRunKeepsTheLatestPlaysAndCountsEveryOne) {
+    double now = 0;
+    RecordingAudio audio([&] { return now; }, 2);
+    auto clip = [](const char* name) {
+        auto c = std::make_shared<engine::AudioClip>();
+        c->name = name;
+        c->sampleRate = 1000;
+        return c;
+    };
+    const auto boing = clip("boing"), beep = clip("beep");
+    for (int i = 0; i < 5; ++i) {
+        now = i;
+        audio.Play(1, i % 2 ? beep : boing);
+    }
+    EXPECT_EQ(audio.plays().size(), 2u);
+    EXPECT_EQ(audio.totalPlays(), 5u);
+    EXPECT_EQ(audio.Text(), "# 5 plays, the first 3 not listed\n# 2 beep\n# 3 boing\n3.000 1 beep\n4.000 1 boing\n");
+}
+
 }  // namespace
 }  // namespace platform::headless

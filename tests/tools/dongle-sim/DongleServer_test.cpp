@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +213,59 @@ TEST(DongleServer, MisbehaviourEndsOrWedgesTheLinkWithoutStoppingTheRadio) {
         EXPECT_EQ(s.notifications, 1);  // the ping at 0.5; nothing after the misbehaviour
         EXPECT_EQ(s.server.sessionOpen(), !c.faceLosesTheLink);
     }
+}
+
+// An idle session stays up on keep-alives alone; a dongle that goes silent in the middle (here
+// wedged inside a frame, as a stopped process is) is noticed by the face's supervision time-out.
+TEST(DongleServer, KeepAlivesHoldAnIdleSessionAndASilentDongleIsLostAfterTheSupervisionTimeOut) {
+    Stage idle(Stage::Named("ZeltoDongleABC"));
+    idle.ConnectAndSubscribe();
+    idle.Advance(30.0, 0.25);
+    EXPECT_EQ(idle.Count("disconnected"), 0);
+    EXPECT_TRUE(idle.server.sessionOpen());
+
+    DongleConfig config = Stage::Named("ZeltoDongleABC");
+    config.misbehaviours = {Misbehaviour{Misbehaviour::Kind::HalfFrame, 0.7, 0}};
+    Stage wedged(config);
+    testsupport::LogCapture log;
+    wedged.ConnectAndSubscribe();
+    wedged.Advance(6.5, 0.25);
+    EXPECT_EQ(wedged.Count("disconnected"), 0);
+    wedged.Advance(1.0, 0.25);
+    EXPECT_EQ(wedged.Count("disconnected"), 1);
+    EXPECT_TRUE(log.Contains("supervision time-out"));
+}
+
+// Connections that do nothing, or stop inside a frame, take slots: they must never lock a probe out.
+TEST(DongleServer, IdleAndHalfFrameConnectionsCannotLockProbesOut) {
+    Stage s(Stage::Named("ZeltoDongleABC"));
+    std::vector<int> hostile;
+    std::string error;
+    const std::uint8_t halfFrame[] = {0x00, 0x00, 0x00, 0x10, 0x01};
+    for (int i = 0; i < 40 + 32; ++i) {
+        const int fd = platform::radio::loopback::ConnectTo(s.server.socketPath(), error);
+        ASSERT_GE(fd, 0) << error;
+        hostile.push_back(fd);
+        s.server.Step();
+        if (i >= 40) ASSERT_EQ(::write(fd, halfFrame, sizeof halfFrame), static_cast<ssize_t>(sizeof halfFrame));
+    }
+    s.Run();
+
+    s.radio.ScanForPeripheralsWithServices(
+        {}, [&](std::string_view, std::string_view n) { s.events.push_back("found " + std::string(n)); }, {}, {}, false,
+        255, true);
+    s.Advance(1.0);
+    EXPECT_GE(s.Count("found ZeltoDongleABC"), 1);
+
+    // And none of them is kept past its time-out.
+    s.Advance(std::max(DongleServer::kIdleTimeout, DongleServer::kHalfFrameTimeout) + 1.0);
+    int closed = 0;
+    for (int fd : hostile) {
+        char byte;
+        closed += ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(closed, static_cast<int>(hostile.size()));
 }
 
 TEST(DongleServer, AFloodIsAnsweredInFullAndInOrderThenTheScenarioGoesOn) {

@@ -15,6 +15,12 @@
 
 namespace platform::radio::loopback {
 
+// What a dongle sends when it has nothing else to say, as a radio link's empty packets do, so that
+// the face's supervision time-out sees a live link: a NotifyState for no characteristic, which a
+// face that does not supervise passes on to nobody.
+inline Message KeepAlive() { return Message::NotifyState({}, {}); }
+inline bool IsKeepAlive(const Message& m) { return m.type == FrameType::NotifyState && m.first.empty(); }
+
 class FrameLink {
 public:
     static constexpr std::size_t kInBuffer = 64 * 1024;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxProbes = 64;    // sockets looked at in one pass of the directory
 constexpr std::size_t kMaxKnown = 256;
+constexpr std::size_t kMaxListed = 4096;  // sockets one look considers; the directory is the user's own
 
 std::function<double()> SteadyClock() {
     const auto start = std::chrono::steady_clock::now();
@@ -114,50 +116,87 @@ void LoopbackRadio::LookAround(double now) {
         Warn("cannot list " + directory_);
         return;
     }
+    std::vector<std::string> files;
     while (dirent* entry = ::readdir(dir)) {
-        if (probes_.size() >= kMaxProbes) break;
         const std::string_view file = entry->d_name;
-        if (!EndsWith(file, kSocketSuffix)) continue;
-        const std::string path = directory_ + "/" + std::string(file);
-        if (std::any_of(probes_.begin(), probes_.end(), [&](const Probe& p) { return p.path == path; })) continue;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        std::string error;
-        const int fd = ConnectTo(path, error);
-        if (fd < 0) continue;  // left behind by a dongle that is gone
-        auto link = std::make_unique<FrameLink>(fd);
-        if (!PeerIsSameUser(fd, error)) {
-            Warn(path + ": " + error);
-            continue;
-        }
-        link->Send(Message::Probe());
-        probes_.push_back(Probe{path, std::move(link), now + options_.probeTimeout});
+        if (EndsWith(file, kSocketSuffix) && files.size() < kMaxListed) files.emplace_back(file);
     }
     ::closedir(dir);
+    std::sort(files.begin(), files.end());
+    // Sockets that are gone owe nothing; a new one of the same name starts afresh.
+    std::erase_if(backOff_, [&](const auto& entry) {
+        return !std::binary_search(files.begin(), files.end(), entry.first);
+    });
+    if (files.empty()) return;
+
+    // Each look goes on where the last one stopped, so the probes a pass may start reach every
+    // socket in turn, whatever sits early in the listing.
+    const auto resume = std::upper_bound(files.begin(), files.end(), lastProbed_);
+    const std::size_t first = static_cast<std::size_t>(resume - files.begin());
+    // Sockets in good standing (they answered last time, or are new) come first; those that did
+    // not answer share what is left, once their back-off is over.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < files.size() && probes_.size() < kMaxProbes; ++i) {
+            const std::string& file = files[(first + i) % files.size()];
+            const auto b = backOff_.find(file);
+            if ((b == backOff_.end()) != (pass == 0)) continue;
+            if (b != backOff_.end() && now < b->second.until) continue;
+            const std::string path = directory_ + "/" + file;
+            if (std::any_of(probes_.begin(), probes_.end(), [&](const Probe& p) { return p.path == path; })) continue;
+            lastProbed_ = file;
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) continue;
+            std::string error;
+            const int fd = ConnectTo(path, error);
+            if (fd < 0) continue;  // left behind by a dongle that is gone
+            auto link = std::make_unique<FrameLink>(fd);
+            if (!PeerIsSameUser(fd, error)) {
+                Warn(path + ": " + error);
+                BackOffFrom(file, now);
+                continue;
+            }
+            link->Send(Message::Probe());
+            probes_.push_back(Probe{path, std::move(link), now + options_.probeTimeout});
+        }
+    }
+}
+
+void LoopbackRadio::BackOffFrom(const std::string& file, double now) {
+    BackOff& b = backOff_[file];
+    b.wait = b.wait <= 0 ? 2 * options_.scanInterval : std::min(2 * b.wait, options_.maxProbeBackoff);
+    b.until = now + b.wait;
 }
 
 void LoopbackRadio::ServiceProbes(double now, std::size_t& budget) {
+    servicingProbes_ = true;
     std::string error;
+    auto fileOf = [this](const Probe& probe) { return probe.path.substr(directory_.size() + 1); };
     for (auto& probe : probes_) {
         FrameLink& link = *probe.link;
         if (!link.open()) continue;
         if (!link.Flush(error)) {
             link.Close();
+            BackOffFrom(fileOf(probe), now);
             continue;
         }
         link.Receive(error);
         auto body = link.Peek(error);
         if (!body) {
             if (link.broken()) Warn(probe.path + ": " + error);
-            if (link.broken() || link.peerClosed() || now > probe.deadline) link.Close();
+            if (link.broken() || link.peerClosed() || now > probe.deadline) {
+                link.Close();
+                BackOffFrom(fileOf(probe), now);
+            }
             continue;
         }
         auto m = Decode(*body, error);
         if (!m || m->type != FrameType::Advertisement || !ValidAddress(m->second) || !PrintableName(m->first)) {
             Warn(probe.path + ": not an advertisement" + (m ? std::string() : ": " + error));
             link.Close();
+            BackOffFrom(fileOf(probe), now);
             continue;
         }
+        backOff_.erase(fileOf(probe));
         const std::string address(m->second), name(m->first);
         const int rssi = m->rssi;
         link.Close();
@@ -172,6 +211,7 @@ void LoopbackRadio::ServiceProbes(double now, std::size_t& budget) {
             advertising_(address, name, rssi, {});
         }
     }
+    servicingProbes_ = false;
     std::erase_if(probes_, [](const Probe& p) { return !p.link->open(); });
 }
 
@@ -183,10 +223,12 @@ void LoopbackRadio::ServicePeripheral(const std::shared_ptr<Peripheral>& p, doub
         Lose(*p, error, false);
         return;
     }
+    const std::size_t before = link.buffered();
     if (!link.Receive(error) && !error.empty()) {
         Lose(*p, error, false);
         return;
     }
+    if (link.buffered() > before) p->lastHeard = now;
     while (budget > 0 && p->state != Peripheral::State::Closed) {
         auto body = link.Peek(error);
         if (!body) {
@@ -199,6 +241,7 @@ void LoopbackRadio::ServicePeripheral(const std::shared_ptr<Peripheral>& p, doub
             break;
         }
         --budget;
+        p->lastHeard = now;
         if (!Dispatch(*p, *m, error)) {
             Lose(*p, error, true);
             break;
@@ -211,11 +254,18 @@ void LoopbackRadio::ServicePeripheral(const std::shared_ptr<Peripheral>& p, doub
         Lose(*p, "the dongle went away", false);
     } else if (p->state == Peripheral::State::Connecting && now > p->deadline) {
         Lose(*p, "the dongle did not answer", false);
+    } else if (p->state == Peripheral::State::Connected && options_.supervisionTimeout > 0 &&
+               now - p->lastHeard > options_.supervisionTimeout) {
+        char silent[96];
+        std::snprintf(silent, sizeof silent, "nothing from the dongle for %.1f s (supervision time-out)",
+                      now - p->lastHeard);
+        Lose(*p, silent, false);
     }
 }
 
 bool LoopbackRadio::Dispatch(Peripheral& p, const Message& m, std::string& error) {
     const bool connected = p.state == Peripheral::State::Connected;
+    if (connected && IsKeepAlive(m)) return true;
     switch (m.type) {
         case FrameType::Connected:
             if (connected) break;
@@ -358,7 +408,10 @@ void LoopbackRadio::StopScan() {
     restart_.clear();
     scanning_ = false;
     discovering_ = false;
-    probes_.clear();
+    // A discovery handler may stop the scan while the probes are being walked: close them now,
+    // let the walk drop them.
+    for (auto& probe : probes_) probe.link->Close();
+    if (!servicingProbes_) probes_.clear();
 }
 
 void LoopbackRadio::ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,

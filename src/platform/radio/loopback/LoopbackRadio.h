@@ -14,6 +14,13 @@
 // maxCallsPerDelivery handler calls, so a dongle that floods the link cannot hold up a frame;
 // the rest waits in the socket for the next frame. A dongle that sends a malformed frame or one
 // over the size limit loses its link, with an error in the log.
+//
+// As a real link's supervision time-out does, a connected dongle that sends nothing at all (not
+// even a keep-alive, FrameLink.h) for supervisionTimeout is lost: a disconnection, with a warning.
+//
+// Searching probes the directory's sockets a bounded number at a time, in a rotating order, and a
+// socket that accepts but does not answer is probed less and less often (back-off doubling up to
+// maxProbeBackoff), so no number of such sockets can keep a real dongle from being found.
 
 #include <cstddef>
 #include <deque>
@@ -39,6 +46,8 @@ public:
         double restartStepTime = 0.6;        // between two steps of a Bluetooth restart
         double connectTimeout = 5.0;         // a dongle that does not answer Connect in time fails
         double probeTimeout = 2.0;
+        double maxProbeBackoff = 30.0;       // the longest wait before a silent socket is probed again
+        double supervisionTimeout = 6.0;     // a connected dongle silent this long is lost; <= 0: never
         std::size_t maxCallsPerDelivery = 1024;
     };
 
@@ -93,6 +102,7 @@ private:
         std::unique_ptr<FrameLink> link;
         State state = State::Connecting;
         double deadline = 0;
+        double lastHeard = 0;                // when the dongle last sent anything
         AddressHandler onConnected, onDisconnected;
         ServiceHandler onService;
         CharacteristicHandler onCharacteristic;
@@ -107,6 +117,10 @@ private:
     struct Known {
         std::string name, path;
     };
+    // A socket that did not answer its last probe, and when it may be probed again.
+    struct BackOff {
+        double until = 0, wait = 0;
+    };
     struct StatusStep {
         double time;
         const char* status;
@@ -120,6 +134,7 @@ private:
     void AdvanceRestart(double now);
     void LookAround(double now);
     void ServiceProbes(double now, std::size_t& budget);
+    void BackOffFrom(const std::string& file, double now);  // the socket did not answer its probe
     void ServicePeripheral(const std::shared_ptr<Peripheral>& p, double now, std::size_t& budget);
     bool Dispatch(Peripheral& p, const Message& m, std::string& error);  // false: protocol broken
 
@@ -136,6 +151,9 @@ private:
     double nextLook_ = 0;
 
     std::vector<Probe> probes_;
+    bool servicingProbes_ = false;
+    std::string lastProbed_;                           // where the next look resumes its round
+    std::map<std::string, BackOff, std::less<>> backOff_;  // by socket path
     std::map<std::string, Known, std::less<>> known_;  // by address: what the last advertisements said
     std::vector<std::shared_ptr<Peripheral>> peripherals_;
     std::size_t lastDeliveryCalls_ = 0;

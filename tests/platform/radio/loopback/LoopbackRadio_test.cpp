@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,69 @@ TEST(LoopbackRadio, BadFramesDropTheLinkWithALogLineAndTheRadioGoesOn) {
         b.Run({&d});
         EXPECT_EQ(b.Count("connected"), 1);
     }
+}
+
+// Sockets that accept and never answer, far more than the probes one pass may start, sorted ahead
+// of the real dongle: rotation and back-off still find it, and soon.
+TEST(LoopbackRadio, SocketsThatNeverAnswerCannotHideADongle) {
+    Bench b;
+    TestDongle real(b.dir.path, "ZeltoDongleREAL", "FF:FF:FF:FF:FF:FE");
+    std::vector<int> silent;
+    for (int i = 0; i < 300; ++i) {
+        char address[18];
+        std::snprintf(address, sizeof address, "00:00:00:00:%02X:%02X", i >> 8, i & 0xFF);
+        std::string error;
+        silent.push_back(ListenAt(SocketPathFor(b.dir.path, address), error));  // never accepted, never answered
+        ASSERT_GE(silent.back(), 0) << error;
+    }
+    b.Scan(true);
+    double foundAt = -1;
+    for (; b.now < 60 && foundAt < 0; b.now += 0.1) {
+        b.Run({&real}, 1);
+        if (b.Count("found ZeltoDongleREAL") > 0) foundAt = b.now;
+    }
+    EXPECT_GE(foundAt, 0) << "probed " << real.probes << " times";
+    EXPECT_LT(foundAt, 15);
+
+    // Once the silent ones have backed off, the real dongle is seen at close to every look.
+    const int before = b.Count("found ZeltoDongleREAL");
+    for (const double end = b.now + 30; b.now < end; b.now += 0.1) b.Run({&real}, 1);
+    EXPECT_GE(b.Count("found ZeltoDongleREAL") - before, 15);
+    for (int fd : silent) ::close(fd);
+}
+
+// A stopped dongle leaves its socket open and says nothing: like a radio link's supervision
+// time-out, the silence itself ends the link. Keep-alives hold an idle link up.
+TEST(LoopbackRadio, ADongleSilentPastTheSupervisionTimeOutIsADisconnection) {
+    Bench b;
+    TestDongle d(b.dir.path, "ZeltoDongleABC");
+    b.Connect(d.address);
+    b.Run({&d});
+    b.Subscribe(d.address);
+    b.Run({&d});
+    ASSERT_EQ(b.Count("connected"), 1);
+
+    for (int second = 0; second < 20; ++second) {
+        b.now += 1.0;
+        d.SendRaw([] {
+            std::vector<std::uint8_t> frame;
+            Encode(KeepAlive(), frame);
+            return frame;
+        }());
+        b.Run({&d}, 1);
+    }
+    EXPECT_EQ(b.Count("disconnected"), 0) << "an idle dongle that keeps the link alive stays connected";
+    EXPECT_TRUE(b.events.back() == "state Notifications on") << b.events.back();
+
+    testsupport::LogCapture log;
+    b.now += 5.9;
+    b.Run({&d}, 1);
+    EXPECT_EQ(b.Count("disconnected"), 0);
+    b.now += 0.2;
+    b.Run({&d}, 1);
+    b.Run({&d}, 1);
+    EXPECT_EQ(b.Count("disconnected " + d.address), 1);
+    EXPECT_TRUE(log.Contains("nothing from the dongle for 6.1 s (supervision time-out)"));
 }
 
 TEST(LoopbackRadio, HalfAFrameThenSilenceHoldsNothingUp) {
