@@ -67,7 +67,12 @@ engine::Vec3 LinuxSensors::Acceleration() {
 }
 
 void LinuxSensors::SetGyroEnabled(bool enabled) {
-    if (enabled && !gyroEnabled_) gravity_.Reset();  // the estimate starts from the next reading
+    if (enabled && !gyroEnabled_) {
+        // The estimate starts from this frame's reading (or the next frame's), at rest.
+        gravity_.Reset();
+        userAcceleration_ = {};
+        if (sampledFrame_ == frame_ && acceleration_) userAcceleration_ = gravity_.Update(*acceleration_);
+    }
     gyroEnabled_ = enabled;
 }
 
