@@ -1,10 +1,42 @@
 #include "platform/linux/DbusConnection.h"
 
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace platform::linuxbackend {
 namespace {
 constexpr int kMostMessagesPerPoll = 64;  // a flood of signals is spread over frames
+
+// Whether a "unix:path=..." bus has a socket that takes connections. The library keeps the
+// half-made connection when a custom address cannot be reached, so the usual failure (nothing
+// listening there) is found here first; it also names the cause more plainly.
+bool UnixPathReachable(const std::string& address, std::string& why) {
+    constexpr std::string_view prefix = "unix:path=";
+    if (!address.starts_with(prefix)) return true;  // other kinds are left to the library
+    std::string path = address.substr(prefix.size());
+    path = path.substr(0, path.find(','));
+    sockaddr_un where{};
+    if (path.empty() || path.size() >= sizeof where.sun_path) {
+        why = "not a socket path";
+        return false;
+    }
+    where.sun_family = AF_UNIX;
+    std::memcpy(where.sun_path, path.c_str(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0;
+    if (!ok) why = std::strerror(errno);
+    ::close(fd);
+    return ok;
+}
 }
 
 DbusConnection::DbusConnection(std::unique_ptr<sdbus::IConnection> connection) : connection_(std::move(connection)) {}
@@ -12,6 +44,11 @@ DbusConnection::DbusConnection(std::unique_ptr<sdbus::IConnection> connection) :
 DbusConnection::~DbusConnection() = default;
 
 std::unique_ptr<DbusConnection> DbusConnection::Open(const std::optional<std::string>& address, std::string& error) {
+    std::string why;
+    if (address && !UnixPathReachable(*address, why)) {
+        error = "cannot reach the bus at " + *address + ": " + why;
+        return nullptr;
+    }
     try {
         auto connection = address ? sdbus::createSessionBusConnectionWithAddress(*address) : sdbus::createSystemBusConnection();
         return std::unique_ptr<DbusConnection>(new DbusConnection(std::move(connection)));

@@ -18,7 +18,31 @@ constexpr float kNoAltitude = -11000;  // the link's bottom code, as without a f
 }  // namespace
 
 GeoClueClient::GeoClueClient(sdbus::IConnection& connection, std::string desktopId, RateLimitedLog& log)
-    : connection_(connection), desktopId_(std::move(desktopId)), log_(log) {}
+    : connection_(connection), desktopId_(std::move(desktopId)), log_(log) {
+    try {
+        bus_ = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        bus_->registerSignalHandler("org.freedesktop.DBus", "NameOwnerChanged", [this](sdbus::Signal& signal) {
+            try {
+                std::string name, oldOwner, newOwner;
+                signal >> name >> oldOwner >> newOwner;
+                if (name != kService || !newOwner.empty()) return;
+                // Its client and fix went with it.
+                ++generation_;
+                fix_ = {};
+                client_.reset();
+                clientPath_.clear();
+                if (status_ == engine::LocationServiceStatus::Initializing || status_ == engine::LocationServiceStatus::Running) {
+                    Fail("GeoClue2 left the bus; no location");
+                }
+            } catch (const std::exception&) {
+                // Not the daemon's signal; nothing to go by.
+            }
+        });
+        bus_->finishRegistration();
+    } catch (const std::exception& e) {
+        log_.Problem(Reading::Location, std::string("GeoClue2: ") + e.what());
+    }
+}
 
 GeoClueClient::~GeoClueClient() = default;
 

@@ -4,8 +4,8 @@
 // Location object read (Latitude, Longitude, Altitude). Every call is asynchronous.
 //
 // Stopped -> Start() -> Initializing -> (first fix) Running. No GeoClue on the bus, access
-// denied, or a reply of the wrong type -> Failed with one log line; the link then sends its
-// defaults, and its next location request starts over.
+// denied, a reply of the wrong type, or GeoClue leaving the bus -> Failed with one log line; the
+// link then sends its defaults, and its next location request starts over.
 
 #include <memory>
 #include <string>
@@ -45,6 +45,7 @@ private:
     sdbus::IConnection& connection_;
     std::string desktopId_;
     RateLimitedLog& log_;
+    std::unique_ptr<sdbus::IProxy> bus_;       // the bus itself, for NameOwnerChanged
     std::unique_ptr<sdbus::IProxy> manager_;
     std::unique_ptr<sdbus::IProxy> client_;
     std::string clientPath_;

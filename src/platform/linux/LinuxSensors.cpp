@@ -36,6 +36,7 @@ void LinuxSensors::DeliverMessages() {
         std::string error;
         if (!bus_->Poll(error)) {
             log_.Problem(Reading::Bus, error + "; no sensor proxy, no location from now on");
+            if (geoclue_->status() != engine::LocationServiceStatus::Stopped) locationWithoutBus_ = engine::LocationServiceStatus::Failed;
             geoclue_.reset();
             proxy_.reset();
             bus_.reset();
@@ -58,7 +59,6 @@ void LinuxSensors::Sample() {
         field_ = iio_.ReadMagneticField();
         fieldFrame_ = frame_;
     }
-    if (!proxy_ || proxy_->absent()) orientation_.Update(acceleration_);
 }
 
 engine::Vec3 LinuxSensors::Acceleration() {
@@ -96,14 +96,10 @@ float LinuxSensors::CompassTrueHeading() {
 engine::ScreenOrientation LinuxSensors::GetScreenOrientation() {
     if (proxy_) {
         if (const auto o = proxy_->orientation()) return *o;
-        if (!proxy_->absent()) {
-            // Not answered yet: the accelerometer's view meanwhile.
-            Sample();
-            return orientation_.Update(acceleration_);
-        }
     }
+    // No proxy, or not answered yet: the accelerometer's view, from this frame's reading.
     Sample();
-    return orientation_.Current();
+    return orientation_.Update(acceleration_);
 }
 
 engine::LocationServiceStatus LinuxSensors::LocationStatus() {

@@ -66,7 +66,7 @@ public:
     engine::ScreenOrientation GetScreenOrientation() override;
     void Vibrate() override;
 
-    bool busConnected() const { return bus_ != nullptr; }
+    bool busConnected() const { return bus_ != nullptr; }  // false once the bus is gone
 
 private:
     void Sample();  // the IIO devices, once a frame

@@ -25,6 +25,24 @@ engine::ScreenOrientation SensorProxyClient::FromProxyText(std::string_view text
 
 SensorProxyClient::SensorProxyClient(sdbus::IConnection& connection, RateLimitedLog& log) : log_(log) {
     try {
+        bus_ = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        bus_->registerSignalHandler("org.freedesktop.DBus", "NameOwnerChanged", [this](sdbus::Signal& signal) {
+            try {
+                std::string name, oldOwner, newOwner;
+                signal >> name >> oldOwner >> newOwner;
+                if (name != kService) return;
+                if (newOwner.empty()) {
+                    ++claim_;
+                    state_ = State::Absent;
+                    log_.Problem(Reading::Orientation, "the sensor proxy left the bus; the orientation comes from the accelerometer");
+                } else {
+                    Claim();
+                }
+            } catch (const std::exception&) {
+                // Not the daemon's signal; nothing to go by.
+            }
+        });
+        bus_->finishRegistration();
         proxy_ = sdbus::createProxy(connection, kService, kPath);
         proxy_->registerSignalHandler(kProperties, "PropertiesChanged", [this](sdbus::Signal& signal) {
             try {
@@ -40,8 +58,21 @@ SensorProxyClient::SensorProxyClient(sdbus::IConnection& connection, RateLimited
             }
         });
         proxy_->finishRegistration();
-        auto claim = proxy_->createMethodCall(kInterface, "ClaimAccelerometer");
-        proxy_->callMethod(claim, [this](sdbus::MethodReply&, const sdbus::Error* error) {
+        Claim();
+    } catch (const std::exception& e) {
+        state_ = State::Absent;
+        log_.Problem(Reading::Orientation, std::string("sensor proxy: ") + e.what());
+    }
+}
+
+// ClaimAccelerometer, then GetAll, each on the reply of the one before.
+void SensorProxyClient::Claim() {
+    const int claim = ++claim_;
+    state_ = State::Claiming;
+    try {
+        auto call = proxy_->createMethodCall(kInterface, "ClaimAccelerometer");
+        proxy_->callMethod(call, [this, claim](sdbus::MethodReply&, const sdbus::Error* error) {
+            if (claim != claim_) return;
             if (error) {
                 state_ = State::Absent;
                 log_.Problem(Reading::Orientation, "no sensor proxy (" + error->getName() + "); the orientation comes from the accelerometer");
@@ -49,7 +80,8 @@ SensorProxyClient::SensorProxyClient(sdbus::IConnection& connection, RateLimited
             }
             auto getAll = proxy_->createMethodCall(kProperties, "GetAll");
             getAll << std::string(kInterface);
-            proxy_->callMethod(getAll, [this](sdbus::MethodReply& reply, const sdbus::Error* error) {
+            proxy_->callMethod(getAll, [this, claim](sdbus::MethodReply& reply, const sdbus::Error* error) {
+                if (claim != claim_) return;
                 if (error) {
                     state_ = State::Absent;
                     log_.Problem(Reading::Orientation, "sensor proxy: cannot read its properties (" + error->getName() + ")");

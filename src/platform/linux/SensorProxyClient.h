@@ -3,7 +3,8 @@
 // accelerometer is claimed, the AccelerometerOrientation property read and then followed
 // through PropertiesChanged. Every call is asynchronous; replies arrive through the connection's
 // Poll(). Without the service, or when it has no accelerometer, orientation() is empty and the
-// caller works the orientation out itself.
+// caller works the orientation out itself. A proxy that leaves the bus is absent from then on
+// (its last orientation is not kept); one that comes back is claimed again.
 
 #include <memory>
 #include <optional>
@@ -37,10 +38,13 @@ public:
 
 private:
     enum class State { Claiming, Active, Absent };
+    void Claim();
     void TakeOrientation(const sdbus::Variant& value);
 
     RateLimitedLog& log_;
+    std::unique_ptr<sdbus::IProxy> bus_;    // the bus itself, for NameOwnerChanged
     std::unique_ptr<sdbus::IProxy> proxy_;
+    int claim_ = 0;                         // replies to an earlier claim are ignored
     State state_ = State::Claiming;
     engine::ScreenOrientation orientation_ = engine::ScreenOrientation::Unknown;
 };

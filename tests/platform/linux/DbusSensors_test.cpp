@@ -38,6 +38,7 @@ protected:
         o.iioRoot = tree.root();
         o.busAddress = bus_->address();
         o.desktopId = "zelto-face-test";
+        o.clock = [this] { return now; };
         return std::make_unique<LinuxSensors>(o);
     }
     // Frames until `done` or a few seconds, as the app's loop would run them.
@@ -52,6 +53,7 @@ protected:
     }
 
     testsupport::FakeIioTree tree;
+    double now = 0;  // the log's clock: lines come again only when a test moves it on
     std::string fakeOut;
     std::unique_ptr<testsupport::PrivateBus> bus_;
     testsupport::ChildProcess fake_;
@@ -145,6 +147,41 @@ TEST_F(DbusSensors, LocationFailsWithOneLogLine) {
         for (const auto& m : logged.messages()) locationLines += m.type == engine::LogType::Warning && m.text.find("ocation") != std::string::npos;
         EXPECT_EQ(locationLines, 1u);
     }
+}
+
+TEST_F(DbusSensors, ServicesLeavingTheBusLeaveNoOldValues) {
+    tree.Device("iio:device0", "accel", -100, 0, 0, "0.0980665");  // right edge up
+    Serve({"--orientation", "left-up"});
+    testsupport::LogCapture logged;
+    auto sensors = Sensors();
+    sensors->StartLocation();
+    ASSERT_TRUE(Frames(*sensors, [&] {
+        return sensors->GetScreenOrientation() == ScreenOrientation::LandscapeRight &&
+               sensors->LocationStatus() == LocationServiceStatus::Running;
+    }));
+
+    fake_.Stop();  // both services gone
+    EXPECT_TRUE(Frames(*sensors, [&] { return sensors->LocationStatus() == LocationServiceStatus::Failed; }));
+    EXPECT_TRUE(Frames(*sensors, [&] { return sensors->GetScreenOrientation() == ScreenOrientation::LandscapeLeft; }))
+        << "the accelerometer's orientation, not the proxy's last one";
+    EXPECT_TRUE(logged.Contains("GeoClue2 left the bus"));
+    EXPECT_TRUE(logged.Contains("the sensor proxy left the bus"));
+
+    Serve({"--orientation", "bottom-up"});  // back again
+    EXPECT_TRUE(Frames(*sensors, [&] { return sensors->GetScreenOrientation() == ScreenOrientation::PortraitUpsideDown; }));
+    sensors->StartLocation();
+    EXPECT_TRUE(Frames(*sensors, [&] { return sensors->LocationStatus() == LocationServiceStatus::Running; }));
+
+    now += 60;
+    bus_.reset();  // the bus itself goes
+    logged.Clear();
+    EXPECT_TRUE(Frames(*sensors, [&] { return !sensors->busConnected(); }));
+    EXPECT_EQ(sensors->LocationStatus(), LocationServiceStatus::Failed);
+    now += 60;
+    sensors->StartLocation();
+    EXPECT_EQ(sensors->LocationStatus(), LocationServiceStatus::Failed);
+    EXPECT_EQ(sensors->GetScreenOrientation(), ScreenOrientation::LandscapeLeft);
+    EXPECT_EQ(logged.Count(engine::LogType::Warning), 2u) << "the connection, then the location";
 }
 
 TEST(LinuxSensorsBus, AnUnreachableBusIsOneLogLine) {
