@@ -8,8 +8,10 @@
 
 #include "engine/Input.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlSensors.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/UrlOpener.h"
+#include "support/LogCapture.h"
 
 namespace platform::sdl {
 namespace {
@@ -130,6 +132,17 @@ TEST_F(DummyVideo, PresentingAFrameOfAnotherSizeFollowsIt) {
     Frame();
     ASSERT_EQ(engine::Input::touchCount(), 1);
     EXPECT_FLOAT_EQ(engine::Input::GetTouch(0).position.y, 150);  // the top edge of the new frame
+}
+
+TEST(SdlSensors, AMissingVibrationMotorIsOneLogLine) {
+    testsupport::LogCapture logged;
+    {
+        SdlSensors sensors;
+        for (int i = 0; i < 3; ++i) sensors.Vibrate();  // a dongle asking in every packet
+    }
+    std::size_t lines = 0;
+    for (const auto& text : logged.texts()) lines += text == "Vibrate (no haptic device)";
+    EXPECT_LE(lines, 1u);  // none where this machine has a rumble device
 }
 
 TEST(SdlAudio, PlaysOnOneChannelPerSourceAndStops) {
