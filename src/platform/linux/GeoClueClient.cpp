@@ -39,6 +39,19 @@ GeoClueClient::GeoClueClient(sdbus::IConnection& connection, std::string desktop
             }
         });
         bus_->finishRegistration();
+        locationUpdated_ = connection.addMatch(
+            std::string("type='signal',sender='") + kService + "',interface='" + kClient + "',member='LocationUpdated'",
+            [this](sdbus::Message& signal) {
+                if (clientPath_.empty() || signal.getPath() != clientPath_) return;
+                if (status_ != engine::LocationServiceStatus::Initializing && status_ != engine::LocationServiceStatus::Running) return;
+                try {
+                    sdbus::ObjectPath oldPath, newPath;
+                    signal >> oldPath >> newPath;
+                    ReadLocation(newPath, generation_);
+                } catch (const std::exception& e) {
+                    Fail(std::string("GeoClue2: LocationUpdated of the wrong type: ") + e.what());
+                }
+            });
     } catch (const std::exception& e) {
         log_.Problem(Reading::Location, std::string("GeoClue2: ") + e.what());
     }
@@ -80,20 +93,10 @@ void GeoClueClient::Start() {
 
 void GeoClueClient::UseClient(const std::string& path) {
     if (client_ && path == clientPath_) return;
-    // Replaced from the manager's reply, never from one of its own handlers.
+    // Replaced from the manager's reply, never from one of its own handlers. Its signal is
+    // matched already: making the proxy asks nothing of the bus.
     client_ = sdbus::createProxy(connection_, kService, path);
     clientPath_ = path;
-    client_->registerSignalHandler(kClient, "LocationUpdated", [this](sdbus::Signal& signal) {
-        if (status_ != engine::LocationServiceStatus::Initializing && status_ != engine::LocationServiceStatus::Running) return;
-        try {
-            sdbus::ObjectPath oldPath, newPath;
-            signal >> oldPath >> newPath;
-            ReadLocation(newPath, generation_);
-        } catch (const std::exception& e) {
-            Fail(std::string("GeoClue2: LocationUpdated of the wrong type: ") + e.what());
-        }
-    });
-    client_->finishRegistration();
 }
 
 // DesktopId, then RequestedAccuracyLevel, then Start: one after the other, each on the reply

@@ -7,6 +7,7 @@
 // denied, a reply of the wrong type, or GeoClue leaving the bus -> Failed with one log line; the
 // link then sends its defaults, and its next location request starts over.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,9 @@ private:
     std::unique_ptr<sdbus::IProxy> manager_;
     std::unique_ptr<sdbus::IProxy> client_;
     std::string clientPath_;
+    // LocationUpdated of any client, matched once at start (adding a match waits for the bus),
+    // so that no frame waits when the client's path becomes known.
+    std::unique_ptr<void, std::function<void(void*)>> locationUpdated_;
     std::unique_ptr<sdbus::IProxy> location_;  // the Location object being read
     int generation_ = 0;                       // replies of an earlier Start are ignored
     engine::LocationServiceStatus status_ = engine::LocationServiceStatus::Stopped;
