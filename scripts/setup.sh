@@ -8,6 +8,8 @@ packages=(
   clang lld libclang-rt-dev
   libsdl2-dev libsdl2-mixer-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
+  # Linux sensors over D-Bus; a private dbus-daemon for their tests.
+  libsdbus-c++-dev dbus-daemon
 )
 
 missing=()

@@ -54,6 +54,7 @@
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/InputScript.h"
 #include "platform/headless/RecordingAudio.h"
+#include "platform/linux/LinuxSensors.h"
 #include "platform/radio/DongleProfile.h"
 #include "platform/radio/DemoScenario.h"
 #include "platform/radio/Scenario.h"
@@ -321,6 +322,30 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     }
     backends.host = host;
 
+    // Sensors: the output's own unless asked otherwise; a window on a Linux phone or board gets
+    // the device's sensors (battery and vibration still the output backend's).
+    platform::linuxbackend::LinuxSensorOptions linuxOptions;
+    if (o.iioRoot) linuxOptions.iioRoot = *o.iioRoot;
+    linuxOptions.busAddress = o.bus;
+    linuxOptions.declination = settings.compassDeclination;
+    using SensorsKind = Options::Sensors;
+    const SensorsKind sensorsKind = o.sensors.value_or(
+        headless ? SensorsKind::Headless
+                 : platform::linuxbackend::LinuxSensorsAvailable(linuxOptions) ? SensorsKind::Linux : SensorsKind::Sdl);
+    std::unique_ptr<platform::linuxbackend::LinuxSensors> linuxSensors;
+    if (sensorsKind == SensorsKind::Linux) {
+        linuxOptions.fallback = sdlSensors ? static_cast<engine::Sensors*>(sdlSensors.get()) : headlessSensors.get();
+        linuxSensors = platform::linuxbackend::MakeLinuxSensors(linuxOptions);
+        backends.sensors = linuxSensors.get();
+    } else if (sensorsKind == SensorsKind::Sdl && !sdlSensors) {
+        sdlSensors = std::make_unique<platform::sdl::SdlSensors>();
+        backends.sensors = sdlSensors.get();
+    } else if (sensorsKind == SensorsKind::Headless && !headlessSensors) {
+        headlessSensors = std::make_unique<platform::headless::HeadlessSensors>();
+        if (o.height > o.width) headlessSensors->orientation = engine::ScreenOrientation::Portrait;
+        backends.sensors = headlessSensors.get();
+    }
+
     std::error_code ec;
     const fs::path dataDir = host->PersistentDataPath();
     fs::create_directories(dataDir, ec);
@@ -378,6 +403,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         });
     }
     if (radio) scene.AddMessagePump(*radio);
+    if (linuxSensors) scene.AddMessagePump(*linuxSensors);  // its D-Bus replies, between frames
     if (loopback) scene.AddMessagePump(*loopback);
     if (sdlDialogs) scene.AddMessagePump(*sdlDialogs);
     if (answeredDialogs) scene.AddMessagePump(*answeredDialogs);

@@ -10,7 +10,7 @@
 namespace app {
 
 struct AppPaths {
-    std::string executable;       // argv[0], to find an installed app's assets beside it
+    std::string executable;       // the running binary's path, to find an installed app's assets beside it
     std::string buildAssetsDir;   // the build tree's asset directory; empty for none
 };
 

@@ -59,7 +59,7 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
         const bool known = arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--screenshot-every" ||
                            arg == "--out" || arg == "--seed" || arg == "--size" || arg == "--settings" ||
                            arg == "--input-script" || arg == "--scenario" || arg == "--trace" || arg == "--radio" ||
-                           arg == "--answer-dialogs";
+                           arg == "--answer-dialogs" || arg == "--sensors" || arg == "--bus" || arg == "--iio-root";
         if (!known) {
             if (arg.starts_with("-")) return fail("unknown option '" + std::string(arguments[i]) + "' (see --help)");
             return fail("unexpected argument '" + name + "' (see --help)");
@@ -112,6 +112,19 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
             }
         } else if (arg == "--answer-dialogs") {
             o.dialogAnswers = text;
+        } else if (arg == "--sensors") {
+            if (text == "linux") {
+                o.sensors = Options::Sensors::Linux;
+            } else if (text == "sdl") {
+                o.sensors = Options::Sensors::Sdl;
+            } else if (text == "headless") {
+                o.sensors = Options::Sensors::Headless;
+            } else {
+                return fail("--sensors needs linux, sdl or headless, not '" + text + "'");
+            }
+        } else if (arg == "--bus") {
+            if (text.empty()) return fail("--bus needs a D-Bus address, like unix:path=/run/user/1000/bus");
+            o.bus = text;
         } else {
             if (text.empty()) return fail(name + " needs a file or folder name");
             if (arg == "--scenario" && o.radio == Options::Radio::Script) {
@@ -122,6 +135,7 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
             if (arg == "--input-script") o.inputScript = text;
             if (arg == "--scenario") o.scenarioFile = text;
             if (arg == "--trace") o.traceFile = text;
+            if (arg == "--iio-root") o.iioRoot = text;
         }
     }
     if (o.frames && o.seconds) return fail("give either --frames or --seconds, not both");
@@ -130,6 +144,7 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
         return fail(std::string(o.demo ? "--demo" : "--scenario") + " plays a scripted dongle; it does not go with --radio " +
                     (o.radio == Options::Radio::Host ? "host" : "loopback"));
     }
+    if (o.iioRoot && o.sensors && o.sensors != Options::Sensors::Linux) return fail("--iio-root is for --sensors linux");
     if (o.bluetoothOff && (o.demo || o.scenarioFile || (o.radio && o.radio != Options::Radio::Loopback))) {
         return fail("--bluetooth-off is for --radio loopback");
     }
@@ -169,6 +184,13 @@ and lists the frame of each step in steps.txt; a headless dongle run plays its s
   --scenario FILE        a dongle that plays this scenario drives the face (not with --demo)
   --radio KIND           loopback, host or script:FILE (above)
   --bluetooth-off        loopback: the simulated Bluetooth starts off (the app asks to turn it on)
+  --sensors KIND         where the device's readings come from: linux (IIO accelerometer and
+                         magnetometer, iio-sensor-proxy, GeoClue2; battery and vibration from
+                         SDL), sdl, or headless (fixed readings an input script may change).
+                         Default: headless without a window; else linux where this device has an
+                         IIO accelerometer or either service, else sdl
+  --bus ADDRESS          linux sensors: this D-Bus instead of the system bus (tests)
+  --iio-root DIR         linux sensors: IIO devices under DIR instead of /sys/bus/iio/devices
   --realtime             headless: keep face time to the wall clock, as a window does (for a
                          dongle at the other end of a socket, which runs in real time)
   --answer-dialogs LIST  headless: answer native dialogs in turn with these button labels

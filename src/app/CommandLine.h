@@ -15,6 +15,8 @@ struct Options {
     // Where the dongles come from: virtual dongles on this machine (zelto-dongle-sim over local
     // sockets), none at all (the development host's made-up list), or one scripted dongle.
     enum class Radio { Loopback, Host, Script };
+    // Where the device's readings come from: a Linux phone's or board's sensors, SDL's, or fixed ones.
+    enum class Sensors { Linux, Sdl, Headless };
 
     bool help = false;
     bool version = false;
@@ -40,6 +42,11 @@ struct Options {
     bool realtime = false;               // headless: keep face time to the wall clock
     bool bluetoothOff = false;           // loopback: the simulated Bluetooth starts off
     std::optional<std::string> dialogAnswers;  // headless: answers to native dialogs, in order
+    std::optional<Sensors> sensors;      // --sensors; not given: headless runs headless, a window
+                                         // linux where this device has its sensors, else sdl
+    std::optional<std::string> bus;      // --bus: a private D-Bus (tests) instead of the system bus,
+                                         // for the D-Bus backends
+    std::optional<std::string> iioRoot;  // --iio-root: IIO devices here instead of /sys/bus/iio/devices
 };
 
 struct CommandLineParse {

@@ -50,6 +50,8 @@ const Key kKeys[] = {
     {"banner.seconds", &Settings::bannerSeconds, {0.5, 60}, "how long a banner message stays up"},
     {"dev.statsShown", &Settings::statsShownAtStart, {0, 1},
      "development builds: 1 shows the statistics overlay from the start"},
+    {"compass.declination", &Settings::compassDeclination, {-180, 180},
+     "Linux sensors: degrees east of true north of magnetic north here; 0 reads magnetic north"},
 };
 
 std::string_view Trim(std::string_view s) {

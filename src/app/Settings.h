@@ -52,6 +52,10 @@ struct Settings {
     float menuMinTimeActive = 4;      // seconds without input before the face screen's buttons fade
     float bannerSeconds = 2.5f;       // how long a banner message stays up
     int statsShownAtStart = 0;        // development builds: 1 opens the statistics overlay at start
+
+    // Linux sensors: degrees east of true north that magnetic north lies here; 0 keeps the
+    // compass on magnetic north.
+    float compassDeclination = 0;
 };
 
 struct SettingsParse {

@@ -52,6 +52,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--bluetooth-off", "--radio", "host"}, "--bluetooth-off is for --radio loopback"},
         {{"--bluetooth-off", "--demo"}, "--bluetooth-off is for --radio loopback"},
         {{"--realtime=1"}, "--realtime takes no value"},
+        {{"--sensors", "iio"}, "--sensors needs linux, sdl or headless, not 'iio'"},
+        {{"--bus="}, "--bus needs a D-Bus address, like unix:path=/run/user/1000/bus"},
+        {{"--iio-root", "t", "--sensors", "sdl"}, "--iio-root is for --sensors linux"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
@@ -114,6 +117,15 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_TRUE(loopback.options->realtime);
     EXPECT_TRUE(loopback.options->bluetoothOff);
     EXPECT_EQ(loopback.options->dialogAnswers, "Yes,OK");
+
+    EXPECT_FALSE(defaults.options->sensors) << "the app picks by the device";
+    const auto linuxRun = Parse({"--sensors", "linux", "--bus=unix:path=/tmp/b", "--iio-root", "/tmp/iio"});
+    ASSERT_TRUE(linuxRun.options) << linuxRun.error;
+    EXPECT_EQ(linuxRun.options->sensors, Options::Sensors::Linux);
+    EXPECT_EQ(linuxRun.options->bus, "unix:path=/tmp/b");
+    EXPECT_EQ(linuxRun.options->iioRoot, "/tmp/iio");
+    EXPECT_EQ(Parse({"--sensors=sdl"}).options->sensors, Options::Sensors::Sdl);
+    EXPECT_EQ(Parse({"--sensors", "headless"}).options->sensors, Options::Sensors::Headless);
 
     const auto edge = Parse({"--size", "8192x1", "--seconds", "0.5"});
     ASSERT_TRUE(edge.options) << edge.error;

@@ -84,7 +84,9 @@ void SdlSensors::Vibrate() {
         }
     }
     if (rumble_ && SDL_HapticRumblePlay(haptic_, 0.75f, 400) == 0) return;
-    engine::Debug::Log("Vibrate (no haptic device)");
+    // Once: a dongle may ask for a vibration in every packet.
+    if (!noHapticLogged_) engine::Debug::Log("Vibrate (no haptic device)");
+    noHapticLogged_ = true;
 }
 
 }  // namespace platform::sdl

@@ -50,6 +50,7 @@ private:
     SDL_Sensor* accelerometer_ = nullptr;
     SDL_Haptic* haptic_ = nullptr;
     bool rumble_ = false;
+    bool noHapticLogged_ = false;
 };
 
 }  // namespace platform::sdl

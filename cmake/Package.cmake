@@ -1,0 +1,32 @@
+# Installing and packaging: cmake --install puts the app, its assets and sounds, the simulator
+# and the replay tool under the prefix (bin/, share/zelto-face/assets/ beside them, where the app
+# looks relative to its own executable), the .desktop file and icon for the app grid, and a sample
+# systemd user unit. cpack -G DEB makes the Debian package, its dependencies from the binaries'
+# shared libraries.
+include(GNUInstallDirs)
+
+install(TARGETS zelto-link-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES packaging/zelto-face.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/zelto-face.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES packaging/zelto-face.service DESTINATION lib/systemd/user)
+install(FILES README.md docs/PORTING.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-face OPTIONAL)
+
+get_directory_property(ZELTO_PACKAGE_VERSION DIRECTORY src/app DEFINITION ZELTO_FACE_VERSION)
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "zelto-face")
+set(CPACK_PACKAGE_VERSION "${ZELTO_PACKAGE_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Zelto")
+set(CPACK_PACKAGE_CONTACT "Zelto Face maintainers <support@zelto.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "face module of a modular robot: two animated eyes on a screen")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The font is read at run time, not linked; the sensors and location come from services.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "iio-sensor-proxy, geoclue-2.0, bluez")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A screen shows two animated eyes; the robot's radio dongle drives them
+ with a small byte protocol and reads back the device's sensors (IIO accelerometer and
+ magnetometer, iio-sensor-proxy, GeoClue2 on Linux phones and boards).")
+include(CPack)

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Debian package in its own release tree (build-package/), unpacks it into a temporary
+# root and runs the installed app headless for a second, started through PATH as a launcher
+# would, with the build tree's assets moved away: it must find its assets in the package.
+#   scripts/package-check.sh [build dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+build=${1:-build-package}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELTO_BUILD_TESTS=OFF -DZELTO_BUILD_BENCH=OFF \
+  ${CCACHE_DIR:+-DCMAKE_CXX_COMPILER_LAUNCHER=ccache} >/dev/null
+cmake --build "$build" -j"${ZELTO_JOBS:-6}"
+rm -f "$build"/zelto-face_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/zelto-face_*.deb)
+echo "package-check: built $deb"
+
+root=$(mktemp -d)
+assets_moved=
+cleanup() {
+  if [ -n "$assets_moved" ]; then mv "$build/assets.away" "$build/assets"; fi
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+fail() { echo "package-check: $1" >&2; exit 1; }
+dpkg-deb --field "$deb" Depends | grep -q "libsdl2" || fail "no shared-library dependencies in the package"
+dpkg-deb --field "$deb" Depends | grep -q "libsdbus-c++" || fail "no D-Bus library dependency in the package"
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/zelto-face usr/bin/zelto-dongle-sim usr/bin/zelto-link-replay \
+         usr/share/applications/zelto-face.desktop usr/share/icons/hicolor/scalable/apps/zelto-face.svg \
+         usr/lib/systemd/user/zelto-face.service usr/share/zelto-face/assets/Clips usr/share/zelto-face/assets/Sounds; do
+  [ -e "$root/$f" ] || fail "the package has no $f"
+done
+if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$root/usr/share/applications/zelto-face.desktop"; fi
+
+mv "$build/assets" "$build/assets.away"
+assets_moved=1
+out="$root/run"
+(cd / && PATH="$root/usr/bin:$PATH" zelto-face --headless --sensors headless --radio host --seconds 1 \
+   --size 320x180 --screenshot-every 10 --out "$out") || fail "the installed app failed"
+[ -s "$out/frame_000030.png" ] || fail "the installed app wrote no frames"
+echo "package-check: the installed app ran headless from the package's own assets"
