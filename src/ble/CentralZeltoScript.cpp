@@ -569,31 +569,26 @@ struct CentralZeltoScript::KeyRules {
          ReadFocus<FS::FocusGoalRight, 1>},
         {FS::MANUAL_BLINK_RIGHT, FS::MANUAL_BLINK_RIGHT, "", WriteBlink<FS::SetManualBlinkRight>, ReadUnknown},
     };
-    static constexpr std::size_t kRowCount = std::size(kRows);
     static constexpr Row kUnknown{0, 127, "", WriteUnknown, ReadUnknown};
 
-    // The row of every 7-bit key, kRowCount for the unknown ones; rows in key order, none overlapping.
-    static constexpr std::array<std::uint8_t, 128> RowIndexOfKeys() {
-        std::array<std::uint8_t, 128> index{};
-        index.fill(static_cast<std::uint8_t>(kRowCount));
+    // The row of every 7-bit key, one lookup away; the rows must be in key order and not overlap.
+    static constexpr std::array<Row, 128> RowsByKey() {
+        std::array<Row, 128> byKey{};
+        byKey.fill(kUnknown);
         int previousLast = -1;
-        for (std::size_t r = 0; r < kRowCount; ++r) {
-            const Row& row = kRows[r];
+        for (const Row& row : kRows) {
             if (row.first <= previousLast || row.last < row.first || row.last > 127) throw "rows overlap or are out of order";
-            for (int key = row.first; key <= row.last; ++key) index[static_cast<std::size_t>(key)] = static_cast<std::uint8_t>(r);
+            for (int key = row.first; key <= row.last; ++key) byKey[static_cast<std::size_t>(key)] = row;
             previousLast = row.last;
         }
-        return index;
+        return byKey;
     }
-    static const std::array<std::uint8_t, 128> kRowOfKey;
+    static const std::array<Row, 128> kRowsByKey;
 
-    static const Row& RowOf(std::uint8_t key) {
-        const std::uint8_t r = kRowOfKey[key & 0x7F];
-        return r < kRowCount ? kRows[r] : kUnknown;
-    }
+    static const Row& RowOf(std::uint8_t key) { return kRowsByKey[key & 0x7F]; }
 };
 
-constexpr std::array<std::uint8_t, 128> CentralZeltoScript::KeyRules::kRowOfKey = RowIndexOfKeys();
+constexpr std::array<CentralZeltoScript::KeyRules::Row, 128> CentralZeltoScript::KeyRules::kRowsByKey = RowsByKey();
 
 // ---- SYNC packets: writes, then reads over the same cursor, then exactly one reply.
 
@@ -657,17 +652,16 @@ CentralZeltoScript::ReadSection CentralZeltoScript::PrepareAndSendDataToDongle(B
     std::array<std::uint8_t, kMaxPayload> reply;  // only the part in use is written
     const std::span<std::uint8_t> returnData(reply.data() + 3, positions);
     std::fill(returnData.begin(), returnData.end(), std::uint8_t{0});
-    while (data.Remaining() > 0) {
-        std::size_t p = positions - data.Remaining();
-        const std::size_t before = p;
-        std::uint8_t request = 0;
-        data.ReadByte(request);
-        const std::uint8_t key = request & 0x7F;
+    // Position p answers request byte p: one cursor walks both, and a value of k bytes moves it
+    // past the k request bytes it fills, which are not looked at as keys.
+    std::span<const std::uint8_t> requests;
+    data.ReadSpan(positions, requests);
+    for (std::size_t p = 0; p < positions; ++p) {
+        const std::uint8_t key = requests[p] & 0x7F;
         DevLog("Key: ", key);
         const KeyRules::Row& row = KeyRules::RowOf(key);
         KeyRules::Read step{*this, key, returnData, p};
         if (!row.read(row, step)) return ReadSection::Abandoned;
-        data.Skip(p - before);  // the request bytes a multi-byte value filled are not keys
     }
     reply[0] = FaceState::Type;
     reply[1] = FaceState::RadioID();
