@@ -520,6 +520,7 @@ AnimationClipRef BuildClip(const Value& root) {
 
     Require(*length, Value::Kind::Number, "'length'");
     if (length->number < 0) throw Fault{length->at, "'length' must not be negative"};
+    if (length->number > kMaxFloat) throw Fault{length->at, "'length' of " + Number(length->number) + " s is too long"};
     clip->length = static_cast<float>(length->number);
 
     Require(*tracks, Value::Kind::Array, "'tracks'");
@@ -550,7 +551,8 @@ AnimationClipRef BuildClip(const Value& root) {
             for (const Value& n : key.items) Require(n, Value::Kind::Number, "every entry of " + keyName);
             const double time = key.items[0].number;
             if (time < 0) throw Fault{key.items[0].at, keyName + " has a negative time"};
-            if (static_cast<float>(time) > clip->length) {
+            // The length is a float, so a time beyond the float range is past it too.
+            if (time > kMaxFloat || static_cast<float>(time) > clip->length) {
                 throw Fault{key.items[0].at, keyName + " at " + Number(time) + " s is past the clip's length of " +
                                                  Number(length->number) + " s"};
             }
