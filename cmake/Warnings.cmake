@@ -17,6 +17,6 @@ else()
 endif()
 if(ZELTO_SANITIZE)
   target_compile_options(zelto_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(zelto_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(zelto_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()

@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   # Linux sensors over D-Bus; a private dbus-daemon for their tests.
   libsdbus-c++-dev dbus-daemon
+  nlohmann-json3-dev
 )
 
 missing=()

@@ -190,34 +190,32 @@ void CentralZeltoScript::CharacteristicNotificationCallback(std::string_view dev
 
 void CentralZeltoScript::HandleData(std::span<const std::uint8_t> dataFromDevice) {
     RefreshFlavour();
-    if (dataFromDevice.size() < 4) {
+    ByteReader header(dataFromDevice);
+    std::uint8_t destinationType = 0, declaredLength = 0, senderType = 0, senderId = 0;
+    if (!header.ReadByte(destinationType) || !header.ReadByte(declaredLength) || !header.ReadByte(senderType) ||
+        !header.ReadByte(senderId)) {
         Abandon("a notification needs a 4-byte header, this one has ", dataFromDevice.size(), " bytes");
         return;
     }
-    ByteReader header(dataFromDevice);
-    std::uint8_t destinationType = 0, declaredLength = 0, senderType = 0, senderId = 0;
-    header.Read(0, destinationType);
-    header.Read(1, declaredLength);
-    header.Read(2, senderType);
-    header.Read(3, senderId);
 
     std::size_t length = declaredLength;
-    if (dataFromDevice.size() - 4 < length) {
+    if (header.Remaining() < length) {
         engine::Debug::LogWarning(kDeclaredLengthTooBig);
-        length = dataFromDevice.size() - 4;
+        length = header.Remaining();
     }
     DevLog("sType: ", senderType);
     DevLog("sID: ", senderId);
 
-    const std::span<const std::uint8_t> payload = dataFromDevice.subspan(4, length);
-    DevLog("Trimmed data: ", Hex{payload});
-    if (payload.empty()) {
+    std::span<const std::uint8_t> trimmed;
+    header.ReadSpan(length, trimmed);
+    DevLog("Trimmed data: ", Hex{trimmed});
+    ByteReader payload(trimmed);
+    std::uint8_t code = 0;
+    if (!payload.ReadByte(code)) {
         Abandon("the payload is empty, so there is no packet code");
         return;
     }
-    const std::uint8_t code = payload[0];
     DevLog("Got command: ", code);
-    int cursor = 1;
 
     switch (code) {
         case FaceState::RESET_STATE_PACKET_CODE:
@@ -237,7 +235,7 @@ void CentralZeltoScript::HandleData(std::span<const std::uint8_t> dataFromDevice
             break;
         }
         case FaceState::SYNC_STATE_PACKET_CODE:
-            HandleSyncPacket(destinationType, payload, cursor);
+            HandleSyncPacket(destinationType, payload);
             break;
         case FaceState::PING_PACKET_CODE: {
             // Answered whatever module type it names: the dongle pings to find out who is there.
@@ -252,12 +250,352 @@ void CentralZeltoScript::HandleData(std::span<const std::uint8_t> dataFromDevice
     }
 }
 
+// ---- What each state address does: one row per range of keys, with its write and its read.
+
+struct CentralZeltoScript::KeyRules {
+    using FS = FaceState;
+    struct Row;
+
+    // One write pair. data stands on the pair's key; a rule that consumes more pairs moves it
+    // to the key of the last pair it took, and the write loop steps over that pair.
+    struct Write {
+        CentralZeltoScript& link;
+        std::uint8_t key;
+        std::uint8_t value;
+        ByteReader& data;
+        bool& defaultGiven;
+    };
+    // One read position p of returnData; a value of k bytes moves p on by k - 1.
+    struct Read {
+        CentralZeltoScript& link;
+        std::uint8_t key;
+        std::span<std::uint8_t> returnData;
+        std::size_t& p;
+
+        std::uint8_t& at() const { return returnData[p]; }
+    };
+    // false: the packet is abandoned (the rule has said why).
+    using WriteRule = bool (*)(const Row&, Write&);
+    using ReadRule = bool (*)(const Row&, Read&);
+
+    struct Row {
+        std::uint8_t first;
+        std::uint8_t last;
+        const char* name;  // what the rules name in their messages
+        WriteRule write;
+        ReadRule read;
+    };
+
+    // ---- Writes.
+
+    static bool WriteUnknown(const Row&, Write& s) {
+        engine::Debug::LogWarning(LogLine("Write instruction type unknown. Key: ", s.key));
+        return true;
+    }
+    static bool WriteNothing(const Row&, Write&) { return true; }
+    static bool WriteFirmwareVersion(const Row&, Write& s) {
+        if (s.value > FS::FirmwareVersion()) s.link.shouldSendToStorePage = true;
+        return true;
+    }
+    static bool WriteName(const Row&, Write& s) {
+        const std::size_t i = s.data.Position();
+        const GatheredBytes name = InsertDataIntoBytes(static_cast<int>(FS::kModuleNameLength), s.data);
+        if (!name.ok) {
+            Abandon("name write at payload index ", i, " needs ", FS::kModuleNameLength, " pairs, only ",
+                    s.data.size() - i, " bytes left");
+            return false;
+        }
+        std::array<char, FS::kModuleNameLength> text{};
+        for (std::size_t k = 0; k < name.count; ++k) {
+            text[k] = name.bytes[k] > 127 ? '?' : static_cast<char>(name.bytes[k]);
+        }
+        FS::SetModuleName({text.data(), name.count});
+        // The cursor stands on the pair after the name; the loop's step passes over that pair too.
+        return true;
+    }
+    template <void (*Set)(std::uint8_t)>
+    static bool WriteStored(const Row&, Write& s) {
+        Set(s.value);
+        return true;
+    }
+    static bool WriteSimpleEmotion(const Row&, Write& s) {
+        FS::ResetWeights();
+        std::uint8_t chosen = FS::EMOTION_DEFAULT;
+        switch (s.value) {
+            case 1: chosen = FS::EMOTION_HAPPY; break;
+            case 2: chosen = FS::EMOTION_SAD; break;
+            case 3: chosen = FS::EMOTION_ANGRY; break;
+            case 4: chosen = FS::EMOTION_TIRED; break;
+            case 5: chosen = FS::EMOTION_HAPPY_SURPRISED; break;
+            case 6: chosen = FS::EMOTION_FEAR; break;
+            case 7: chosen = FS::EMOTION_DISGUST; break;
+            default: break;
+        }
+        FS::EmotionPoses.SetWeight(chosen, 1.0f);
+        s.link.shouldUpdateStates = true;
+        return true;
+    }
+    static bool WriteWeight(const Row&, Write& s) {
+        FS::EmotionPoses.SetWeight(s.key, MapValue(s.value, 0, 255, 0, 1));
+        s.link.shouldUpdateStates = true;
+        return true;
+    }
+    static bool WriteDefaultWeight(const Row& row, Write& s) {
+        s.defaultGiven = true;
+        return WriteWeight(row, s);
+    }
+    template <const std::shared_ptr<FS::FocusGoal>& (*Goal)(), std::size_t Axis>
+    static bool WriteFocus(const Row& row, Write& s) {
+        FS::FocusGoal* goal = Goal().get();
+        if (!goal) {
+            Abandon("write key ", s.key, ": no ", row.name, " before the face state's first reset");
+            return false;
+        }
+        (*goal)[Axis] = Axis == 0 ? MapValue(s.value, 0, 200, -6, 6) : MapValue(s.value, 0, 200, -10, 10);
+        s.link.shouldUpdateStates = true;
+        return true;
+    }
+    template <const std::shared_ptr<FS::Colour>& (*Array)()>
+    static bool WriteColour(const Row& row, Write& s) {
+        FS::Colour* array = Array().get();
+        if (!array) {
+            Abandon("write key ", s.key, ": no ", row.name, " before the face state's first reset");
+            return false;
+        }
+        (*array)[static_cast<std::size_t>(s.key - row.first)] = s.value;
+        s.link.shouldUpdateStates = true;
+        return true;
+    }
+    static bool WriteSound(const Row&, Write& s) {
+        FS::SoundToPlay = s.value;
+        s.link.shouldUpdateStates = true;
+        return true;
+    }
+    static bool WriteVibrate(const Row&, Write& s) {
+        engine::Platform::sensors().Vibrate();
+        s.link.shouldUpdateStates = true;
+        return true;
+    }
+    template <void (*Set)(float)>
+    static bool WriteBlink(const Row&, Write& s) {
+        Set(MapValue(s.value, 1, 255, 0.5f, 2));
+        s.link.shouldUpdateStates = true;
+        return true;
+    }
+
+    // ---- Reads.
+
+    static bool ReadUnknown(const Row&, Read& s) {
+        engine::Debug::LogWarning(LogLine("Read instruction type unknown. Key: ", s.key));
+        return true;
+    }
+    template <std::uint8_t (*Get)()>
+    static bool ReadStored(const Row&, Read& s) {
+        s.at() = Get();
+        return true;
+    }
+    static bool ReadType(const Row&, Read& s) {
+        s.at() = FS::Type;
+        return true;
+    }
+    static bool ReadBytes(Read& s, std::span<const std::uint8_t> bytes) {
+        if (InsertBytesIntoReturnData(s.returnData, bytes, s.p)) return true;
+        Abandon("read key ", s.key, " needs ", bytes.size(), " positions, only ", s.returnData.size() - s.p, " left");
+        return false;
+    }
+    static bool ReadSerial(const Row&, Read& s) {
+        constexpr std::array<std::uint8_t, 4> serial = SerialBytes();
+        return ReadBytes(s, serial);
+    }
+    template <std::uint16_t (*Get)()>
+    static bool ReadCounter(const Row&, Read& s) {
+        return ReadBytes(s, LittleEndian16(Get()));
+    }
+    static bool ReadNameCharacter(const Row&, Read& s) {
+        const std::string_view name = FS::ModuleName();
+        const std::size_t character = static_cast<std::size_t>(s.key - FS::NAME_ADR_0);
+        if (character >= name.size()) {
+            Abandon("read key ", s.key, " asks for character ", character, " of a module name of ", name.size(),
+                    " characters");
+            return false;
+        }
+        s.at() = static_cast<std::uint8_t>(name[character]);
+        return true;
+    }
+    static bool Reading(Read& s, std::optional<std::uint8_t> byte) {
+        if (byte) {
+            s.at() = *byte;
+            return true;
+        }
+        Abandon("read key ", s.key, ": the reading is not a number");
+        return false;
+    }
+    template <std::optional<std::uint8_t> (*Get)()>
+    static bool ReadReading(const Row&, Read& s) {
+        return Reading(s, Get());
+    }
+    template <bool IsX>
+    static bool ReadTouchPosition(const Row&, Read& s) {
+        return Reading(s, UserInputMonitor::TouchPosition(0, IsX));
+    }
+    static bool ReadTouchPressure(const Row&, Read& s) { return Reading(s, UserInputMonitor::TouchPressure(0)); }
+    static bool Encoded(Read& s, const EncodedValue& value, std::size_t byte) {
+        if (value.ok) {
+            s.at() = value.bytes[byte];
+            return true;
+        }
+        Abandon("read key ", s.key, ": the reading is not a number");
+        return false;
+    }
+    static bool ReadWeight(const Row&, Read& s) {
+        if (const float* weight = FS::EmotionPoses.find(s.key)) {
+            const float scaled = *weight * 255.0f;
+            // Truncating and then limiting to 0..255 is the same as limiting first, and stays defined.
+            if (!std::isnan(scaled)) {
+                s.at() = static_cast<std::uint8_t>(static_cast<int>(std::clamp(scaled, 0.0f, 255.0f)));
+                return true;
+            }
+        }
+        Abandon("read key ", s.key, ": the weight is not a number");
+        return false;
+    }
+    template <const std::shared_ptr<FS::FocusGoal>& (*Goal)(), std::size_t Axis>
+    static bool ReadFocus(const Row& row, Read& s) {
+        const FS::FocusGoal* goal = Goal().get();
+        if (!goal) {
+            Abandon("read key ", s.key, ": no ", row.name, " before the face state's first reset");
+            return false;
+        }
+        // Read back on -6..6 and -9..10, not on the ranges the write maps onto.
+        return Encoded(s, Axis == 0 ? FloatToBytes((*goal)[0], -6, 6, 1) : FloatToBytes((*goal)[1], -9, 10, 1), 0);
+    }
+    template <float (*Get)(), int Low, int High>
+    static bool ReadScaled(const Row& row, Read& s) {
+        return Encoded(s, FloatToBytes(Get(), Low, High, 2), static_cast<std::size_t>(s.key - row.first));
+    }
+    // The acceleration keys log the bytes of a fresh reading after theirs (development builds).
+    template <float (*Get)()>
+    static bool ReadAcceleration(const Row& row, Read& s) {
+        if (!ReadScaled<Get, -20, 20>(row, s)) return false;
+        if (s.link.developmentLog_) s.link.DevLog(row.name, Hex{FloatToBytes(Get(), -20, 20, 2).view()});
+        return true;
+    }
+    template <const std::shared_ptr<FS::Colour>& (*Array)()>
+    static bool ReadColour(const Row& row, Read& s) {
+        const FS::Colour* array = Array().get();
+        if (!array) {
+            Abandon("read key ", s.key, ": no ", row.name, " before the face state's first reset");
+            return false;
+        }
+        s.at() = (*array)[static_cast<std::size_t>(s.key - row.first)];
+        return true;
+    }
+    template <float (*Get)()>
+    static bool ReadLocation(const Row& row, Read& s) {
+        LocationMonitor::StartLocationServices();
+        const std::size_t byte = static_cast<std::size_t>(s.key - row.first);
+        s.at() = static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(Get()) >> (8 * byte));
+        return true;
+    }
+    static bool ReadAltitude(const Row& row, Read& s) {
+        LocationMonitor::StartLocationServices();
+        return Encoded(s, DoubleToBytes(static_cast<double>(LocationMonitor::Altitude()), -11000, 9000, 2),
+                       static_cast<std::size_t>(s.key - row.first));
+    }
+
+    // Every key below 128 that does anything; the others are unknown to both writes and reads.
+    static constexpr Row kRows[] = {
+        {FS::SERIAL_NUMBER_ADR_0, FS::SERIAL_NUMBER_ADR_0, "", WriteUnknown, ReadSerial},
+        {FS::TYPE_ADR, FS::TYPE_ADR, "", WriteUnknown, ReadType},
+        {FS::FIRMWARE_VER_ADR, FS::FIRMWARE_VER_ADR, "", WriteFirmwareVersion, ReadStored<FS::FirmwareVersion>},
+        {FS::HARDWARE_VER_ADR, FS::HARDWARE_VER_ADR, "", WriteUnknown, ReadStored<FS::HardwareVersion>},
+        {FS::RADIO_CHANNEL_ADR, FS::RADIO_CHANNEL_ADR, "", WriteUnknown, ReadStored<FS::RadioChannel>},
+        {FS::RADIO_ID_ADR, FS::RADIO_ID_ADR, "", WriteUnknown, ReadStored<FS::RadioID>},
+        {FS::BOOT_MODE_ADR, FS::BOOT_MODE_ADR, "", WriteUnknown, ReadStored<FS::BootMode>},
+        {FS::NAME_ADR_0, FS::NAME_ADR_0, "", WriteName, ReadNameCharacter},
+        // Reads of every name key count their character from NAME_ADR_0.
+        {FS::NAME_ADR_1, FS::NAME_ADR_19, "", WriteUnknown, ReadNameCharacter},
+        {FS::RESET_COUNT_ADR_0, FS::RESET_COUNT_ADR_0, "", WriteNothing, ReadCounter<FS::ResetCount>},
+        {FS::ON_TIME_ADR_0, FS::ON_TIME_ADR_0, "", WriteNothing, ReadCounter<FS::OnTime>},
+        {FS::BUTTON_PRESS_ADR_0, FS::BUTTON_PRESS_ADR_0, "", WriteUnknown, ReadCounter<FS::ButtonPressTime>},
+        {FS::VOLTAGE_3V3_RANGE_ERROR_ADR_0, FS::VOLTAGE_3V3_RANGE_ERROR_ADR_0, "", WriteUnknown,
+         ReadCounter<FS::VccRangeErrors>},
+        {FS::COMM_FAIL, FS::COMM_FAIL, "", WriteStored<FS::SetCommFail>, ReadStored<FS::CommFail>},
+        {FS::BATTERY_LEVEL, FS::BATTERY_LEVEL, "", WriteUnknown, ReadReading<MetricsMonitor::BatteryPercentage>},
+        {FS::BATTERY_STATUS, FS::BATTERY_STATUS, "", WriteUnknown, ReadStored<MetricsMonitor::BatteryStatus>},
+        {FS::FACE_STATUS, FS::FACE_STATUS, "", WriteStored<FS::SetFaceStatus>, ReadStored<FS::FaceStatus>},
+        {FS::EMOTION_1_2_5, FS::EMOTION_1_2_5, "", WriteSimpleEmotion, ReadUnknown},
+        {FS::EMOTION_DEFAULT, FS::EMOTION_DEFAULT, "", WriteDefaultWeight, ReadWeight},
+        {FS::EMOTION_ANGRY, FS::EMOTION_DISGUST, "", WriteWeight, ReadWeight},
+        {FS::FOCUS_GOAL_LEFT_X, FS::FOCUS_GOAL_LEFT_X, "FocusGoalLeft", WriteFocus<FS::FocusGoalLeft, 0>,
+         ReadFocus<FS::FocusGoalLeft, 0>},
+        {FS::FOCUS_GOAL_LEFT_Y, FS::FOCUS_GOAL_LEFT_Y, "FocusGoalLeft", WriteFocus<FS::FocusGoalLeft, 1>,
+         ReadFocus<FS::FocusGoalLeft, 1>},
+        {FS::ORIENTATION_CURRENT, FS::ORIENTATION_CURRENT, "", WriteUnknown, ReadStored<MetricsMonitor::ScreenOrientation>},
+        {FS::COMPASS_CURRENT_0, FS::COMPASS_CURRENT_1, "", WriteUnknown, ReadScaled<MetricsMonitor::Compass, 0, 360>},
+        {FS::ACCELERATION_X_0, FS::ACCELERATION_X_1, "Float2Bytes, X: ", WriteUnknown,
+         ReadAcceleration<MetricsMonitor::AccelerationX>},
+        {FS::ACCELERATION_Y_0, FS::ACCELERATION_Y_1, "Float2Bytes, Y: ", WriteUnknown,
+         ReadAcceleration<MetricsMonitor::AccelerationY>},
+        {FS::ACCELERATION_Z_0, FS::ACCELERATION_Z_1, "Float2Bytes, Z: ", WriteUnknown,
+         ReadAcceleration<MetricsMonitor::AccelerationZ>},
+        {FS::USER_ACCELERATION_X_0, FS::USER_ACCELERATION_X_1, "", WriteUnknown,
+         ReadScaled<MetricsMonitor::UserAccelerationX, -20, 20>},
+        {FS::USER_ACCELERATION_Y_0, FS::USER_ACCELERATION_Y_1, "", WriteUnknown,
+         ReadScaled<MetricsMonitor::UserAccelerationY, -20, 20>},
+        {FS::USER_ACCELERATION_Z_0, FS::USER_ACCELERATION_Z_1, "", WriteUnknown,
+         ReadScaled<MetricsMonitor::UserAccelerationZ, -20, 20>},
+        {FS::IRIS_COLOUR_R, FS::IRIS_COLOUR_A, "IrisColour", WriteColour<FS::IrisColour>, ReadColour<FS::IrisColour>},
+        {FS::EYELID_COLOUR_R, FS::EYELID_COLOUR_A, "EyelidColour", WriteColour<FS::EyelidColour>,
+         ReadColour<FS::EyelidColour>},
+        {FS::EYEBALL_COLOUR_R, FS::EYEBALL_COLOUR_A, "EyeballColour", WriteColour<FS::EyeballColour>,
+         ReadColour<FS::EyeballColour>},
+        {FS::PUPIL_COLOUR_R, FS::PUPIL_COLOUR_A, "PupilColour", WriteColour<FS::PupilColour>,
+         ReadColour<FS::PupilColour>},
+        {FS::SOUND_TO_PLAY, FS::SOUND_TO_PLAY, "", WriteSound, ReadUnknown},
+        {FS::VIBRATE, FS::VIBRATE, "", WriteVibrate, ReadUnknown},
+        {FS::CURRENT_TOUCH_COUNT, FS::CURRENT_TOUCH_COUNT, "", WriteUnknown, ReadStored<UserInputMonitor::CurrentTouchCount>},
+        {FS::CURRENT_TAP_PRESSURE, FS::CURRENT_TAP_PRESSURE, "", WriteUnknown, ReadTouchPressure},
+        {FS::CURRENT_TAP_POSITION_X, FS::CURRENT_TAP_POSITION_X, "", WriteUnknown, ReadTouchPosition<true>},
+        {FS::CURRENT_TAP_POSITION_Y, FS::CURRENT_TAP_POSITION_Y, "", WriteUnknown, ReadTouchPosition<false>},
+        {FS::LONGITUDE_0, FS::LONGITUDE_3, "", WriteUnknown, ReadLocation<LocationMonitor::Longitude>},
+        {FS::LATITUDE_0, FS::LATITUDE_3, "", WriteUnknown, ReadLocation<LocationMonitor::Latitude>},
+        {FS::ALTITUDE_0, FS::ALTITUDE_1, "", WriteUnknown, ReadAltitude},
+        {FS::MANUAL_BLINK_LEFT, FS::MANUAL_BLINK_LEFT, "", WriteBlink<FS::SetManualBlinkLeft>, ReadUnknown},
+        {FS::EMOTION_LAUGH, FS::EMOTION_SLEEP, "", WriteWeight, ReadWeight},
+        {FS::FOCUS_GOAL_RIGHT_X, FS::FOCUS_GOAL_RIGHT_X, "FocusGoalRight", WriteFocus<FS::FocusGoalRight, 0>,
+         ReadFocus<FS::FocusGoalRight, 0>},
+        {FS::FOCUS_GOAL_RIGHT_Y, FS::FOCUS_GOAL_RIGHT_Y, "FocusGoalRight", WriteFocus<FS::FocusGoalRight, 1>,
+         ReadFocus<FS::FocusGoalRight, 1>},
+        {FS::MANUAL_BLINK_RIGHT, FS::MANUAL_BLINK_RIGHT, "", WriteBlink<FS::SetManualBlinkRight>, ReadUnknown},
+    };
+    static constexpr Row kUnknown{0, 127, "", WriteUnknown, ReadUnknown};
+
+    // The row of every 7-bit key, one lookup away; the rows must be in key order and not overlap.
+    static constexpr std::array<Row, 128> RowsByKey() {
+        std::array<Row, 128> byKey{};
+        byKey.fill(kUnknown);
+        int previousLast = -1;
+        for (const Row& row : kRows) {
+            if (row.first <= previousLast || row.last < row.first || row.last > 127) throw "rows overlap or are out of order";
+            for (int key = row.first; key <= row.last; ++key) byKey[static_cast<std::size_t>(key)] = row;
+            previousLast = row.last;
+        }
+        return byKey;
+    }
+    static const std::array<Row, 128> kRowsByKey;
+
+    static const Row& RowOf(std::uint8_t key) { return kRowsByKey[key & 0x7F]; }
+};
+
+constexpr std::array<CentralZeltoScript::KeyRules::Row, 128> CentralZeltoScript::KeyRules::kRowsByKey = RowsByKey();
+
 // ---- SYNC packets: writes, then reads over the same cursor, then exactly one reply.
 
-void CentralZeltoScript::HandleSyncPacket(std::uint8_t destinationType, std::span<const std::uint8_t> data, int& i) {
+void CentralZeltoScript::HandleSyncPacket(std::uint8_t destinationType, ByteReader& data) {
     if (destinationType != FaceState::Type) return;
-    if (!HandleDataFromDongle(data, i)) return;
-    const ReadSection reads = PrepareAndSendDataToDongle(data, i);
+    if (!HandleDataFromDongle(data)) return;
+    const ReadSection reads = PrepareAndSendDataToDongle(data);
     if (reads == ReadSection::Abandoned) return;
     if (reads == ReadSection::Empty) {
         DevLog("No read instructions in packet!");
@@ -270,195 +608,39 @@ void CentralZeltoScript::HandleSyncPacket(std::uint8_t destinationType, std::spa
     if (shouldSendToStorePage) engine::Platform::storeRedirect().OpenStorePage(playStoreId);
 }
 
-bool CentralZeltoScript::HandleDataFromDongle(std::span<const std::uint8_t> data, int& i) {
+bool CentralZeltoScript::HandleDataFromDongle(ByteReader& data) {
     shouldUpdateStates = false;
     shouldSendToStorePage = false;
     bool defaultGiven = false;
-    ByteReader reader(data);
 
-    while (i < static_cast<int>(data.size())) {
+    while (data.Remaining() > 0) {
+        ByteReader pair = data;  // reads ahead: data stays on the key
         std::uint8_t key = 0, value = 0;
-        reader.Read(i, key);
+        pair.ReadByte(key);
         DevLog("Key: ", key);
         if (key >= 128) {
-            DevLog("No more stuff to Write. Write packet length: ", i - 1);
+            DevLog("No more stuff to Write. Write packet length: ", static_cast<std::ptrdiff_t>(data.Position()) - 1);
             return true;
         }
-        if (!reader.Read(i + 1, value)) {
-            Abandon("write key ", key, " at payload index ", i, " has no value byte");
+        if (!pair.ReadByte(value)) {
+            Abandon("write key ", key, " at payload index ", data.Position(), " has no value byte");
             return false;
         }
         DevLog("Value: ", value);
-        if (!ApplyWrite(key, value, data, i, defaultGiven)) return false;
-        i += 2;
+        const KeyRules::Row& row = KeyRules::RowOf(key);
+        KeyRules::Write step{*this, key, value, data, defaultGiven};
+        if (!row.write(row, step)) return false;
+        // The pair after a name may be cut short: passing over it ends the section.
+        data.Skip(std::min<std::size_t>(2, data.Remaining()));
     }
     // A packet of writes alone states the whole pose: the default weighs only what it was given.
     if (!defaultGiven) FaceState::EmotionPoses.SetWeight(FaceState::EMOTION_DEFAULT, 0.0f);
     return true;
 }
 
-bool CentralZeltoScript::ApplyWrite(std::uint8_t key, std::uint8_t v, std::span<const std::uint8_t> data, int& i,
-                                    bool& defaultGiven) {
-    using FS = FaceState;
-    const auto colour = [&](FS::Colour* array, int first, const char* name) {
-        if (!array) {
-            Abandon("write key ", key, ": no ", name, " before the face state's first reset");
-            return false;
-        }
-        (*array)[static_cast<std::size_t>(key - first)] = v;
-        shouldUpdateStates = true;
-        return true;
-    };
-    const auto focus = [&](FS::FocusGoal* goal, std::size_t axis, const char* name) {
-        if (!goal) {
-            Abandon("write key ", key, ": no ", name, " before the face state's first reset");
-            return false;
-        }
-        (*goal)[axis] = axis == 0 ? MapValue(v, 0, 200, -6, 6) : MapValue(v, 0, 200, -10, 10);
-        shouldUpdateStates = true;
-        return true;
-    };
-
-    switch (key) {
-        case FS::FIRMWARE_VER_ADR:
-            if (v > FS::FirmwareVersion()) shouldSendToStorePage = true;
-            return true;
-        case FS::NAME_ADR_0: {
-            const GatheredBytes name = InsertDataIntoBytes(static_cast<int>(FS::kModuleNameLength), data, i);
-            if (!name.ok) {
-                Abandon("name write at payload index ", i, " needs ", FS::kModuleNameLength, " pairs, only ",
-                        data.size() - static_cast<std::size_t>(i), " bytes left");
-                return false;
-            }
-            std::array<char, FS::kModuleNameLength> text{};
-            for (std::size_t k = 0; k < name.count; ++k) {
-                text[k] = name.bytes[k] > 127 ? '?' : static_cast<char>(name.bytes[k]);
-            }
-            FS::SetModuleName({text.data(), name.count});
-            // The cursor stands on the pair after the name; the loop's step passes over that pair too.
-            return true;
-        }
-        case FS::RESET_COUNT_ADR_0:
-        case FS::ON_TIME_ADR_0:
-            return true;
-        case FS::COMM_FAIL:
-            FS::SetCommFail(v);
-            return true;
-        case FS::FACE_STATUS:
-            FS::SetFaceStatus(v);
-            return true;
-        case FS::EMOTION_1_2_5: {
-            FS::ResetWeights();
-            std::uint8_t chosen = FS::EMOTION_DEFAULT;
-            switch (v) {
-                case 1: chosen = FS::EMOTION_HAPPY; break;
-                case 2: chosen = FS::EMOTION_SAD; break;
-                case 3: chosen = FS::EMOTION_ANGRY; break;
-                case 4: chosen = FS::EMOTION_TIRED; break;
-                case 5: chosen = FS::EMOTION_HAPPY_SURPRISED; break;
-                case 6: chosen = FS::EMOTION_FEAR; break;
-                case 7: chosen = FS::EMOTION_DISGUST; break;
-                default: break;
-            }
-            FS::EmotionPoses.SetWeight(chosen, 1.0f);
-            shouldUpdateStates = true;
-            return true;
-        }
-        case FS::EMOTION_DEFAULT:
-            defaultGiven = true;
-            [[fallthrough]];
-        case FS::EMOTION_ANGRY:
-        case FS::EMOTION_HAPPY:
-        case FS::EMOTION_SAD:
-        case FS::EMOTION_TIRED:
-        case FS::EMOTION_SURPRISE:
-        case FS::EMOTION_FEAR:
-        case FS::EMOTION_DISGUST:
-        case FS::EMOTION_LAUGH:
-        case FS::EMOTION_TALK:
-        case FS::EMOTION_HAPPY_SURPRISED:
-        case FS::EMOTION_SHOCK_CRY:
-        case FS::EMOTION_RAGE:
-        case FS::EMOTION_SLEEP:
-            FS::EmotionPoses.SetWeight(key, MapValue(v, 0, 255, 0, 1));
-            shouldUpdateStates = true;
-            return true;
-        case FS::FOCUS_GOAL_LEFT_X: return focus(FS::FocusGoalLeft().get(), 0, "FocusGoalLeft");
-        case FS::FOCUS_GOAL_LEFT_Y: return focus(FS::FocusGoalLeft().get(), 1, "FocusGoalLeft");
-        case FS::FOCUS_GOAL_RIGHT_X: return focus(FS::FocusGoalRight().get(), 0, "FocusGoalRight");
-        case FS::FOCUS_GOAL_RIGHT_Y: return focus(FS::FocusGoalRight().get(), 1, "FocusGoalRight");
-        case FS::IRIS_COLOUR_R: case FS::IRIS_COLOUR_G: case FS::IRIS_COLOUR_B: case FS::IRIS_COLOUR_A:
-            return colour(FS::IrisColour().get(), FS::IRIS_COLOUR_R, "IrisColour");
-        case FS::EYELID_COLOUR_R: case FS::EYELID_COLOUR_G: case FS::EYELID_COLOUR_B: case FS::EYELID_COLOUR_A:
-            return colour(FS::EyelidColour().get(), FS::EYELID_COLOUR_R, "EyelidColour");
-        case FS::EYEBALL_COLOUR_R: case FS::EYEBALL_COLOUR_G: case FS::EYEBALL_COLOUR_B: case FS::EYEBALL_COLOUR_A:
-            return colour(FS::EyeballColour().get(), FS::EYEBALL_COLOUR_R, "EyeballColour");
-        case FS::PUPIL_COLOUR_R: case FS::PUPIL_COLOUR_G: case FS::PUPIL_COLOUR_B: case FS::PUPIL_COLOUR_A:
-            return colour(FS::PupilColour().get(), FS::PUPIL_COLOUR_R, "PupilColour");
-        case FS::SOUND_TO_PLAY:
-            FS::SoundToPlay = v;
-            shouldUpdateStates = true;
-            return true;
-        case FS::VIBRATE:
-            engine::Platform::sensors().Vibrate();
-            shouldUpdateStates = true;
-            return true;
-        case FS::MANUAL_BLINK_LEFT:
-            FS::SetManualBlinkLeft(MapValue(v, 1, 255, 0.5f, 2));
-            shouldUpdateStates = true;
-            return true;
-        case FS::MANUAL_BLINK_RIGHT:
-            FS::SetManualBlinkRight(MapValue(v, 1, 255, 0.5f, 2));
-            shouldUpdateStates = true;
-            return true;
-        default:
-            engine::Debug::LogWarning(LogLine("Write instruction type unknown. Key: ", key));
-            return true;
-    }
-}
-
-namespace {
-
-// The byte of a read key that is a stored value or a code and cannot fail; -1 for every other key.
-// Most read positions are these, so they skip the full dispatch below.
-int PlainReadByte(std::uint8_t key) {
-    using FS = FaceState;
-    const auto colour = [key](const std::shared_ptr<FS::Colour>& array, int first) {
-        return array ? int{(*array)[static_cast<std::size_t>(key - first)]} : -1;
-    };
-    switch (key) {
-        case FS::TYPE_ADR: return FS::Type;
-        case FS::FIRMWARE_VER_ADR: return FS::FirmwareVersion();
-        case FS::HARDWARE_VER_ADR: return FS::HardwareVersion();
-        case FS::RADIO_CHANNEL_ADR: return FS::RadioChannel();
-        case FS::RADIO_ID_ADR: return FS::RadioID();
-        case FS::BOOT_MODE_ADR: return FS::BootMode();
-        case FS::COMM_FAIL: return FS::CommFail();
-        case FS::FACE_STATUS: return FS::FaceStatus();
-        case FS::IRIS_COLOUR_R: case FS::IRIS_COLOUR_G: case FS::IRIS_COLOUR_B: case FS::IRIS_COLOUR_A:
-            return colour(FS::IrisColour(), FS::IRIS_COLOUR_R);
-        case FS::EYELID_COLOUR_R: case FS::EYELID_COLOUR_G: case FS::EYELID_COLOUR_B: case FS::EYELID_COLOUR_A:
-            return colour(FS::EyelidColour(), FS::EYELID_COLOUR_R);
-        case FS::EYEBALL_COLOUR_R: case FS::EYEBALL_COLOUR_G: case FS::EYEBALL_COLOUR_B: case FS::EYEBALL_COLOUR_A:
-            return colour(FS::EyeballColour(), FS::EYEBALL_COLOUR_R);
-        case FS::PUPIL_COLOUR_R: case FS::PUPIL_COLOUR_G: case FS::PUPIL_COLOUR_B: case FS::PUPIL_COLOUR_A:
-            return colour(FS::PupilColour(), FS::PUPIL_COLOUR_R);
-        default:
-            if (const float* weight = FS::EmotionPoses.find(key)) {
-                const float scaled = *weight * 255.0f;
-                // Truncating and then limiting to 0..255 is the same as limiting first, and stays defined.
-                if (!std::isnan(scaled)) return static_cast<int>(std::clamp(scaled, 0.0f, 255.0f));
-            }
-            return -1;
-    }
-}
-
-}  // namespace
-
-CentralZeltoScript::ReadSection CentralZeltoScript::PrepareAndSendDataToDongle(std::span<const std::uint8_t> data,
-                                                                                int& index) {
-    if (index >= static_cast<int>(data.size())) return ReadSection::Empty;
-    const std::size_t positions = data.size() - static_cast<std::size_t>(index);
+CentralZeltoScript::ReadSection CentralZeltoScript::PrepareAndSendDataToDongle(ByteReader& data) {
+    const std::size_t positions = data.Remaining();
+    if (positions == 0) return ReadSection::Empty;
     DevLog("returnData.Length: ", positions);
     if (3 + positions > kMaxPayload) {
         // The one-byte length would announce a different size than is sent; the dongle would
@@ -470,157 +652,22 @@ CentralZeltoScript::ReadSection CentralZeltoScript::PrepareAndSendDataToDongle(s
     std::array<std::uint8_t, kMaxPayload> reply;  // only the part in use is written
     const std::span<std::uint8_t> returnData(reply.data() + 3, positions);
     std::fill(returnData.begin(), returnData.end(), std::uint8_t{0});
-    ByteReader reader(data);
-    for (int p = 0; p < static_cast<int>(positions); ++p) {
-        std::uint8_t request = 0;
-        reader.Read(index + p, request);
-        const std::uint8_t key = request & 0x7F;
+    // Position p answers request byte p: one cursor walks both, and a value of k bytes moves it
+    // past the k request bytes it fills, which are not looked at as keys.
+    std::span<const std::uint8_t> requests;
+    data.ReadSpan(positions, requests);
+    for (std::size_t p = 0; p < positions; ++p) {
+        const std::uint8_t key = requests[p] & 0x7F;
         DevLog("Key: ", key);
-        if (const int plain = PlainReadByte(key); plain >= 0) {
-            returnData[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(plain);
-        } else if (!FillReadPosition(key, returnData, p)) {
-            return ReadSection::Abandoned;
-        }
+        const KeyRules::Row& row = KeyRules::RowOf(key);
+        KeyRules::Read step{*this, key, returnData, p};
+        if (!row.read(row, step)) return ReadSection::Abandoned;
     }
     reply[0] = FaceState::Type;
     reply[1] = FaceState::RadioID();
     reply[2] = FaceState::FaceStatus();
     if (!SendBytesToDongle(std::span<const std::uint8_t>(reply.data(), 3 + positions))) return ReadSection::Abandoned;
     return ReadSection::Sent;
-}
-
-bool CentralZeltoScript::FillReadPosition(std::uint8_t key, std::span<std::uint8_t> returnData, int& p) {
-    using FS = FaceState;
-    std::uint8_t& at = returnData[static_cast<std::size_t>(p)];
-
-    const auto multiByte = [&](std::span<const std::uint8_t> bytes) {
-        if (InsertBytesIntoReturnData(returnData, bytes, p)) return true;
-        Abandon("read key ", key, " needs ", bytes.size(), " positions, only ",
-                returnData.size() - static_cast<std::size_t>(p), " left");
-        return false;
-    };
-    const auto reading = [&](std::optional<std::uint8_t> byte) {
-        if (byte) {
-            at = *byte;
-            return true;
-        }
-        Abandon("read key ", key, ": the reading is not a number");
-        return false;
-    };
-    const auto encoded = [&](const EncodedValue& value, std::size_t byte) {
-        if (value.ok) {
-            at = value.bytes[byte];
-            return true;
-        }
-        Abandon("read key ", key, ": the reading is not a number");
-        return false;
-    };
-    const auto colour = [&](FS::Colour* array, int first, const char* name) {
-        if (!array) {
-            Abandon("read key ", key, ": no ", name, " before the face state's first reset");
-            return false;
-        }
-        at = (*array)[static_cast<std::size_t>(key - first)];
-        return true;
-    };
-    const auto focus = [&](FS::FocusGoal* goal, std::size_t axis, const char* name) {
-        if (!goal) {
-            Abandon("read key ", key, ": no ", name, " before the face state's first reset");
-            return false;
-        }
-        // Read back on -6..6 and -9..10, not on the ranges the write maps onto.
-        return encoded(axis == 0 ? FloatToBytes((*goal)[0], -6, 6, 1) : FloatToBytes((*goal)[1], -9, 10, 1), 0);
-    };
-    const auto acceleration = [&](float (*axis)(), std::size_t byte, const char* label) {
-        if (!encoded(FloatToBytes(axis(), -20, 20, 2), byte)) return false;
-        if (developmentLog_) DevLog(label, Hex{FloatToBytes(axis(), -20, 20, 2).view()});
-        return true;
-    };
-    const auto locationByte = [&](float degrees, std::size_t byte) {
-        at = static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(degrees) >> (8 * byte));
-        return true;
-    };
-
-    switch (key) {
-        case FS::SERIAL_NUMBER_ADR_0: {
-            constexpr std::array<std::uint8_t, 4> serial = SerialBytes();
-            return multiByte(serial);
-        }
-        case FS::NAME_ADR_0: case FS::NAME_ADR_1: case FS::NAME_ADR_2: case FS::NAME_ADR_3: case FS::NAME_ADR_4:
-        case FS::NAME_ADR_5: case FS::NAME_ADR_6: case FS::NAME_ADR_7: case FS::NAME_ADR_8: case FS::NAME_ADR_9:
-        case FS::NAME_ADR_10: case FS::NAME_ADR_11: case FS::NAME_ADR_12: case FS::NAME_ADR_13: case FS::NAME_ADR_14:
-        case FS::NAME_ADR_15: case FS::NAME_ADR_16: case FS::NAME_ADR_17: case FS::NAME_ADR_18: case FS::NAME_ADR_19: {
-            const std::string_view name = FS::ModuleName();
-            const std::size_t character = static_cast<std::size_t>(key - FS::NAME_ADR_0);
-            if (character >= name.size()) {
-                Abandon("read key ", key, " asks for character ", character, " of a module name of ", name.size(),
-                        " characters");
-                return false;
-            }
-            at = static_cast<std::uint8_t>(name[character]);
-            return true;
-        }
-        case FS::RESET_COUNT_ADR_0: return multiByte(LittleEndian16(FS::ResetCount()));
-        case FS::ON_TIME_ADR_0: return multiByte(LittleEndian16(FS::OnTime()));
-        case FS::BUTTON_PRESS_ADR_0: return multiByte(LittleEndian16(FS::ButtonPressTime()));
-        case FS::VOLTAGE_3V3_RANGE_ERROR_ADR_0: return multiByte(LittleEndian16(FS::VccRangeErrors()));
-        case FS::BATTERY_LEVEL: return reading(MetricsMonitor::BatteryPercentage());
-        case FS::BATTERY_STATUS: at = MetricsMonitor::BatteryStatus(); return true;
-        case FS::EMOTION_DEFAULT: case FS::EMOTION_ANGRY: case FS::EMOTION_HAPPY: case FS::EMOTION_SAD:
-        case FS::EMOTION_TIRED: case FS::EMOTION_SURPRISE: case FS::EMOTION_FEAR: case FS::EMOTION_DISGUST:
-        case FS::EMOTION_LAUGH: case FS::EMOTION_TALK: case FS::EMOTION_HAPPY_SURPRISED: case FS::EMOTION_SHOCK_CRY:
-        case FS::EMOTION_RAGE: case FS::EMOTION_SLEEP:
-            Abandon("read key ", key, ": the weight is not a number");  // a number was answered above
-            return false;
-        case FS::FOCUS_GOAL_LEFT_X: return focus(FS::FocusGoalLeft().get(), 0, "FocusGoalLeft");
-        case FS::FOCUS_GOAL_LEFT_Y: return focus(FS::FocusGoalLeft().get(), 1, "FocusGoalLeft");
-        case FS::FOCUS_GOAL_RIGHT_X: return focus(FS::FocusGoalRight().get(), 0, "FocusGoalRight");
-        case FS::FOCUS_GOAL_RIGHT_Y: return focus(FS::FocusGoalRight().get(), 1, "FocusGoalRight");
-        case FS::ORIENTATION_CURRENT: at = MetricsMonitor::ScreenOrientation(); return true;
-        case FS::COMPASS_CURRENT_0: case FS::COMPASS_CURRENT_1:
-            return encoded(FloatToBytes(MetricsMonitor::Compass(), 0, 360, 2),
-                           static_cast<std::size_t>(key - FS::COMPASS_CURRENT_0));
-        case FS::ACCELERATION_X_0: case FS::ACCELERATION_X_1:
-            return acceleration(&MetricsMonitor::AccelerationX, key - FS::ACCELERATION_X_0, "Float2Bytes, X: ");
-        case FS::ACCELERATION_Y_0: case FS::ACCELERATION_Y_1:
-            return acceleration(&MetricsMonitor::AccelerationY, key - FS::ACCELERATION_Y_0, "Float2Bytes, Y: ");
-        case FS::ACCELERATION_Z_0: case FS::ACCELERATION_Z_1:
-            return acceleration(&MetricsMonitor::AccelerationZ, key - FS::ACCELERATION_Z_0, "Float2Bytes, Z: ");
-        case FS::USER_ACCELERATION_X_0: case FS::USER_ACCELERATION_X_1:
-            return encoded(FloatToBytes(MetricsMonitor::UserAccelerationX(), -20, 20, 2),
-                           static_cast<std::size_t>(key - FS::USER_ACCELERATION_X_0));
-        case FS::USER_ACCELERATION_Y_0: case FS::USER_ACCELERATION_Y_1:
-            return encoded(FloatToBytes(MetricsMonitor::UserAccelerationY(), -20, 20, 2),
-                           static_cast<std::size_t>(key - FS::USER_ACCELERATION_Y_0));
-        case FS::USER_ACCELERATION_Z_0: case FS::USER_ACCELERATION_Z_1:
-            return encoded(FloatToBytes(MetricsMonitor::UserAccelerationZ(), -20, 20, 2),
-                           static_cast<std::size_t>(key - FS::USER_ACCELERATION_Z_0));
-        case FS::IRIS_COLOUR_R: case FS::IRIS_COLOUR_G: case FS::IRIS_COLOUR_B: case FS::IRIS_COLOUR_A:
-            return colour(FS::IrisColour().get(), FS::IRIS_COLOUR_R, "IrisColour");
-        case FS::EYELID_COLOUR_R: case FS::EYELID_COLOUR_G: case FS::EYELID_COLOUR_B: case FS::EYELID_COLOUR_A:
-            return colour(FS::EyelidColour().get(), FS::EYELID_COLOUR_R, "EyelidColour");
-        case FS::EYEBALL_COLOUR_R: case FS::EYEBALL_COLOUR_G: case FS::EYEBALL_COLOUR_B: case FS::EYEBALL_COLOUR_A:
-            return colour(FS::EyeballColour().get(), FS::EYEBALL_COLOUR_R, "EyeballColour");
-        case FS::PUPIL_COLOUR_R: case FS::PUPIL_COLOUR_G: case FS::PUPIL_COLOUR_B: case FS::PUPIL_COLOUR_A:
-            return colour(FS::PupilColour().get(), FS::PUPIL_COLOUR_R, "PupilColour");
-        case FS::CURRENT_TOUCH_COUNT: at = UserInputMonitor::CurrentTouchCount(); return true;
-        case FS::CURRENT_TAP_PRESSURE: return reading(UserInputMonitor::TouchPressure(0));
-        case FS::CURRENT_TAP_POSITION_X: return reading(UserInputMonitor::TouchPosition(0, true));
-        case FS::CURRENT_TAP_POSITION_Y: return reading(UserInputMonitor::TouchPosition(0, false));
-        case FS::LONGITUDE_0: case FS::LONGITUDE_1: case FS::LONGITUDE_2: case FS::LONGITUDE_3:
-            LocationMonitor::StartLocationServices();
-            return locationByte(LocationMonitor::Longitude(), static_cast<std::size_t>(key - FS::LONGITUDE_0));
-        case FS::LATITUDE_0: case FS::LATITUDE_1: case FS::LATITUDE_2: case FS::LATITUDE_3:
-            LocationMonitor::StartLocationServices();
-            return locationByte(LocationMonitor::Latitude(), static_cast<std::size_t>(key - FS::LATITUDE_0));
-        case FS::ALTITUDE_0: case FS::ALTITUDE_1:
-            LocationMonitor::StartLocationServices();
-            return encoded(DoubleToBytes(static_cast<double>(LocationMonitor::Altitude()), -11000, 9000, 2),
-                           static_cast<std::size_t>(key - FS::ALTITUDE_0));
-        default:
-            engine::Debug::LogWarning(LogLine("Read instruction type unknown. Key: ", key));
-            return true;
-    }
 }
 
 // ---- Sending.
@@ -699,27 +746,24 @@ float CentralZeltoScript::MapValue(std::uint8_t In, float leftMin, float leftMax
     return scaled + rightMin;
 }
 
-CentralZeltoScript::GatheredBytes CentralZeltoScript::InsertDataIntoBytes(int desiredDataSize,
-                                                                          std::span<const std::uint8_t> data, int& i) {
+CentralZeltoScript::GatheredBytes CentralZeltoScript::InsertDataIntoBytes(int desiredDataSize, ByteReader& data) {
     GatheredBytes result;
     if (desiredDataSize < 0 || static_cast<std::size_t>(desiredDataSize) > result.bytes.size()) return result;
-    ByteReader reader(data);
-    int cursor = i;
-    for (int j = 0; j < desiredDataSize; ++j) {
-        if (!reader.Read(cursor + 1, result.bytes[static_cast<std::size_t>(j)])) return result;
-        cursor += 2;
+    ByteReader pairs = data;  // data moves only when every pair is there
+    for (std::size_t j = 0; j < static_cast<std::size_t>(desiredDataSize); ++j) {
+        if (!pairs.Skip(1) || !pairs.ReadByte(result.bytes[j])) return result;
     }
     result.count = static_cast<std::size_t>(desiredDataSize);
     result.ok = true;
-    i = cursor;
+    data = pairs;
     return result;
 }
 
 bool CentralZeltoScript::InsertBytesIntoReturnData(std::span<std::uint8_t> returnData,
-                                                   std::span<const std::uint8_t> insertBytes, int& i) {
-    if (i < 0 || static_cast<std::size_t>(i) + insertBytes.size() > returnData.size()) return false;
-    std::copy(insertBytes.begin(), insertBytes.end(), returnData.begin() + i);
-    i += static_cast<int>(insertBytes.size()) - 1;
+                                                   std::span<const std::uint8_t> insertBytes, std::size_t& i) {
+    if (insertBytes.empty() || i > returnData.size() || insertBytes.size() > returnData.size() - i) return false;
+    std::copy(insertBytes.begin(), insertBytes.end(), returnData.begin() + static_cast<std::ptrdiff_t>(i));
+    i += insertBytes.size() - 1;
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "ble/ByteReader.h"
 #include "ble/CodecBytes.h"
 #include "ble/HexText.h"
 #include "ble/LinkShell.h"
@@ -98,11 +99,12 @@ private:
     using GatheredBytes = CodecBytes<20>;
 
     static float MapValue(std::uint8_t In, float leftMin, float leftMax, float rightMin, float rightMax);
-    // The values of desiredDataSize consecutive pairs from i on; i ends on the key after them.
-    static GatheredBytes InsertDataIntoBytes(int desiredDataSize, std::span<const std::uint8_t> data, int& i);
+    // The values of desiredDataSize consecutive pairs, data standing on the first one's key; data
+    // ends on the key after them, or stays where it was when they are not all there.
+    static GatheredBytes InsertDataIntoBytes(int desiredDataSize, ByteReader& data);
     // Copies insertBytes to returnData from i on; i ends on the last byte written.
     static bool InsertBytesIntoReturnData(std::span<std::uint8_t> returnData, std::span<const std::uint8_t> insertBytes,
-                                          int& i);
+                                          std::size_t& i);
     static bool IsUUIDEqual(std::string_view first, std::string_view second);
 
     // The connection handshake (the radio's handlers).
@@ -121,12 +123,13 @@ private:
     // Frames inData and writes it to address (SendBytesToDongle writes to the connected one).
     bool SendBytesTo(std::string_view address, std::span<const std::uint8_t> inData);
 
-    void HandleSyncPacket(std::uint8_t destinationType, std::span<const std::uint8_t> data, int& i);
-    bool HandleDataFromDongle(std::span<const std::uint8_t> data, int& i);               // false: abandoned
-    bool ApplyWrite(std::uint8_t key, std::uint8_t value, std::span<const std::uint8_t> data, int& i,
-                    bool& defaultGiven);
-    ReadSection PrepareAndSendDataToDongle(std::span<const std::uint8_t> data, int& index);
-    bool FillReadPosition(std::uint8_t key, std::span<std::uint8_t> returnData, int& p);  // false: abandoned
+    // What each state address does on a write and on a read, written once (the .cpp).
+    struct KeyRules;
+
+    // The reader stands on the byte after the packet code; the writes and then the reads move it on.
+    void HandleSyncPacket(std::uint8_t destinationType, ByteReader& data);
+    bool HandleDataFromDongle(ByteReader& data);  // false: abandoned; else data stands on the first read
+    ReadSection PrepareAndSendDataToDongle(ByteReader& data);
 
     // A notification is at most 4 + 255 bytes; the record keeps up to the largest BLE value.
     static constexpr std::size_t kMaxRecordedNotification = 512;

@@ -5,10 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -18,8 +23,13 @@ namespace {
 // anything beyond this tolerance is a typo, not rounding.
 constexpr double kUnitTolerance = 1e-3;
 
-// Deeper nesting than any clip needs; the limit keeps hostile input from exhausting the stack.
-constexpr int kMaxDepth = 32;
+// Deeper nesting than any clip needs; the limit keeps hostile input from using memory without end.
+constexpr std::size_t kMaxDepth = 32;
+
+// Times and lengths are kept as float: a larger number cannot be converted at all.
+constexpr double kMaxFloat = std::numeric_limits<float>::max();
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Position {
     int line = 1;
@@ -36,12 +46,11 @@ struct Value {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
     Position at;
-    bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<Value> items;                           // Array
-    std::string key;                                    // its name, when it is an object's member
-    std::vector<Value> members;                         // Object, in file order
+    std::vector<Value> items;    // Array
+    std::string key;             // its name, when it is an object's member
+    std::vector<Value> members;  // Object, in file order
 };
 
 const char* KindName(Value::Kind k) {
@@ -63,267 +72,403 @@ std::string Describe(char c) {
     return std::string("byte 0x") + hex[u >> 4] + hex[u & 15];
 }
 
-class JsonReader {
-public:
-    explicit JsonReader(std::string_view text) : text_(text) {
-        if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
-    }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNumberChar(char c) { return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
-    Value ReadDocument() {
-        SkipSpace();
-        if (AtEnd()) Fail("the file is empty");
-        Value v = ReadValue(0);
-        SkipSpace();
-        if (!AtEnd()) Fail("unexpected " + Describe(Peek()) + " after the end of the top-level value");
-        return v;
+// Lines and columns of byte offsets into the text (after a byte-order mark, which takes no
+// column). Offsets are asked for mostly in rising order, so the count goes on from the last one.
+class Lines {
+public:
+    explicit Lines(std::string_view text, std::size_t start) : text_(text), start_(start), offset_(start) {}
+
+    Position At(std::size_t offset) {
+        if (offset < offset_) {
+            offset_ = start_;
+            here_ = {};
+        }
+        for (; offset_ < offset && offset_ < text_.size(); ++offset_) {
+            if (text_[offset_] == '\n') {
+                ++here_.line;
+                here_.column = 1;
+            } else {
+                ++here_.column;
+            }
+        }
+        return here_;
     }
 
 private:
-    bool AtEnd() const { return pos_ >= text_.size(); }
-    char Peek() const { return text_[pos_]; }
+    std::string_view text_;
+    std::size_t start_;
+    std::size_t offset_;
+    Position here_;
+};
 
-    void Advance() {
-        if (text_[pos_] == '\n') {
-            ++here_.line;
-            here_.column = 1;
-        } else {
-            ++here_.column;
+// Hands the library the text one byte at a time and counts what it has taken, so each event
+// can be placed in the text: the library's events carry no positions of their own.
+class CountingIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator(const char* at, std::size_t* taken) : at_(at), taken_(taken) {}
+    reference operator*() const { return *at_; }
+    CountingIterator& operator++() {
+        ++at_;
+        ++*taken_;
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+    bool operator!=(const CountingIterator& other) const { return at_ != other.at_; }
+
+private:
+    const char* at_;
+    std::size_t* taken_;
+};
+
+// Builds the value tree from the library's events with the position of every value, and
+// applies the checks the library does not make: duplicate members and the nesting limit. When
+// the library refuses the text, Diagnose says what is wrong in the clip format's words, from
+// where the last accepted token ended and what the parser was in the middle of.
+class ClipSax : public nlohmann::json_sax<nlohmann::json> {
+public:
+    ClipSax(std::string_view text, std::size_t start) : text_(text), lines_(text, start), lastEnd_(start) {}
+
+    std::size_t taken = 0;  // bytes the library has read, lookahead included
+
+    bool null() override { return Literal(Value::Kind::Null, 4); }
+    bool boolean(bool val) override { return Literal(Value::Kind::Bool, val ? 4 : 5); }
+    bool number_integer(number_integer_t val) override { return Number(static_cast<double>(val)); }
+    bool number_unsigned(number_unsigned_t val) override { return Number(static_cast<double>(val)); }
+    bool number_float(number_float_t val, const string_t&) override { return Number(val); }
+    bool string(string_t& val) override {
+        Value v;
+        v.kind = Value::Kind::String;
+        v.at = lines_.At(StringStart());
+        v.text = std::move(val);
+        lastEnd_ = taken;
+        return Add(std::move(v));
+    }
+    bool binary(binary_t&) override { return false; }  // not produced by the text parser
+
+    bool start_object(std::size_t) override { return Open(Value::Kind::Object); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(Value::Kind::Array); }
+    bool end_array() override { return Close(); }
+
+    bool key(string_t& val) override {
+        Frame& top = frames_.back();
+        const std::size_t start = StringStart();
+        lastEnd_ = taken;
+        top.phase = Phase::AfterKey;
+        if (!top.keys.insert(val).second) {
+            fault_ = Fault{lines_.At(start), "member '" + val + "' appears twice"};
+            return false;
         }
-        ++pos_;
+        top.pendingKey = std::move(val);
+        return true;
     }
 
-    [[noreturn]] void Fail(std::string what) const { throw Fault{here_, std::move(what)}; }
-    [[noreturn]] void FailAt(Position at, std::string what) const { throw Fault{at, std::move(what)}; }
-
-    void SkipSpace() {
-        while (!AtEnd()) {
-            const char c = Peek();
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-            Advance();
-        }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+        libraryFaultAt_ = position == 0 ? 0 : position - 1;
+        libraryFault_ = e.what();
+        return false;
     }
 
-    void Expect(char c, const char* context) {
-        if (AtEnd()) Fail(std::string("unexpected end of file, expected '") + c + "' " + context);
-        if (Peek() != c) Fail(std::string("expected '") + c + "' " + context + ", found " + Describe(Peek()));
-        Advance();
-    }
-
-    Value ReadValue(int depth) {
-        if (AtEnd()) Fail("unexpected end of file, expected a value");
-        const char c = Peek();
-        switch (c) {
-            case '{': return ReadObject(depth);
-            case '[': return ReadArray(depth);
-            case '"': {
-                Value v;
-                v.kind = Value::Kind::String;
-                v.at = here_;
-                v.text = ReadString();
-                return v;
+    // The fault of a refused text.
+    Fault Diagnose() {
+        if (fault_) return *fault_;
+        std::size_t p = lastEnd_;
+        for (;;) {
+            p = SkipSpace(p);
+            const bool end = p >= text_.size();
+            const char c = end ? '\0' : text_[p];
+            if (frames_.empty()) {
+                if (!rootDone_) return end ? At(p, "the file is empty") : DiagnoseValue(p);
+                if (!end && LeadingZero(p)) return At(p, "numbers do not start with 0 followed by more digits");
+                return At(p, "unexpected " + Describe(c) + " after the end of the top-level value");
             }
-            case 't': return ReadWord("true", Value::Kind::Bool, true);
-            case 'f': return ReadWord("false", Value::Kind::Bool, false);
-            case 'n': return ReadWord("null", Value::Kind::Null, false);
-            default:
-                if (c == '-' || (c >= '0' && c <= '9')) return ReadNumber();
-                Fail("expected a value, found " + Describe(c));
+            Frame& top = frames_.back();
+            const bool object = top.value.kind == Value::Kind::Object;
+            switch (top.phase) {
+                case Phase::AfterOpen:
+                case Phase::AfterComma:
+                    if (object) {
+                        if (end) return Fault{top.value.at, "an object that starts here is never closed"};
+                        if (c == '}') return At(p, "a trailing comma before '}'");
+                        if (c != '"') return At(p, "expected a member name in double quotes, found " + Describe(c));
+                        return DiagnoseString(p);
+                    }
+                    if (top.phase == Phase::AfterComma && !end && c == ']') return At(p, "a trailing comma before ']'");
+                    return DiagnoseValue(p);
+                case Phase::AfterKey:
+                    if (end) return At(p, "unexpected end of file, expected ':' after a member name");
+                    if (c != ':') return At(p, "expected ':' after a member name, found " + Describe(c));
+                    return DiagnoseValue(SkipSpace(p + 1));
+                case Phase::AfterValue:
+                    if (end) {
+                        return Fault{top.value.at, object ? "an object that starts here is never closed"
+                                                          : "an array that starts here is never closed"};
+                    }
+                    if (c == ',') {
+                        top.phase = Phase::AfterComma;
+                        ++p;
+                        continue;
+                    }
+                    if (LeadingZero(p)) return At(p, "numbers do not start with 0 followed by more digits");
+                    return At(p, object ? "expected ',' or '}' after an object member, found " + Describe(c)
+                                        : "expected ',' or ']' after an array element, found " + Describe(c));
+            }
         }
     }
 
-    Value ReadWord(std::string_view word, Value::Kind kind, bool boolean) {
+    Value TakeRoot() { return std::move(root_); }
+
+private:
+    enum class Phase { AfterOpen, AfterKey, AfterValue, AfterComma };
+    struct Frame {
+        Value value;
+        Phase phase = Phase::AfterOpen;
+        std::set<std::string, std::less<>> keys;  // objects
+        std::string pendingKey;
+    };
+
+    bool Literal(Value::Kind kind, std::size_t length) {
         Value v;
         v.kind = kind;
-        v.at = here_;
-        v.boolean = boolean;
-        if (text_.substr(pos_, word.size()) != word) Fail("expected a value, found " + Describe(Peek()));
-        for (std::size_t i = 0; i < word.size(); ++i) Advance();
-        return v;
+        v.at = lines_.At(taken - length);
+        lastEnd_ = taken;
+        return Add(std::move(v));
     }
 
-    Value ReadNumber() {
+    bool Number(double number) {
+        // The library has read one byte past the number unless the text ends there; that byte
+        // may itself look like part of a number, but what comes before a number never does.
+        std::size_t start = taken;
+        if (start > 0 && !IsNumberChar(text_[start - 1])) --start;
+        while (start > 0 && IsNumberChar(text_[start - 1])) --start;
+        const std::size_t end = NumberEnd(start);
         Value v;
         v.kind = Value::Kind::Number;
-        v.at = here_;
-        const std::size_t start = pos_;
-        auto digit = [&] { return !AtEnd() && Peek() >= '0' && Peek() <= '9'; };
-        if (Peek() == '-') Advance();
-        if (!digit()) Fail("a number needs a digit here");
-        if (Peek() == '0') {
-            Advance();
-            if (digit()) Fail("numbers do not start with 0 followed by more digits");
+        v.at = lines_.At(start);
+        v.number = number;
+        lastEnd_ = end;
+        lastNumber_ = {start, end};
+        // Too small to tell from 0 is as out of range as too large.
+        double exact = 0;
+        const auto [ptr, ec] = std::from_chars(text_.data() + start, text_.data() + end, exact);
+        if (ec != std::errc{} || ptr != text_.data() + end || !std::isfinite(exact)) {
+            fault_ = Fault{v.at, "number " + std::string(text_.substr(start, end - start)) + " is out of range"};
+            return false;
+        }
+        return Add(std::move(v));
+    }
+
+    bool Open(Value::Kind kind) {
+        const std::size_t start = taken - 1;
+        if (frames_.size() >= kMaxDepth) {
+            fault_ = Fault{lines_.At(start), "nested too deeply"};
+            return false;
+        }
+        Frame frame;
+        frame.value.kind = kind;
+        frame.value.at = lines_.At(start);
+        frames_.push_back(std::move(frame));
+        lastEnd_ = taken;
+        return true;
+    }
+
+    bool Close() {
+        Value v = std::move(frames_.back().value);
+        frames_.pop_back();
+        lastEnd_ = taken;
+        return Add(std::move(v));
+    }
+
+    bool Add(Value v) {
+        if (frames_.empty()) {
+            root_ = std::move(v);
+            rootDone_ = true;
+            return true;
+        }
+        Frame& top = frames_.back();
+        top.phase = Phase::AfterValue;
+        if (top.value.kind == Value::Kind::Object) {
+            v.key = std::move(top.pendingKey);
+            top.value.members.push_back(std::move(v));
         } else {
-            while (digit()) Advance();
+            top.value.items.push_back(std::move(v));
         }
-        if (!AtEnd() && Peek() == '.') {
-            Advance();
-            if (!digit()) Fail("a number needs a digit after '.'");
-            while (digit()) Advance();
-        }
-        if (!AtEnd() && (Peek() == 'e' || Peek() == 'E')) {
-            Advance();
-            if (!AtEnd() && (Peek() == '+' || Peek() == '-')) Advance();
-            if (!digit()) Fail("a number needs a digit in its exponent");
-            while (digit()) Advance();
-        }
-        const char* first = text_.data() + start;
-        const char* last = text_.data() + pos_;
-        const auto [ptr, ec] = std::from_chars(first, last, v.number);
-        if (ec != std::errc{} || ptr != last || !std::isfinite(v.number)) {
-            FailAt(v.at, "number " + std::string(first, last) + " is out of range");
-        }
-        return v;
+        return true;
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+    // The opening quote of the string token that ends just before taken.
+    std::size_t StringStart() const {
+        for (std::size_t q = taken - 1; q-- > 0;) {
+            if (text_[q] != '"') continue;
+            std::size_t backslashes = 0;
+            while (backslashes < q && text_[q - 1 - backslashes] == '\\') ++backslashes;
+            if (backslashes % 2 == 0) return q;
+        }
+        return 0;
+    }
+
+    // Where a well-formed number starting at start ends.
+    std::size_t NumberEnd(std::size_t p) const {
+        const auto digits = [&] {
+            while (p < text_.size() && IsDigit(text_[p])) ++p;
+        };
+        if (p < text_.size() && text_[p] == '-') ++p;
+        if (p < text_.size() && text_[p] == '0') {
+            ++p;
         } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            digits();
         }
+        if (p + 1 < text_.size() && text_[p] == '.' && IsDigit(text_[p + 1])) {
+            ++p;
+            digits();
+        }
+        if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
+            std::size_t q = p + 1;
+            if (q < text_.size() && (text_[q] == '+' || text_[q] == '-')) ++q;
+            if (q < text_.size() && IsDigit(text_[q])) {
+                p = q;
+                digits();
+            }
+        }
+        return p;
     }
 
-    std::uint32_t ReadHex4() {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (AtEnd()) Fail("unexpected end of file in a \\u escape");
-            const char c = Peek();
-            std::uint32_t d;
-            if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
-            else Fail("a \\u escape needs four hexadecimal digits, found " + Describe(c));
-            v = v * 16 + d;
-            Advance();
-        }
-        return v;
+    std::size_t SkipSpace(std::size_t p) const {
+        while (p < text_.size() && IsSpace(text_[p])) ++p;
+        return p;
     }
 
-    std::string ReadString() {
-        const Position start = here_;
-        Advance();  // the opening quote
-        std::string out;
+    // A digit right after a number that is a lone 0: the library reads "01" as two numbers.
+    bool LeadingZero(std::size_t p) const {
+        if (p != lastEnd_ || p != lastNumber_.second || !IsDigit(text_[p])) return false;
+        const std::string_view number = text_.substr(lastNumber_.first, p - lastNumber_.first);
+        return number == "0" || number == "-0";
+    }
+
+    Fault At(std::size_t offset, std::string what) { return Fault{lines_.At(offset), std::move(what)}; }
+
+    Fault DiagnoseValue(std::size_t p) {
+        if (p >= text_.size()) return At(p, "unexpected end of file, expected a value");
+        const char c = text_[p];
+        if (c == '"') return DiagnoseString(p);
+        if (c == '-' || IsDigit(c)) return DiagnoseNumber(p);
+        for (std::string_view word : {"true", "false", "null"}) {
+            if (c == word[0] && text_.substr(p, word.size()) != word) return At(p, "expected a value, found " + Describe(c));
+        }
+        if (c != '{' && c != '[' && c != 't' && c != 'f' && c != 'n') return At(p, "expected a value, found " + Describe(c));
+        return LibraryFault();
+    }
+
+    Fault DiagnoseNumber(std::size_t p) {
+        const std::size_t start = p;
+        const auto digit = [&] { return p < text_.size() && IsDigit(text_[p]); };
+        if (text_[p] == '-') ++p;
+        if (!digit()) return At(p, "a number needs a digit here");
+        if (text_[p] == '0') {
+            ++p;
+            if (digit()) return At(p, "numbers do not start with 0 followed by more digits");
+        } else {
+            while (digit()) ++p;
+        }
+        if (p < text_.size() && text_[p] == '.') {
+            ++p;
+            if (!digit()) return At(p, "a number needs a digit after '.'");
+            while (digit()) ++p;
+        }
+        if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
+            ++p;
+            if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) ++p;
+            if (!digit()) return At(p, "a number needs a digit in its exponent");
+            while (digit()) ++p;
+        }
+        // Well formed, so refused for its size.
+        return At(start, "number " + std::string(text_.substr(start, p - start)) + " is out of range");
+    }
+
+    Fault DiagnoseString(std::size_t start) {
+        std::size_t p = start + 1;
+        const auto hex4 = [&]() -> std::optional<Fault> {
+            std::uint32_t v = 0;
+            for (int i = 0; i < 4; ++i, ++p) {
+                if (p >= text_.size()) return At(p, "unexpected end of file in a \\u escape");
+                const char c = text_[p];
+                if (c >= '0' && c <= '9') v = v * 16 + static_cast<std::uint32_t>(c - '0');
+                else if (c >= 'a' && c <= 'f') v = v * 16 + static_cast<std::uint32_t>(c - 'a' + 10);
+                else if (c >= 'A' && c <= 'F') v = v * 16 + static_cast<std::uint32_t>(c - 'A' + 10);
+                else return At(p, "a \\u escape needs four hexadecimal digits, found " + Describe(c));
+            }
+            escaped = v;
+            return std::nullopt;
+        };
         for (;;) {
-            if (AtEnd()) FailAt(start, "a string that starts here is never closed");
-            const char c = Peek();
-            if (c == '"') {
-                Advance();
-                return out;
-            }
-            if (static_cast<unsigned char>(c) < 0x20) Fail("a control character (" + Describe(c) + ") inside a string");
-            if (c != '\\') {
-                out += c;
-                Advance();
-                continue;
-            }
-            Advance();
-            if (AtEnd()) FailAt(start, "a string that starts here is never closed");
-            const char e = Peek();
-            Advance();
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    std::uint32_t cp = ReadHex4();
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        if (text_.substr(pos_, 2) != "\\u") Fail("a high surrogate escape must be followed by a low one");
-                        Advance();
-                        Advance();
-                        const std::uint32_t low = ReadHex4();
-                        if (low < 0xDC00 || low > 0xDFFF) Fail("a high surrogate escape must be followed by a low one");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        Fail("a low surrogate escape without a high one before it");
-                    }
-                    AppendUtf8(out, cp);
-                    break;
-                }
-                default: Fail("unknown escape \\" + std::string(1, e));
+            if (p >= text_.size()) return At(start, "a string that starts here is never closed");
+            const char c = text_[p];
+            if (c == '"') return LibraryFault();  // well formed: not valid UTF-8, then
+            if (static_cast<unsigned char>(c) < 0x20) return At(p, "a control character (" + Describe(c) + ") inside a string");
+            ++p;
+            if (c != '\\') continue;
+            if (p >= text_.size()) return At(start, "a string that starts here is never closed");
+            const char e = text_[p++];
+            if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) continue;
+            if (e != 'u') return At(p, "unknown escape \\" + std::string(1, e));
+            if (auto fault = hex4()) return *fault;
+            if (escaped >= 0xD800 && escaped <= 0xDBFF) {
+                if (text_.substr(p, 2) != "\\u") return At(p, "a high surrogate escape must be followed by a low one");
+                p += 2;
+                if (auto fault = hex4()) return *fault;
+                if (escaped < 0xDC00 || escaped > 0xDFFF) return At(p, "a high surrogate escape must be followed by a low one");
+            } else if (escaped >= 0xDC00 && escaped <= 0xDFFF) {
+                return At(p, "a low surrogate escape without a high one before it");
             }
         }
     }
 
-    Value ReadArray(int depth) {
-        if (depth >= kMaxDepth) Fail("nested too deeply");
-        Value v;
-        v.kind = Value::Kind::Array;
-        v.at = here_;
-        Advance();
-        SkipSpace();
-        if (!AtEnd() && Peek() == ']') {
-            Advance();
-            return v;
-        }
-        for (;;) {
-            SkipSpace();
-            if (!AtEnd() && Peek() == ']') Fail("a trailing comma before ']'");
-            v.items.push_back(ReadValue(depth + 1));
-            SkipSpace();
-            if (AtEnd()) FailAt(v.at, "an array that starts here is never closed");
-            if (Peek() == ']') {
-                Advance();
-                return v;
-            }
-            Expect(',', "or ']' after an array element");
-        }
-    }
-
-    Value ReadObject(int depth) {
-        if (depth >= kMaxDepth) Fail("nested too deeply");
-        Value v;
-        v.kind = Value::Kind::Object;
-        v.at = here_;
-        Advance();
-        SkipSpace();
-        if (!AtEnd() && Peek() == '}') {
-            Advance();
-            return v;
-        }
-        std::set<std::string, std::less<>> seen;
-        for (;;) {
-            SkipSpace();
-            if (AtEnd()) FailAt(v.at, "an object that starts here is never closed");
-            if (Peek() == '}') Fail("a trailing comma before '}'");
-            if (Peek() != '"') Fail("expected a member name in double quotes, found " + Describe(Peek()));
-            const Position keyAt = here_;
-            std::string key = ReadString();
-            if (!seen.insert(key).second) FailAt(keyAt, "member '" + key + "' appears twice");
-            SkipSpace();
-            Expect(':', "after a member name");
-            SkipSpace();
-            Value member = ReadValue(depth + 1);
-            member.key = std::move(key);
-            v.members.push_back(std::move(member));
-            SkipSpace();
-            if (AtEnd()) FailAt(v.at, "an object that starts here is never closed");
-            if (Peek() == '}') {
-                Advance();
-                return v;
-            }
-            Expect(',', "or '}' after an object member");
-        }
+    // What the library said, where it said it, for a fault the checks above do not name.
+    Fault LibraryFault() {
+        std::string what = libraryFault_;
+        if (const std::size_t colon = what.find(": "); colon != std::string::npos) what.erase(0, colon + 2);
+        if (const std::size_t lastRead = what.find("; last read"); lastRead != std::string::npos) what.erase(lastRead);
+        return At(libraryFaultAt_, what.empty() ? "not a JSON text" : what);
     }
 
     std::string_view text_;
-    std::size_t pos_ = 0;
-    Position here_;
+    Lines lines_;
+    std::vector<Frame> frames_;
+    Value root_;
+    bool rootDone_ = false;
+    std::size_t lastEnd_;
+    std::pair<std::size_t, std::size_t> lastNumber_{0, 0};  // start and end of the last number
+    std::uint32_t escaped = 0;
+    std::optional<Fault> fault_;
+    std::size_t libraryFaultAt_ = 0;
+    std::string libraryFault_;
 };
+
+Value ReadDocument(std::string_view text) {
+    const std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+    ClipSax sax(text, start);
+    // The library skips the byte-order mark itself, and only one.
+    CountingIterator first(text.data(), &sax.taken), last(text.data() + text.size(), &sax.taken);
+    if (!nlohmann::json::sax_parse(first, last, &sax, nlohmann::json::input_format_t::json, true, false)) {
+        throw sax.Diagnose();
+    }
+    return sax.TakeRoot();
+}
 
 // ---- the clip's shape --------------------------------------------------------------------
 
@@ -375,6 +520,7 @@ AnimationClipRef BuildClip(const Value& root) {
 
     Require(*length, Value::Kind::Number, "'length'");
     if (length->number < 0) throw Fault{length->at, "'length' must not be negative"};
+    if (length->number > kMaxFloat) throw Fault{length->at, "'length' of " + Number(length->number) + " s is too long"};
     clip->length = static_cast<float>(length->number);
 
     Require(*tracks, Value::Kind::Array, "'tracks'");
@@ -405,7 +551,8 @@ AnimationClipRef BuildClip(const Value& root) {
             for (const Value& n : key.items) Require(n, Value::Kind::Number, "every entry of " + keyName);
             const double time = key.items[0].number;
             if (time < 0) throw Fault{key.items[0].at, keyName + " has a negative time"};
-            if (static_cast<float>(time) > clip->length) {
+            // The length is a float, so a time beyond the float range is past it too.
+            if (time > kMaxFloat || static_cast<float>(time) > clip->length) {
                 throw Fault{key.items[0].at, keyName + " at " + Number(time) + " s is past the clip's length of " +
                                                  Number(length->number) + " s"};
             }
@@ -433,9 +580,7 @@ AnimationClipRef BuildClip(const Value& root) {
 
 ClipParseResult ParseClip(std::string_view text, std::string_view source) {
     try {
-        JsonReader reader(text);
-        const Value root = reader.ReadDocument();
-        return {BuildClip(root), {}};
+        return {BuildClip(ReadDocument(text)), {}};
     } catch (const Fault& f) {
         return {nullptr, std::string(source) + ": line " + std::to_string(f.at.line) + ", column " +
                              std::to_string(f.at.column) + ": " + f.what};

@@ -542,6 +542,29 @@ TEST_F(LinkTest, ANameWriteTakesTwentyValuesAndPassesOverThePairAfterThem) {
     EXPECT_EQ(Reply(Hex("8A 8B 9D 96")), (Bytes{5, 1, 0, 'Z', 'e', '!', '?'}));
 }
 
+// The pair passed over after a name may be missing or cut short: the write section then ends
+// cleanly, and a read key in that place is passed over too.
+TEST_F(LinkTest, ANameWriteAtTheEndOfThePacketEndsTheWrites) {
+    Bytes name;
+    for (int k = 0; k < 20; ++k) name.insert(name.end(), {static_cast<std::uint8_t>(10 + k), static_cast<std::uint8_t>('a' + k)});
+    const struct {
+        const char* what;
+        Bytes after;
+    } cases[] = {{"nothing after", {}}, {"half a pair after", {0x28}}, {"a read key after", {0x84}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceState::ResetState();
+        FaceState::EmotionPoses.SetWeight(FaceState::EMOTION_DEFAULT, 1.0f);
+        Bytes instructions = name;
+        instructions.insert(instructions.end(), c.after.begin(), c.after.end());
+        testsupport::LogCapture log;
+        EXPECT_EQ(Reply(instructions), (Bytes{5, 1, 0}));  // the header alone: no read was taken
+        EXPECT_EQ(FaceState::ModuleName(), "abcdefghijklmnopqrst");
+        EXPECT_EQ(*FaceState::EmotionPoses.find(FaceState::EMOTION_DEFAULT), 0.0f);
+        EXPECT_TRUE(log.messages().empty());
+    }
+}
+
 // ---- Read instructions
 
 TEST_F(LinkTest, ReadInstructionsAnswerPositionForPosition) {

@@ -110,6 +110,59 @@ TEST(ClipFormat, MalformedFilesNameTheFileThePlaceAndTheFault) {
     }
 }
 
+// Faults found after the parser has read past them or stopped inside a token are still placed
+// where they are: after an escaped quote, behind a byte the number parser looked ahead at, on
+// later lines with CRLF line ends.
+TEST(ClipFormat, FaultsAreNamedWhereTheyAreWhereverTheParserStopped) {
+    const std::vector<Malformed> cases = {
+        {"CRLF lines", "{\r\n  \"name\": \"c\",\r\n  \"tracks\": [" + kTrack + ",]\r\n}",
+         "f.json: line 3, column 48: a trailing comma before ']'"},
+        {"duplicate after escaped quotes", R"({"name":"a\"b\\","name":1})", "f.json: line 1, column 18: member 'name' appears twice"},
+        {"duplicate in a nested object", R"({"x":[1,{"y":null,"y":true}]})", "f.json: line 1, column 19: member 'y' appears twice"},
+        {"a number ended by a sign", R"({"length":1-})", "f.json: line 1, column 12: expected ',' or '}' after an object member, found '-'"},
+        {"zero, a space, a digit", R"({"length":0 1})", "f.json: line 1, column 13: expected ',' or '}' after an object member, found '1'"},
+        {"minus alone", R"({"length":-})", "f.json: line 1, column 12: a number needs a digit here"},
+        {"bare exponent", R"({"length":1e})", "f.json: line 1, column 13: a number needs a digit in its exponent"},
+        {"too small to tell from 0", R"({"length":1e-999})", "f.json: line 1, column 11: number 1e-999 is out of range"},
+        {"misspelt literal", R"({"a":[true,nul]})", "f.json: line 1, column 12: expected a value, found 'n'"},
+        {"lone low surrogate", R"({"name":"\udc00"})", "f.json: line 1, column 16: a low surrogate escape without a high one before it"},
+        {"second byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBF{}", "f.json: line 1, column 1: expected a value, found byte 0xEF"},
+        {"only space after the mark", "\xEF\xBB\xBF  \n ", "f.json: line 2, column 2: the file is empty"},
+        {"not UTF-8", "{\"name\":\"\xFF\"}",
+         "f.json: line 1, column 10: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto r = ParseClip(c.text, "f.json");
+        EXPECT_EQ(r.clip, nullptr);
+        EXPECT_EQ(r.error, c.message);
+    }
+}
+
+// Lengths and times are floats: a number beyond the float range is refused before it is
+// converted (the conversion itself would be undefined).
+TEST(ClipFormat, NumbersBeyondTheFloatRangeAreRefusedBeforeConversion) {
+    const std::vector<Malformed> cases = {
+        {"length 1e300", ClipWith(kTrack, "1e300"), "f.json: line 1, column 22: 'length' of 1e+300 s is too long"},
+        {"length just past the largest float", ClipWith(kTrack, "3.5e38"),
+         "f.json: line 1, column 22: 'length' of 3.5e+38 s is too long"},
+        {"length -1e300", ClipWith(kTrack, "-1e300"), "f.json: line 1, column 22: 'length' must not be negative"},
+        {"key time 1e300", ClipWith(R"({"node":"n","keys":[[1e300,0,0,0,1]]})"),
+         "f.json: line 1, column 55: key 1 of track 'n' at 1e+300 s is past the clip's length of 1 s"},
+        {"rotation component 1e300", ClipWith(R"({"node":"n","keys":[[0,1e300,0,0,1]]})"),
+         "f.json: line 1, column 57: key 1 of track 'n' is not a unit rotation (its length is inf)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto r = ParseClip(c.text, "f.json");
+        EXPECT_EQ(r.clip, nullptr);
+        EXPECT_EQ(r.error, c.message);
+    }
+    const auto largest = ParseClip(ClipWith(R"({"node":"n","keys":[[3e38,0,0,0,1]]})", "3.4e38"), "f.json");
+    ASSERT_TRUE(largest.error.empty()) << largest.error;
+    EXPECT_FLOAT_EQ(largest.clip->length, 3.4e38f);
+}
+
 // Every cut-short file is refused with a message; under the address sanitizer this also shows
 // that the reader never looks past the end of its text.
 TEST(ClipFormat, EveryTruncationIsRefused) {

@@ -1,35 +1,32 @@
 #include "platform/radio/loopback/Wire.h"
 
+#include "engine/ByteReader.h"
+
 namespace platform::radio::loopback {
 namespace {
 
+// The fields of a body, each read whole or not at all.
 struct Reader {
-    std::span<const std::uint8_t> body;
-    std::size_t at = 1;  // past the type
+    engine::ByteReader bytes;
 
     bool Str8(std::string_view& out) {
-        if (at >= body.size()) return false;
-        const std::size_t n = body[at];
-        if (body.size() - at - 1 < n) return false;
-        out = std::string_view(reinterpret_cast<const char*>(body.data() + at + 1), n);
-        at += 1 + n;
+        std::uint8_t n = 0;
+        std::span<const std::uint8_t> text;
+        if (!bytes.ReadByte(n) || !bytes.ReadSpan(n, text)) return false;
+        out = std::string_view(reinterpret_cast<const char*>(text.data()), text.size());
         return true;
     }
     bool Bytes16(std::span<const std::uint8_t>& out) {
-        if (body.size() - at < 2) return false;
-        const std::size_t n = (std::size_t{body[at]} << 8) | body[at + 1];
-        if (n > kMaxValue || body.size() - at - 2 < n) return false;
-        out = body.subspan(at + 2, n);
-        at += 2 + n;
-        return true;
+        std::uint16_t n = 0;
+        return bytes.ReadUint16BigEndian(n) && n <= kMaxValue && bytes.ReadSpan(n, out);
     }
     bool Int8(int& out) {
-        if (at >= body.size()) return false;
-        out = static_cast<std::int8_t>(body[at]);
-        at += 1;
+        std::uint8_t byte = 0;
+        if (!bytes.ReadByte(byte)) return false;
+        out = static_cast<std::int8_t>(byte);
         return true;
     }
-    bool done() const { return at == body.size(); }
+    bool done() const { return !bytes.failed() && bytes.Remaining() == 0; }
 };
 
 bool KnownType(std::uint8_t t) {
@@ -92,7 +89,7 @@ std::optional<Message> Decode(std::span<const std::uint8_t> body, std::string& e
     }
     Message m;
     m.type = static_cast<FrameType>(body[0]);
-    Reader r{body};
+    Reader r{engine::ByteReader(body.subspan(1))};
     bool ok = true;
     switch (m.type) {
         case FrameType::Probe:
