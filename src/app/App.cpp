@@ -27,7 +27,7 @@
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
 #include "controllers/SceneSwitcher.h"
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 #include "engine/Assets.h"
 #include "engine/Audio.h"
 #include "engine/Build.h"
@@ -432,7 +432,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     if (answeredDialogs) scene.AddMessagePump(*answeredDialogs);
 
     // ---- the screens ----------------------------------------------------------------------
-    Orbenix::Controllers::ShellTunables tunables;
+    shell::ShellTunables tunables;
     tunables.requiredClicks = settings.previewRequiredClicks;
     tunables.demoModeTime = settings.previewDemoModeTime;
     tunables.minTimeActive = settings.menuMinTimeActive;
@@ -447,7 +447,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     tunables.face.yClampMax = settings.focusYMax;
     tunables.face.focusSpeed = settings.focusSpeed;
     // Building starts the app: the screen kept on, 30 frames a second, the main screen shown.
-    Orbenix::Controllers::ShellScreens screens = Orbenix::Controllers::ShellLayout::Build(scene, assets, tunables);
+    shell::ShellScreens screens = shell::ShellLayout::Build(scene, assets, tunables);
     if (!screens.ok) return Fail(screens.error);
     Orbenix::Face::FaceScreen& face = *screens.face;
     CentralZeltoScript& link = *screens.link;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/ui/Button.h"
@@ -79,7 +79,7 @@ std::vector<TourStep> ReadSteps(std::string_view text) {
     return steps;
 }
 
-std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& s, int requiredClicks, double* endTime) {
+std::string ShellTourScript(const shell::ShellScreens& s, int requiredClicks, double* endTime) {
     constexpr double kTapGap = 0.3;    // taps on the title, quick as a user's
     constexpr double kFaceGap = 2.0;   // face taps, slow enough to see each blend (and keep the menu up)
     constexpr double kSettle = 1.5;    // from a face tap to its frame, once the blend has settled

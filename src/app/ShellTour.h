@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Orbenix::Controllers {
+namespace shell {
 struct ShellScreens;
 }
 
@@ -29,7 +29,7 @@ std::vector<TourStep> ReadSteps(std::string_view scriptText);
 // The built-in tour for the layout as built on the current screen (engine::Screen). With
 // endTime it leaves out its closing quit and says when it would have come, so that more can
 // follow.
-std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& screens, int requiredClicks,
+std::string ShellTourScript(const shell::ShellScreens& screens, int requiredClicks,
                             double* endTime = nullptr);
 
 }  // namespace app

@@ -10,7 +10,7 @@
 #include "DongleServer.h"
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 #include "engine/Dialogs.h"
 #include "engine/Input.h"
 #include "engine/Platform.h"
@@ -70,7 +70,7 @@ protected:
         std::string error;
         EXPECT_TRUE(server.Listen(dir.path, error)) << error;
         FaceState::ResetState();
-        s = Orbenix::Controllers::ShellLayout::Build(scene, assets, tunables);
+        s = shell::ShellLayout::Build(scene, assets, tunables);
         EXPECT_TRUE(s.ok) << s.error;
         dongles = Orbenix::GUI::DongleChooserLayout::Build(
             {s.dongleArea, s.dongleList, s.connectButtons, s.refreshButtonSlot, s.bluetoothButtonSlot,
@@ -143,8 +143,8 @@ protected:
         .directory = dir.path, .clock = [] { return engine::Time::timeAsDouble(); }}};
     engine::Scene scene;
     platform::files::FileAssets assets{ZELTO_SOURCE_ASSETS_DIR};
-    Orbenix::Controllers::ShellTunables tunables;
-    Orbenix::Controllers::ShellScreens s;
+    shell::ShellTunables tunables;
+    shell::ShellScreens s;
     Orbenix::GUI::DongleChooserParts dongles;
     int nextFinger = 0;
 };

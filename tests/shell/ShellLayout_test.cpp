@@ -1,4 +1,4 @@
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ namespace {
 using engine::GameObject;
 using engine::Vec2;
 using Orbenix::BleCommunication::FaceState;
-using Orbenix::Controllers::ShellLayout;
-using Orbenix::Controllers::ShellScreens;
-using Orbenix::Controllers::ShellTunables;
+using shell::ShellLayout;
+using shell::ShellScreens;
+using shell::ShellTunables;
 
 constexpr float kFrame = 1.0f / 30;
 

@@ -57,8 +57,10 @@ class FaceStartupWaitTime;
 class SettingsMenu;
 
 namespace Orbenix::Controllers {
-
 class OnAppStart;
+}
+
+namespace shell {
 
 // The layout's tunable values; the app fills them from its settings file.
 struct ShellTunables {
@@ -75,13 +77,13 @@ struct ShellTunables {
     };
     std::string version = "0.0.0";  // shown at the foot of the main screen
     engine::Vec2 referenceResolution{1280, 720};  // the screen size the layout units are made for
-    Face::FaceScreenBuilder::Layout face;
+    Orbenix::Face::FaceScreenBuilder::Layout face;
 };
 
 // A help tour as laid out.
 struct HelpTourParts {
     engine::GameObject* root = nullptr;
-    GUI::HelpMenu* menu = nullptr;
+    Orbenix::GUI::HelpMenu* menu = nullptr;
     std::vector<engine::GameObject*> slides;
     engine::GameObject* helpButtonSlide = nullptr;
     engine::ui::Button* nextButton = nullptr;
@@ -99,24 +101,24 @@ struct ShellScreens {
 
     engine::GameObject* mainScene = nullptr;
     engine::GameObject* faceScene = nullptr;
-    BleCommunication::CentralZeltoScript* link = nullptr;
-    OnAppStart* appStart = nullptr;
-    GUI::NotificationShower* banner = nullptr;
+    Orbenix::BleCommunication::CentralZeltoScript* link = nullptr;
+    Orbenix::Controllers::OnAppStart* appStart = nullptr;
+    Orbenix::GUI::NotificationShower* banner = nullptr;
     engine::ui::Text* bannerText = nullptr;
 
     // Main screen.
     engine::ui::Text* title = nullptr;
     engine::ui::Button* hiddenPreviewControl = nullptr;
-    Preview::GoToPreview* goToPreview = nullptr;
-    Preview::ScreenSaver* screenSaver = nullptr;
+    Orbenix::Preview::GoToPreview* goToPreview = nullptr;
+    Orbenix::Preview::ScreenSaver* screenSaver = nullptr;
     HelpTourParts mainTour;
     engine::ui::Button* settingsButton = nullptr;
-    GUI::PhantomButtonController* settingsToggle = nullptr;
+    Orbenix::GUI::PhantomButtonController* settingsToggle = nullptr;
     engine::GameObject* settingsPanel = nullptr;
     ColourPicker* colourPicker = nullptr;
     SettingsMenu* settingsMenu = nullptr;
     engine::ui::Button* moreButton = nullptr;
-    GUI::PhantomButtonController* exitToggle = nullptr;
+    Orbenix::GUI::PhantomButtonController* exitToggle = nullptr;
     engine::ui::Button* exitButton = nullptr;
     engine::ui::Text* versionLabel = nullptr;
     // Room for the dongle chooser's widgets: its list, connect and stop buttons, refresh,
@@ -129,15 +131,15 @@ struct ShellScreens {
     engine::GameObject* troubleshootingPanel = nullptr;
 
     // Face screen.
-    std::unique_ptr<Face::FaceScreen> face;
+    std::unique_ptr<Orbenix::Face::FaceScreen> face;
     FaceStartupWaitTime* faceStartup = nullptr;
     engine::ui::Button* emotionTapArea = nullptr;
     engine::ui::Button* colourTapArea = nullptr;
-    Preview::EmotionsDemoChanger* emotionsDemo = nullptr;
-    Preview::EyeColourDemoChanger* eyeColourDemo = nullptr;
-    Preview::PreviewLabel* previewLabel = nullptr;
+    Orbenix::Preview::EmotionsDemoChanger* emotionsDemo = nullptr;
+    Orbenix::Preview::EyeColourDemoChanger* eyeColourDemo = nullptr;
+    Orbenix::Preview::PreviewLabel* previewLabel = nullptr;
     engine::ui::Text* previewText = nullptr;
-    GUI::HideableMenu* faceMenu = nullptr;
+    Orbenix::GUI::HideableMenu* faceMenu = nullptr;
     engine::ui::UiAnimator* faceMenuAnimator = nullptr;
     engine::ui::Button* backButton = nullptr;
     HelpTourParts faceTour;
@@ -150,4 +152,4 @@ public:
     static ShellScreens Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& tunables);
 };
 
-}  // namespace Orbenix::Controllers
+}  // namespace shell
