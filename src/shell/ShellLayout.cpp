@@ -96,6 +96,8 @@ constexpr Slide kFaceSlides[] = {
 };
 constexpr const char* kFaceClosing = "Tap ? at the top right to see these tips again.";
 
+Color ToColor(const Colour& c) { return Color::FromBytes(c[0], c[1], c[2], c[3]); }
+
 GameObject& Root(engine::Scene& scene, std::string name, std::string tag = {}) {
     GameObject& o = scene.CreateObject(std::move(name), std::move(tag));
     o.SetActive(false);  // nothing wakes until its references are set
@@ -329,7 +331,8 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
     out.emotionsDemo = &out.emotionTapArea->gameObject().AddComponent<Orbenix::Preview::EmotionsDemoChanger>();
     out.colourTapArea = &Kit::TapArea(canvas, "ColourTapArea", Place::Fill({0.5f, 0}, {1, 1}));
     out.eyeColourDemo = &out.colourTapArea->gameObject().AddComponent<Orbenix::Preview::EyeColourDemoChanger>();
-    out.eyeColourDemo->eyeColours = t.eyeColours;
+    out.eyeColourDemo->eyeColours.clear();
+    for (const Colour& c : t.eyeColours) out.eyeColourDemo->eyeColours.push_back(ToColor(c));
     Orbenix::Preview::EmotionsDemoChanger& emotions = *out.emotionsDemo;
     Orbenix::Preview::EyeColourDemoChanger& colours = *out.eyeColourDemo;
     Bind(*out.emotionTapArea, [&emotions] { emotions.OnClick(); });
@@ -378,10 +381,8 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
     out.faceMenu->helpMenuSlides.push_back(out.faceTour.helpButtonSlide);
 }
 
-}  // namespace
-
-ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& t) {
-    ShellScreens out;
+// Both screens, the banner and the start-up object; building ends by starting the app.
+void LayOut(engine::Scene& scene, engine::Assets& assets, const ShellTunables& t, ShellScreens& out) {
 
     Controllers::InstallLinkShell();  // the link's screen changes and messages reach the switcher and the banner
     GameObject& events = scene.CreateObject("EventSystem");
@@ -399,7 +400,7 @@ ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, co
     out.face = std::make_unique<Orbenix::Face::FaceScreen>(Orbenix::Face::FaceScreenBuilder::Build(face, assets, t.face));
     if (!out.face->clipsLoaded) {
         out.error = out.face->error;
-        return out;
+        return;
     }
     BuildMainScreen(main, t, out);
     BuildFaceOverlay(face, t, out);
@@ -422,6 +423,38 @@ ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, co
     out.appStart = &scene.CreateObject("AppStart").AddComponent<Controllers::OnAppStart>();
     Bind(*out.exitButton, [appStart = out.appStart] { appStart->OnExitClicked(); });
     out.ok = true;
+}
+
+// What the layout leaves to the running app, in the order the app has always set it: the tunables
+// its components read on their own, the diagnostics, then the chooser, whose scanner starts
+// searching as soon as it is up.
+void Complete(const ShellTunables& t, ShellScreens& out) {
+    Orbenix::BleCommunication::CentralZeltoScript& link = *out.link;
+    Orbenix::Face::FaceScreen& face = *out.face;
+    link.playStoreId = t.storeLink;
+    link.appleId = t.otherStoreLink;
+    face.procAnim.anim_eyeDir_left.Speed = t.eyeTurnSpeed;
+    face.procAnim.anim_eyeDir_right.Speed = t.eyeTurnSpeed;
+    face.eyeTargetSetter.dartRandomInterval = t.dartInterval;
+    if (face.rig.highlightMaterial) face.rig.highlightMaterial->SetColor(ToColor(t.highlightColour));
+
+    Orbenix::Dev::DiagnosticsLayout diagnostics;
+    diagnostics.addUiInput = false;  // the layout has the scene's one
+    diagnostics.statsShownAtStart = t.statsShownAtStart != 0;
+    out.diagnostics = Orbenix::Dev::BuildDiagnostics(link.gameObject(), *out.faceScene, out.mainScene, diagnostics);
+
+    out.dongles = Orbenix::GUI::DongleChooserLayout::Build({out.dongleArea, out.dongleList, out.connectButtons,
+                                                            out.refreshButtonSlot, out.bluetoothButtonSlot,
+                                                            out.troubleshootingPanel},
+                                                           &link, out.mainTour.menu, t.supportContact);
+}
+
+}  // namespace
+
+ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& tunables) {
+    ShellScreens out;
+    LayOut(scene, assets, tunables, out);
+    if (out.ok) Complete(tunables, out);
     return out;
 }
 

@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "dev/DiagnosticsBuilder.h"
 #include "engine/Assets.h"
-#include "engine/Color.h"
-#include "engine/Math.h"
 #include "face/FaceScreenBuilder.h"
+#include "gui/DongleChooserLayout.h"
+#include "shell/ShellTunables.h"
 
 namespace engine {
 class GameObject;
@@ -61,24 +62,6 @@ class OnAppStart;
 }
 
 namespace shell {
-
-// The layout's tunable values; the app fills them from its settings file.
-struct ShellTunables {
-    int requiredClicks = 5;        // taps on the hidden control that enter preview mode
-    float demoModeTime = 30;       // seconds without input on the main screen before preview mode
-    float minTimeActive = 4;       // seconds without input before the face screen's buttons fade
-    float bannerSeconds = 2.5f;    // how long a banner message stays up
-    // The iris colours preview mode steps through; the first is the face's own start colour.
-    std::vector<engine::Color> eyeColours{
-        {250 / 255.0f, 150 / 255.0f, 5 / 255.0f, 1},  // amber
-        {0.10f, 0.55f, 1.00f, 1},                     // blue
-        {0.20f, 0.80f, 0.35f, 1},                     // green
-        {0.85f, 0.20f, 0.60f, 1},                     // magenta
-    };
-    std::string version = "0.0.0";  // shown at the foot of the main screen
-    engine::Vec2 referenceResolution{1280, 720};  // the screen size the layout units are made for
-    Orbenix::Face::FaceScreenBuilder::Layout face;
-};
 
 // A help tour as laid out.
 struct HelpTourParts {
@@ -129,6 +112,7 @@ struct ShellScreens {
     engine::GameObject* refreshButtonSlot = nullptr;
     engine::GameObject* bluetoothButtonSlot = nullptr;
     engine::GameObject* troubleshootingPanel = nullptr;
+    Orbenix::GUI::DongleChooserParts dongles;  // the chooser built into those slots
 
     // Face screen.
     std::unique_ptr<Orbenix::Face::FaceScreen> face;
@@ -143,12 +127,17 @@ struct ShellScreens {
     engine::ui::UiAnimator* faceMenuAnimator = nullptr;
     engine::ui::Button* backButton = nullptr;
     HelpTourParts faceTour;
+
+    // The log file, log panel and statistics overlay (a release build shows and writes none).
+    Orbenix::Dev::Diagnostics diagnostics{};
 };
 
 class ShellLayout {
 public:
-    // Builds everything into scene and starts the app (the main screen comes up). On a face
-    // clip that cannot be loaded it stops with ok false and the error, before anything wakes.
+    // Builds everything into scene and starts the app (the main screen comes up): both screens,
+    // the dongle chooser (its scanner starts searching on the installed radio), the diagnostics,
+    // every tunable applied. The app and the tests both build with this one call. On a face clip
+    // that cannot be loaded it stops with ok false and the error, before anything wakes.
     static ShellScreens Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& tunables);
 };
 

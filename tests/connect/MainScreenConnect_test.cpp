@@ -72,10 +72,7 @@ protected:
         FaceState::ResetState();
         s = shell::ShellLayout::Build(scene, assets, tunables);
         EXPECT_TRUE(s.ok) << s.error;
-        dongles = Orbenix::GUI::DongleChooserLayout::Build(
-            {s.dongleArea, s.dongleList, s.connectButtons, s.refreshButtonSlot, s.bluetoothButtonSlot,
-             s.troubleshootingPanel},
-            s.link, s.mainTour.menu, "help@zelto.example");
+        dongles = s.dongles;
     }
     ~MainScreenConnect() override {
         scene.RemoveMessagePump(radio);
