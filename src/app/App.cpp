@@ -52,8 +52,6 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-engine::Color ToColor(const shell::Colour& c) { return engine::Color::FromBytes(c[0], c[1], c[2], c[3]); }
-
 // The system as a desktop describes itself: the kernel's name and release.
 std::string OperatingSystem() {
     utsname u{};
@@ -81,7 +79,6 @@ std::optional<int> Answer(const Options& o) {
 // backend installed as one set.
 bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     RadioRequest request;
-    request.argument = o.scenarioFile.value_or("");
     request.scenario = std::move(in.scenario);
     request.scenarioName = in.scenarioName;
     request.bluetoothOff = o.bluetoothOff;
@@ -189,7 +186,7 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
         run.player.emplace(std::move(*in.inputScript), *run.output.headlessSensors);
     }
 
-    run.renderer.SetBackground(ToColor(in.settings.backgroundColour));
+    run.renderer.SetBackground(shell::ToColor(in.settings.backgroundColour));
     if (!in.settings.fontFile.empty()) {
         // The renderer finds the system's font by itself; a chosen one is loaded here.
         render::FontLoadResult font = render::Font::Load(in.settings.fontFile);

@@ -19,10 +19,9 @@ namespace app {
 
 // What a row may need to make its radio, from the command line and the files it names.
 struct RadioRequest {
-    std::string argument;                            // after "name:" (script:FILE), else empty
     std::optional<platform::radio::Scenario> scenario;  // the scripted dongle's, already read
-    std::string scenarioName;                        // the file, or "the built-in demo"
-    bool bluetoothOff = false;                       // the simulated Bluetooth starts off
+    std::string scenarioName;                           // the file, or "the built-in demo"
+    bool bluetoothOff = false;                          // the simulated Bluetooth starts off
 };
 
 // A made radio, as the run sees it: the plugin to install, its message pump, and the few things

@@ -96,8 +96,6 @@ constexpr Slide kFaceSlides[] = {
 };
 constexpr const char* kFaceClosing = "Tap ? at the top right to see these tips again.";
 
-Color ToColor(const Colour& c) { return Color::FromBytes(c[0], c[1], c[2], c[3]); }
-
 GameObject& Root(engine::Scene& scene, std::string name, std::string tag = {}) {
     GameObject& o = scene.CreateObject(std::move(name), std::move(tag));
     o.SetActive(false);  // nothing wakes until its references are set

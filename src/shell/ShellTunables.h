@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/Color.h"
 #include "engine/Math.h"
 #include "face/FaceScreenBuilder.h"
 
 namespace shell {
 
 using Colour = std::array<std::uint8_t, 4>;  // R, G, B, A
+
+inline engine::Color ToColor(const Colour& c) { return engine::Color::FromBytes(c[0], c[1], c[2], c[3]); }
 
 struct ShellTunables {
     // The face: sounds that can play at once, and the bounds the dongle's focus goals are
