@@ -2,6 +2,10 @@
 // Where a run shows its frames and takes its input from, one row each: a window on the display,
 // or headless (frames to PNG, sounds recorded, dialogs answered from a list). A row makes the
 // host, the sensors, the audio out and the dialogs that go with it; the app runs the loop.
+//
+// The sensors come with the output for now. When the device's readings get a choice of their own
+// (linux, sdl, headless), they become a table beside this one, SensorRow in Sensors.h, and
+// Output::Fill leaves engine::Backends::sensors to the chosen row.
 
 #include <memory>
 #include <span>

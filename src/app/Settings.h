@@ -1,12 +1,13 @@
 #pragma once
-// The settings file: the app's tunables (shell::ShellTunables) as "key = value" lines. Every key has a documented default,
-// so a missing file or a file that names only a few keys is fine; a bad file is refused whole with
-// one message that names the line and the key.
+// The settings file: the app's tunables (shell::ShellTunables, where each default is) as
+// "key = value" lines. A missing file or a file that names only a few keys is fine; a bad file is
+// refused whole with one message that names the line and the key.
 //
 // File format: one "key = value" a line; blank lines and lines starting with '#' are ignored, and
 // " # ..." after a value is a comment.
 // Numbers are decimal; colours are four bytes "R G B A" (0-255 each) or "#RRGGBBAA", and a list of
-// colours separates them with commas; texts are the rest of the line, trimmed. PrintDefaults() writes a complete file with every key documented.
+// colours separates them with commas; texts are the rest of the line, trimmed. PrintDefaults()
+// writes a complete file with every key documented.
 
 #include <optional>
 #include <string>

@@ -45,7 +45,7 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--frames", "3", "--seconds", "1"}, "give either --frames or --seconds, not both"},
         {{"--demo", "--scenario", "sc.txt"}, "give either --demo or --scenario, not both"},
         {{"--demo=yes"}, "--demo takes no value"},
-        {{"--radio", "bluez"}, "--radio needs loopback, host or script:FILE, not 'bluez'"},
+        {{"--radio", "nonesuch"}, "--radio needs loopback, host or script:FILE, not 'nonesuch'"},
         {{"--radio", "script:"}, "--radio needs loopback, host or script:FILE, not 'script:'"},
         {{"--radio"}, "--radio needs a value"},
         {{"--radio=script:a.txt", "--scenario", "b.txt"}, "give the scenario once: --radio script:FILE or --scenario FILE"},
