@@ -51,8 +51,8 @@ public:
         // A scenario that does not repeat gets a moment after its last step to show it.
         return played.repeatAt ? *played.repeatAt : played.duration() + 2;
     }
-    int Finish() override {
-        radio_.Finish();
+    void Finish() override { radio_.Finish(); }
+    int ExitStatus() const override {
         if (radio_.failureCount() == 0) return 0;
         std::fprintf(stderr, "zelto-face: %zu expectation(s) of %s failed\n", radio_.failureCount(), name_.c_str());
         return 1;

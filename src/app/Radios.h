@@ -36,8 +36,9 @@ public:
     // Face time a headless run plays when nothing else sets its length; nothing: its input's.
     virtual std::optional<double> headlessSeconds() const { return std::nullopt; }
     virtual bool listsNearbyDongles() const { return false; }  // real ones, that a tour can connect to
-    // Ends the run: the exit status it asks for (1 when an expectation failed), with its message.
-    virtual int Finish() { return 0; }
+    virtual void Finish() {}  // the run is over: what was still expected is settled
+    // The exit status it asks for (1 when an expectation failed, with a line saying so), or 0.
+    virtual int ExitStatus() const { return 0; }
 };
 
 struct RadioRow {

@@ -130,7 +130,7 @@ void RunWindow(const Options& o, Run& run) {
 
 int WriteOutputs(Run& run) {
     run.scene->SendApplicationQuit();
-    const int radioStatus = run.radio->Finish();
+    run.radio->Finish();
     std::string error;
     if (!run.trace.Close(error)) std::fprintf(stderr, "zelto-face: %s\n", error.c_str());
     if (run.output.headless && !run.steps.empty()) {
@@ -147,7 +147,7 @@ int WriteOutputs(Run& run) {
                     static_cast<long long>(run.frames), engine::Time::timeAsDouble(), static_cast<long long>(run.written),
                     run.outDir.string().c_str(), recorded ? ", sounds played in sounds.txt" : "");
     }
-    if (radioStatus != 0) return radioStatus;
+    if (const int status = run.radio->ExitStatus(); status != 0) return status;
     return run.writeFailed ? 1 : 0;
 }
 
