@@ -95,7 +95,7 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     const bool headless = o.headless || in.inputScript.has_value() || !platform::sdl::VideoAvailable();
     if (!headless && !FindOutput("window").make(output, run.output, error)) {
         std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
-        run.output = Output{};
+        run.output.Close();
     }
     const bool windowed = run.output.window != nullptr;
     run.wantsFiles = !windowed || o.screenshotEvery.has_value();

@@ -56,15 +56,22 @@ const OutputRow kOutputs[] = {
 }  // namespace
 
 Output::Output() = default;
-Output::Output(Output&&) noexcept = default;
-Output& Output::operator=(Output&&) noexcept = default;
-Output::~Output() {
-    window.reset();  // the window and everything else SDL made go before SDL itself
+Output::~Output() { Close(); }
+
+void Output::Close() {
+    // Everything SDL made goes before SDL itself.
     sdlDialogs.reset();
     sdlAudio.reset();
     sdlSensors.reset();
     sdlHost.reset();
+    window.reset();
+    headlessHost.reset();
+    headlessSensors.reset();
+    recordedAudio.reset();
+    answeredDialogs.reset();
+    headless = false;
     if (sdlUsed) SDL_Quit();
+    sdlUsed = false;
 }
 
 engine::Host& Output::host() const {

@@ -46,9 +46,9 @@ struct OutputRequest {
 // window's sound when no sound device opens.
 struct Output {
     Output();
-    ~Output();
-    Output(Output&&) noexcept;
-    Output& operator=(Output&&) noexcept;
+    ~Output();  // closes
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     bool headless = false;
     bool sdlUsed = false;  // SDL goes down with the output, after everything in it
@@ -62,6 +62,7 @@ struct Output {
     std::unique_ptr<platform::headless::RecordingAudio> recordedAudio;
     std::unique_ptr<platform::dialogs::AnsweredDialogs> answeredDialogs;
 
+    void Close();  // lets go of everything made, SDL last; an output of no kind is left
     engine::Host& host() const;
     void Fill(engine::Backends& backends) const;  // host, sensors, audio out, dialogs
     void AttachInput(engine::Scene& scene) const;  // the window's events, before the radio's
