@@ -3,9 +3,9 @@
 # With a display the face opens in a window; without one it runs headless and names the folder
 # its frames went to.
 #
-# Unless the run asks for another radio (--radio host, --radio script:FILE, --demo, --scenario,
-# --development-host), one virtual dongle plays the built-in demo show while the app runs: the
-# main screen lists it, and tapping it and Connect brings the face up under its packets.
+# When the run's radio is the loopback one (the default on a desktop), one virtual dongle plays
+# the built-in demo show while the app runs: the main screen lists it, and tapping it and Connect
+# brings the face up under its packets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,19 +23,9 @@ for tool in "$app" "$sim"; do
   fi
 done
 
-with_dongle=yes
-previous=
-for a in "$@"; do
-  case "$a" in
-    --radio=host|--radio=script:*|--demo|--scenario|--scenario=*|--development-host|--help|-h|--version|--print-settings)
-      with_dongle=no ;;
-  esac
-  if [ "$previous" = --radio ]; then
-    case "$a" in host|script:*) with_dongle=no ;; esac
-  fi
-  previous=$a
-done
-if [ "$with_dongle" = no ]; then
+# The app says which radio its options pick; only the loopback radio lists virtual dongles. Bad
+# options print nothing here, and the app then names them itself.
+if [ "$("$app" --print-radio "$@" 2>/dev/null || true)" != loopback ]; then
   exec "$app" "$@"
 fi
 

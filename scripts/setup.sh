@@ -11,6 +11,7 @@ packages=(
   # Linux sensors over D-Bus; a private dbus-daemon for their tests.
   libsdbus-c++-dev dbus-daemon
   nlohmann-json3-dev
+  libcli11-dev
 )
 
 missing=()

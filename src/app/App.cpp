@@ -2,74 +2,36 @@
 
 #include <SDL.h>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <sys/utsname.h>
 #include <system_error>
-#include <thread>
-#include <unistd.h>
 
 #include "app/CommandLine.h"
 #include "app/ConnectTour.h"
-#include "app/ShellTour.h"
+#include "app/Inputs.h"
+#include "app/Outputs.h"
+#include "app/Radios.h"
+#include "app/Run.h"
+#include "app/SensorRows.h"
 #include "app/Settings.h"
-#include "app/Trace.h"
+#include "app/ShellTour.h"
 #include "ble/CentralZeltoScript.h"
-#include "ble/FaceState.h"
-#include "controllers/SceneSwitcher.h"
-#include "controllers/layout/ShellLayout.h"
-#include "engine/Assets.h"
-#include "engine/Audio.h"
 #include "engine/Backends.h"
 #include "engine/Build.h"
-#include "engine/Dialogs.h"
+#include "engine/Host.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
-#include "engine/StoreRedirect.h"
 #include "engine/SystemInfo.h"
-#include "engine/TextLines.h"
-#include "engine/Time.h"
-#include "face/EmotionClips.h"
-#include "dev/DiagnosticsBuilder.h"
-#include "face/FaceScreenBuilder.h"
-#include "gui/DongleChooserLayout.h"
-#include "platform/dialogs/AnsweredDialogs.h"
-#include "platform/files/FileAssets.h"
-#include "platform/files/FileOutputBackend.h"
-#include "platform/files/FilePreferences.h"
-#include "platform/files/PosixUserFiles.h"
-#include "platform/headless/HeadlessHost.h"
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/InputScript.h"
-#include "platform/headless/RecordingAudio.h"
-#include "platform/linux/LinuxSensors.h"
-#include "platform/radio/DongleProfile.h"
-#include "platform/radio/DemoScenario.h"
-#include "platform/radio/Scenario.h"
-#include "platform/radio/host/HostRadio.h"
-#include "platform/radio/loopback/LoopbackRadio.h"
-#include "platform/radio/script/ScriptedRadio.h"
-#include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/SdlDialogs.h"
-#include "platform/sdl/SdlHost.h"
-#include "platform/sdl/SdlSensors.h"
 #include "platform/sdl/SdlWindow.h"
 #include "render/Font.h"
-#include "render/Frame.h"
-#include "render/Png.h"
-#include "render/Renderer.h"
+#include "shell/ShellLayout.h"
 
 #ifndef ZELTO_FACE_VERSION
 #define ZELTO_FACE_VERSION "0.0.0"
@@ -79,8 +41,6 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-using Orbenix::BleCommunication::CentralZeltoScript;
-using Orbenix::BleCommunication::FaceState;
 
 // Without a display and without --frames or --seconds a dongle run plays its scenario once (the
 // built-in demo takes a minute of face time, a few seconds of real time) and a run of the app's
@@ -88,51 +48,10 @@ using Orbenix::BleCommunication::FaceState;
 constexpr double kHeadlessLeastSeconds = 8;
 constexpr int kHeadlessDefaultScreenshotEvery = 15;            // two frames a second at 30 fps
 
-std::atomic<bool> interrupted{false};
-extern "C" void OnInterrupt(int) { interrupted = true; }
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "zelto-face: %s\n", message.c_str());
     return 2;
 }
-
-// The asset directory: an installed app's (beside its binary), else the build tree's.
-std::optional<fs::path> FindAssets(const AppPaths& paths, std::vector<std::string>& tried) {
-    std::vector<fs::path> candidates;
-    std::error_code ec;
-    const fs::path exe = fs::weakly_canonical(fs::path(paths.executable), ec);
-    if (!ec && exe.has_parent_path()) candidates.push_back(exe.parent_path().parent_path() / "share/zelto-face/assets");
-    if (!paths.buildAssetsDir.empty()) candidates.emplace_back(paths.buildAssetsDir);
-    for (const auto& dir : candidates) {
-        tried.push_back(dir.string());
-        if (fs::is_regular_file(dir / Orbenix::Face::EmotionClips::PathOf(Orbenix::Face::EmotionClips::Labels[0]), ec)) {
-            return dir;
-        }
-    }
-    return std::nullopt;
-}
-
-// The first asset the face needs that is not there, or nothing.
-std::optional<std::string> MissingAsset(const fs::path& root) {
-    std::error_code ec;
-    for (std::string_view label : Orbenix::Face::EmotionClips::Labels) {
-        const std::string path = Orbenix::Face::EmotionClips::PathOf(label);
-        if (!fs::is_regular_file(root / path, ec)) return path;
-    }
-    for (const auto& [id, name] : FaceState::SOUNDS) {
-        const std::string path = "Sounds/" + std::string(name) + ".wav";
-        if (!fs::is_regular_file(root / path, ec)) return path;
-    }
-    return std::nullopt;
-}
-
-engine::Color ToColor(const Colour& c) { return engine::Color::FromBytes(c[0], c[1], c[2], c[3]); }
-
-// Store pages open like any other link, through the host.
-class StoreLinkOpener final : public engine::StoreRedirect {
-public:
-    void OpenStorePage(std::string_view storeLink) override { engine::Application::OpenURL(storeLink); }
-};
 
 // The system as a desktop describes itself: the kernel's name and release.
 std::string OperatingSystem() {
@@ -141,458 +60,187 @@ std::string OperatingSystem() {
     return std::string(u.sysname) + " " + u.release;
 }
 
-// Renders in the frame's render slot when the loop wants the frame, and hands it on.
-class FrameOutput final : public engine::FramePass {
-public:
-    FrameOutput(const engine::Scene& scene, render::Renderer& renderer, render::Frame& frame)
-        : scene_(scene), renderer_(renderer), frame_(frame) {}
-    bool wanted = false;
-    std::function<void(const render::Frame&)> deliver;
-
-private:
-    void RunPass() override {
-        if (!wanted) return;
-        renderer_.Render(scene_, frame_);
-        if (deliver) deliver(frame_);
+// --help, --version, --print-settings and --print-radio answer and end the run.
+std::optional<int> Answer(const Options& o) {
+    if (o.help) {
+        std::fputs(HelpText().c_str(), stdout);
+    } else if (o.version) {
+        std::printf("zelto-face %s\n", ZELTO_FACE_VERSION);
+    } else if (o.printSettings) {
+        std::fputs(PrintDefaults().c_str(), stdout);
+    } else if (o.printRadio) {
+        std::printf("%s\n", ChosenRadio(o, engine::Build::isDevelopmentHost()).c_str());
+    } else {
+        return std::nullopt;
     }
-    const engine::Scene& scene_;
-    render::Renderer& renderer_;
-    render::Frame& frame_;
-};
+    return 0;
+}
 
-bool MakeOutDir(const Options& o, fs::path& dir, std::string& error) {
-    std::error_code ec;
-    if (o.outDir) {
-        dir = *o.outDir;
-        fs::create_directories(dir, ec);
-        if (ec || !fs::is_directory(dir)) {
-            error = "cannot make output folder '" + *o.outDir + "': " + (ec ? ec.message() : "not a folder");
-            return false;
-        }
-        return true;
-    }
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "zelto-face-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        error = "cannot make an output folder in " + base.string();
+// The radio and the output from their tables, the files and folders a run writes, and every
+// backend installed as one set.
+bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
+    RadioRequest request;
+    request.scenario = std::move(in.scenario);
+    request.scenarioName = in.scenarioName;
+    request.bluetoothOff = o.bluetoothOff;
+    request.supervisionTimeout = in.settings.supervisionTimeout;
+    request.bus = o.bus;
+    run.radio = RadioNamed(ChosenRadio(o, engine::Build::isDevelopmentHost())).make(std::move(request));
+    if (!run.radio) {
+        error = "the radio cannot be made";  // the command line lets no such run through
         return false;
     }
-    dir = pattern;
+    engine::SystemInfo::SetAppVersion(ZELTO_FACE_VERSION);
+    engine::SystemInfo::SetOperatingSystem(OperatingSystem());
+
+    // An input script drives a run without a window: its taps and readings stand in for a device.
+    OutputRequest output{o.width, o.height, in.settings.volume, {}, o.dialogAnswers.value_or("")};
+    const bool headless = o.headless || in.inputScript.has_value() || !platform::sdl::VideoAvailable();
+    if (!headless && !FindOutput("window").make(output, run.output, error)) {
+        std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
+        run.output.Close();
+    }
+    const bool windowed = run.output.window != nullptr;
+    run.wantsFiles = !windowed || o.screenshotEvery.has_value();
+    if (run.wantsFiles && !MakeOutDir(o, run.outDir, error)) return false;
+    run.screenshotEvery = o.screenshotEvery.value_or(windowed ? 0 : kHeadlessDefaultScreenshotEvery);
+    if (!windowed) {
+        output.dataDir = (run.outDir / "data").string();
+        FindOutput("headless").make(output, run.output, error);
+    }
+    if (o.traceFile && !run.trace.Open(*o.traceFile, error)) return false;
+
+    std::error_code ec;
+    const fs::path dataDir = run.output.host().PersistentDataPath();
+    fs::create_directories(dataDir, ec);
+    run.preferences.emplace(dataDir / "preferences.txt");
+    run.assets.emplace(in.assetsDir);
+    engine::Backends backends;
+    run.output.Fill(backends);
+    const SensorRequest sensors{o.bus, o.iioRoot, in.settings.compassDeclination};
+    run.sensors = ChosenSensors(o.sensors, run.output.headless, sensors).make(sensors, run.output);
+    backends.sensors = run.sensors.sensors;
+    backends.preferences = &*run.preferences;
+    backends.assets = &*run.assets;
+    backends.storeRedirect = &run.storeLinks;
+    backends.fileOutput = &run.fileOutput;
+    backends.blePlugin = &run.radio->plugin();
+    run.installed.emplace(backends);
     return true;
 }
 
-std::string FrameFileName(std::int64_t frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(frame));
-    return name;
+// The built-in tour for a headless run with nothing to play, with a frame of every step. Over
+// a radio that lists real dongles, in real time, it ends by connecting to the first one listed.
+bool PlayTour(const Options& o, Inputs& in, Run& run, std::string& error) {
+    const int clicks = in.settings.requiredClicks;
+    if (run.radio->listsNearbyDongles() && o.realtime) {
+        double end = 0;
+        in.inputScriptText = ShellTourScript(run.screens, clicks, &end);
+        in.inputScriptText += ConnectTourScript(run.screens, run.screens.dongles, end, end);
+        char quit[32];
+        std::snprintf(quit, sizeof quit, "at %.2f quit\n", end);
+        in.inputScriptText += quit;
+    } else {
+        in.inputScriptText = ShellTourScript(run.screens, clicks);
+    }
+    auto tour = platform::headless::ParseInputScript(in.inputScriptText);
+    if (!tour) {
+        error = "the built-in tour, line " + std::to_string(tour.error.line) + ": " + tour.error.message;
+        return false;
+    }
+    in.inputScript = std::move(tour.value);
+    std::ofstream(run.outDir / "tour.txt", std::ios::trunc) << in.inputScriptText;  // to replay or change it
+    return true;
+}
+
+// The scene with both screens, what drives them, the renderer, and how long the run lasts.
+bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
+    run.frame.emplace(o.width, o.height);
+    engine::Scene& scene = run.scene.emplace();
+    engine::Random::InitState(o.seed);
+    engine::Screen::SetSize(o.width, o.height);
+    if (platform::sdl::SdlWindow* window = run.output.window.get()) {
+        window->onFocus = [&scene](bool focused) { scene.SendApplicationFocus(focused); };
+        window->onPause = [&scene](bool paused) { scene.SendApplicationPause(paused); };
+        const auto start = SDL_GetPerformanceCounter();
+        scene.SetRealtimeSource([start] {
+            return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+        });
+    }
+    run.output.AttachInput(scene);  // input first, then the radio
+    if (engine::MessagePump* pump = run.radio->pump()) scene.AddMessagePump(*pump);
+    if (run.sensors.pump) scene.AddMessagePump(*run.sensors.pump);
+    run.output.AttachDialogs(scene);
+
+    in.settings.version = ZELTO_FACE_VERSION;
+    // Building starts the app: the screen kept on, 30 frames a second, the main screen shown.
+    run.screens = shell::ShellLayout::Build(scene, *run.assets, in.settings);
+    if (!run.screens.ok) {
+        error = run.screens.error;
+        return false;
+    }
+    if (auto dongle = run.radio->connectAtStart()) {
+        // The scripted dongle is chosen at start, as if the user had picked it: the handshake
+        // shows the face once the dongle's service is found and subscribes the link.
+        run.screens.link->TryConnect(dongle->first, dongle->second);
+    } else if (run.output.headless && !in.inputScript && !PlayTour(o, in, run, error)) {
+        return false;
+    }
+    if (in.inputScript) run.steps = in.inputScript->steps;
+    double scriptEnd = 0;
+    if (in.inputScript) {
+        for (const auto& e : in.inputScript->events) scriptEnd = std::max(scriptEnd, e.time + e.duration);
+        run.player.emplace(std::move(*in.inputScript), *run.output.headlessSensors);
+    }
+
+    run.renderer.SetBackground(shell::ToColor(in.settings.backgroundColour));
+    if (!in.settings.fontFile.empty()) {
+        // The renderer finds the system's font by itself; a chosen one is loaded here.
+        render::FontLoadResult font = render::Font::Load(in.settings.fontFile);
+        if (!font.font) {
+            error = "font.file: " + font.error;
+            return false;
+        }
+        run.renderer.SetFont(std::move(font.font));
+    }
+    scene.AddPass(engine::FrameSlot::Render, run.pass.emplace(scene, run.renderer, *run.frame));
+
+    const int fps = o.fps;
+    if (o.frames) run.frameLimit = *o.frames;
+    if (o.seconds) run.frameLimit = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::llround(*o.seconds * fps)));
+    if (run.output.headless && !run.frameLimit) {
+        const double once = run.radio->headlessSeconds().value_or(scriptEnd + 1);
+        run.frameLimit = static_cast<std::int64_t>(std::ceil(std::max(kHeadlessLeastSeconds, once) * fps));
+    }
+    for (const auto& step : run.steps) {
+        run.stepFrames.push_back(std::max<std::int64_t>(1, std::llround(std::ceil(step.time * fps - 1e-6))));
+    }
+    return true;
 }
 
 }  // namespace
 
 int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     engine::StderrLogSink logToStderr;
-
-    // ---- what the user asked for ----------------------------------------------------------
     const std::vector<std::string_view> rest = engine::Build::ApplyCommandLine(arguments);
     const CommandLineParse parsed = ParseCommandLine(rest);
     if (!parsed.options) return Fail(parsed.error);
     const Options& o = *parsed.options;
-    if (o.help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
-    }
-    if (o.version) {
-        std::printf("zelto-face %s\n", ZELTO_FACE_VERSION);
-        return 0;
-    }
-    if (o.printSettings) {
-        std::fputs(PrintDefaults().c_str(), stdout);
-        return 0;
-    }
+    if (std::optional<int> answered = Answer(o)) return *answered;
 
-    std::string error, text;
-    platform::files::PosixUserFiles userFiles;
-    Settings settings;
-    if (o.settingsFile) {
-        if (!userFiles.Read(*o.settingsFile, "settings file", text, error)) return Fail(error);
-        SettingsParse s = ParseSettings(text);
-        if (!s.settings) return Fail(engine::FormatTextError(*o.settingsFile, {s.line, s.message}));
-        settings = *s.settings;
-    }
-
-    // A dongle drives the face from the start only when asked for; otherwise the app starts on
-    // its main screen, as it does on a phone, and lists the dongles its radio finds.
-    const bool dongleRun = o.demo || o.scenarioFile.has_value();
-    using Radio = Options::Radio;
-    const Radio radioKind = o.radio.value_or(dongleRun ? Radio::Script
-                                                       : engine::Build::isDevelopmentHost() ? Radio::Host : Radio::Loopback);
-    if (radioKind == Radio::Host) engine::Build::SetDevelopmentHost(true);
-    engine::SystemInfo::SetAppVersion(ZELTO_FACE_VERSION);
-    engine::SystemInfo::SetOperatingSystem(OperatingSystem());
-    std::string scenarioName = "the built-in demo";
-    std::optional<platform::radio::Scenario> scenario;
-    if (dongleRun) {
-        std::string scenarioText(platform::radio::DemoScenarioText());
-        if (o.scenarioFile) {
-            if (!userFiles.Read(*o.scenarioFile, "scenario file", scenarioText, error)) return Fail(error);
-            scenarioName = *o.scenarioFile;
-        }
-        platform::radio::ScenarioParse parsedScenario = platform::radio::ParseScenario(scenarioText);
-        if (!parsedScenario) return Fail(engine::FormatTextError(scenarioName, parsedScenario.error));
-        scenario = std::move(parsedScenario.value);
-    }
-
-    std::optional<platform::headless::InputScript> inputScript;
-    std::string inputScriptText;
-    if (o.inputScript) {
-        if (!userFiles.Read(*o.inputScript, "input script", inputScriptText, error)) return Fail(error);
-        auto script = platform::headless::ParseInputScript(inputScriptText);
-        if (!script) return Fail(engine::FormatTextError(*o.inputScript, script.error));
-        inputScript = std::move(script.value);
-    }
-
-    std::vector<std::string> tried;
-    const std::optional<fs::path> assetsDir = FindAssets(paths, tried);
-    if (!assetsDir) {
-        std::string where;
-        for (const auto& t : tried) where += (where.empty() ? "" : ", ") + t;
-        return Fail("missing asset " + Orbenix::Face::EmotionClips::PathOf(Orbenix::Face::EmotionClips::Labels[0]) +
-                    " (looked in " + (where.empty() ? std::string("no folder") : where) + ")");
-    }
-    if (auto missing = MissingAsset(*assetsDir)) return Fail("missing asset " + *missing + " (in " + assetsDir->string() + ")");
-
-    // An input script drives a run without a window: its taps and readings stand in for a device.
-    bool headless = o.headless || inputScript.has_value() || !platform::sdl::VideoAvailable();
-    // SDL goes down after everything that uses it (declared first, so it is destroyed last).
-    struct SdlSession {
-        bool used = false;
-        ~SdlSession() {
-            if (used) SDL_Quit();
-        }
-    } sdlSession{!headless};
-    std::unique_ptr<platform::sdl::SdlWindow> window;
-    if (!headless) {
-        window = std::make_unique<platform::sdl::SdlWindow>();
-        if (!window->Open("Zelto Face", o.width, o.height, error)) {
-            std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
-            window.reset();
-            headless = true;
-        }
-    }
-
-    fs::path outDir;
-    const bool wantsFiles = headless || o.screenshotEvery.has_value();
-    if (wantsFiles && !MakeOutDir(o, outDir, error)) return Fail(error);
-    const int screenshotEvery = o.screenshotEvery.value_or(headless ? kHeadlessDefaultScreenshotEvery : 0);
-
-    Trace trace;
-    if (o.traceFile && !trace.Open(*o.traceFile, error)) return Fail(error);
-
-    // ---- the backends ----------------------------------------------------------------------
-    engine::Backends backends;  // installed as one set below, before the scene is made
-    std::unique_ptr<platform::headless::HeadlessHost> headlessHost;
-    std::unique_ptr<platform::sdl::SdlHost> sdlHost;
-    std::unique_ptr<platform::headless::HeadlessSensors> headlessSensors;
-    std::unique_ptr<platform::sdl::SdlSensors> sdlSensors;
-    std::unique_ptr<platform::headless::RecordingAudio> recordedAudio;
-    std::unique_ptr<platform::sdl::SdlAudio> sdlAudio;
-    engine::Host* host = nullptr;
-    if (headless) {
-        headlessHost = std::make_unique<platform::headless::HeadlessHost>((outDir / "data").string());
-        headlessSensors = std::make_unique<platform::headless::HeadlessSensors>();
-        if (o.height > o.width) headlessSensors->orientation = engine::ScreenOrientation::Portrait;
-        recordedAudio = std::make_unique<platform::headless::RecordingAudio>();
-        host = headlessHost.get();
-        backends.sensors = headlessSensors.get();
-        backends.audioOut = recordedAudio.get();
+    std::string error;
+    Inputs inputs;
+    if (!ReadInputs(o, paths, inputs, error)) return Fail(error);
+    Run run;
+    run.stderrLog = &logToStderr;
+    if (!PickBackends(o, inputs, run, error)) return Fail(error);
+    if (!Build(o, inputs, run, error)) return Fail(error);
+    if (run.output.headless) {
+        RunHeadless(o, run);
     } else {
-        sdlHost = std::make_unique<platform::sdl::SdlHost>();
-        sdlSensors = std::make_unique<platform::sdl::SdlSensors>();
-        sdlSensors->SetWindow(window->window());
-        sdlAudio = std::make_unique<platform::sdl::SdlAudio>();
-        host = sdlHost.get();
-        backends.sensors = sdlSensors.get();
-        if (sdlAudio->Open(settings.volume)) {
-            backends.audioOut = sdlAudio.get();
-        } else {
-            recordedAudio = std::make_unique<platform::headless::RecordingAudio>();
-            backends.audioOut = recordedAudio.get();
-        }
+        RunWindow(o, run);
     }
-    backends.host = host;
-
-    // Sensors: the output's own unless asked otherwise; a window on a Linux phone or board gets
-    // the device's sensors (battery and vibration still the output backend's).
-    platform::linuxbackend::LinuxSensorOptions linuxOptions;
-    if (o.iioRoot) linuxOptions.iioRoot = *o.iioRoot;
-    linuxOptions.busAddress = o.bus;
-    linuxOptions.declination = settings.compassDeclination;
-    using SensorsKind = Options::Sensors;
-    const SensorsKind sensorsKind = o.sensors.value_or(
-        headless ? SensorsKind::Headless
-                 : platform::linuxbackend::LinuxSensorsAvailable(linuxOptions) ? SensorsKind::Linux : SensorsKind::Sdl);
-    std::unique_ptr<platform::linuxbackend::LinuxSensors> linuxSensors;
-    if (sensorsKind == SensorsKind::Linux) {
-        linuxOptions.fallback = sdlSensors ? static_cast<engine::Sensors*>(sdlSensors.get()) : headlessSensors.get();
-        linuxSensors = platform::linuxbackend::MakeLinuxSensors(linuxOptions);
-        backends.sensors = linuxSensors.get();
-    } else if (sensorsKind == SensorsKind::Sdl && !sdlSensors) {
-        sdlSensors = std::make_unique<platform::sdl::SdlSensors>();
-        backends.sensors = sdlSensors.get();
-    } else if (sensorsKind == SensorsKind::Headless && !headlessSensors) {
-        headlessSensors = std::make_unique<platform::headless::HeadlessSensors>();
-        if (o.height > o.width) headlessSensors->orientation = engine::ScreenOrientation::Portrait;
-        backends.sensors = headlessSensors.get();
-    }
-
-    std::error_code ec;
-    const fs::path dataDir = host->PersistentDataPath();
-    fs::create_directories(dataDir, ec);
-    platform::files::FilePreferences preferences(dataDir / "preferences.txt");
-    backends.preferences = &preferences;
-    platform::files::FileAssets assets(*assetsDir);
-    backends.assets = &assets;
-    StoreLinkOpener storeLinks;
-    backends.storeRedirect = &storeLinks;
-    platform::files::FileOutputBackend fileOutput;  // the development log file
-    backends.fileOutput = &fileOutput;
-
-    std::optional<platform::radio::ScriptedRadio> radio;  // the scripted dongle
-    std::optional<platform::radio::loopback::LoopbackRadio> loopback;
-    platform::radio::HostRadio hostRadio;
-    if (scenario) {
-        radio.emplace(std::move(*scenario));
-        radio->onFailure = [](const std::string& message) { std::fprintf(stderr, "zelto-face: scenario %s\n", message.c_str()); };
-        backends.blePlugin = &*radio;
-    } else if (radioKind == Radio::Loopback) {
-        platform::radio::loopback::LoopbackRadio::Options radioOptions;
-        radioOptions.bluetoothOn = !o.bluetoothOff;
-        loopback.emplace(std::move(radioOptions));
-        backends.blePlugin = &*loopback;
-    } else {
-        backends.blePlugin = &hostRadio;
-    }
-
-    // Native dialogs: message boxes over the window; headless, the answers given up front.
-    std::optional<platform::sdl::SdlDialogs> sdlDialogs;
-    std::optional<platform::dialogs::AnsweredDialogs> answeredDialogs;
-    if (window) {
-        sdlDialogs.emplace(window->window());
-        backends.dialogs = &*sdlDialogs;
-    } else {
-        answeredDialogs.emplace(platform::dialogs::AnsweredDialogs::ParseAnswers(o.dialogAnswers.value_or("")));
-        backends.dialogs = &*answeredDialogs;
-    }
-
-    // Declared before the scene, so the scene and its components go first when the run ends,
-    // while every backend they call is still there.
-    engine::ScopedBackends installed(backends);
-    render::Renderer renderer;
-    render::Frame frame(o.width, o.height);
-    engine::Scene scene;
-    engine::Random::InitState(o.seed);
-    engine::Screen::SetSize(o.width, o.height);
-    if (window) {
-        window->onFocus = [&scene](bool focused) { scene.SendApplicationFocus(focused); };
-        window->onPause = [&scene](bool paused) { scene.SendApplicationPause(paused); };
-        scene.AddMessagePump(*window);  // input first, then the radio
-        const auto start = SDL_GetPerformanceCounter();
-        scene.SetRealtimeSource([start] {
-            return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
-        });
-    }
-    if (radio) scene.AddMessagePump(*radio);
-    if (linuxSensors) scene.AddMessagePump(*linuxSensors);  // its D-Bus replies, between frames
-    if (loopback) scene.AddMessagePump(*loopback);
-    if (sdlDialogs) scene.AddMessagePump(*sdlDialogs);
-    if (answeredDialogs) scene.AddMessagePump(*answeredDialogs);
-
-    // ---- the screens ----------------------------------------------------------------------
-    Orbenix::Controllers::ShellTunables tunables;
-    tunables.requiredClicks = settings.previewRequiredClicks;
-    tunables.demoModeTime = settings.previewDemoModeTime;
-    tunables.minTimeActive = settings.menuMinTimeActive;
-    tunables.bannerSeconds = settings.bannerSeconds;
-    tunables.eyeColours.clear();
-    for (const Colour& c : settings.previewEyeColours) tunables.eyeColours.push_back(ToColor(c));
-    tunables.version = ZELTO_FACE_VERSION;
-    tunables.face.audioSourceCount = settings.audioSources;
-    tunables.face.xClampMin = settings.focusXMin;
-    tunables.face.xClampMax = settings.focusXMax;
-    tunables.face.yClampMin = settings.focusYMin;
-    tunables.face.yClampMax = settings.focusYMax;
-    tunables.face.focusSpeed = settings.focusSpeed;
-    // Building starts the app: the screen kept on, 30 frames a second, the main screen shown.
-    Orbenix::Controllers::ShellScreens screens = Orbenix::Controllers::ShellLayout::Build(scene, assets, tunables);
-    if (!screens.ok) return Fail(screens.error);
-    Orbenix::Face::FaceScreen& face = *screens.face;
-    CentralZeltoScript& link = *screens.link;
-    link.playStoreId = settings.storeLink;
-    link.appleId = settings.otherStoreLink;
-    face.procAnim.anim_eyeDir_left.Speed = settings.eyeTurnSpeed;
-    face.procAnim.anim_eyeDir_right.Speed = settings.eyeTurnSpeed;
-    face.eyeTargetSetter.dartRandomInterval = settings.dartInterval;
-    if (face.rig.highlightMaterial) face.rig.highlightMaterial->SetColor(ToColor(settings.highlightColour));
-    // Log file, log panel and statistics overlay; a release build shows and writes none of them.
-    Orbenix::Dev::DiagnosticsLayout diagnostics;
-    diagnostics.addUiInput = false;  // the shell's layout has the scene's one
-    diagnostics.statsShownAtStart = settings.statsShownAtStart != 0;
-    Orbenix::Dev::BuildDiagnostics(link.gameObject(), *screens.faceScene, screens.mainScene, diagnostics);
-    // The dongle list, the chooser and the Bluetooth troubleshooting in the main screen's slots;
-    // the scanner starts searching as soon as they are up.
-    const Orbenix::GUI::DongleChooserParts dongles = Orbenix::GUI::DongleChooserLayout::Build({screens.dongleArea, screens.dongleList, screens.connectButtons,
-                                              screens.refreshButtonSlot, screens.bluetoothButtonSlot,
-                                              screens.troubleshootingPanel},
-                                             &link, screens.mainTour.menu, settings.supportContact);
-
-    if (radio) {
-        // The scripted dongle is chosen at start, as if the user had picked it: the handshake
-        // shows the face once the dongle's service is found and subscribes the link.
-        link.TryConnect(radio->scenario().name, radio->scenario().device);
-    } else if (headless && !inputScript) {
-        // Headless with nothing to play: the app's own tour, with a frame of every step.
-        // Over loopback in real time the tour ends by connecting to the first dongle listed.
-        if (loopback && o.realtime) {
-            double end = 0;
-            inputScriptText = ShellTourScript(screens, tunables.requiredClicks, &end);
-            inputScriptText += ConnectTourScript(screens, dongles, end, end);
-            char quit[32];
-            std::snprintf(quit, sizeof quit, "at %.2f quit\n", end);
-            inputScriptText += quit;
-        } else {
-            inputScriptText = ShellTourScript(screens, tunables.requiredClicks);
-        }
-        auto tour = platform::headless::ParseInputScript(inputScriptText);
-        if (!tour) return Fail("the built-in tour, line " + std::to_string(tour.error.line) + ": " + tour.error.message);
-        inputScript = std::move(tour.value);
-        std::ofstream(outDir / "tour.txt", std::ios::trunc) << inputScriptText;  // to replay or change it
-    }
-    const std::vector<platform::headless::InputStep> steps = inputScript ? inputScript->steps : std::vector<platform::headless::InputStep>{};
-    double scriptEnd = 0;
-    if (inputScript) {
-        for (const auto& e : inputScript->events) scriptEnd = std::max(scriptEnd, e.time + e.duration);
-    }
-    std::optional<platform::headless::InputScriptPlayer> player;
-    if (inputScript) player.emplace(std::move(*inputScript), *headlessSensors);
-
-    // ---- the frame loop -------------------------------------------------------------------
-    renderer.SetBackground(ToColor(settings.backgroundColour));
-    if (!settings.fontFile.empty()) {
-        // The renderer finds the system's font by itself; a chosen one is loaded here.
-        render::FontLoadResult font = render::Font::Load(settings.fontFile);
-        if (!font.font) return Fail("font.file: " + font.error);
-        renderer.SetFont(std::move(font.font));
-    }
-    FrameOutput output(scene, renderer, frame);
-    scene.AddPass(engine::FrameSlot::Render, output);
-
-    std::int64_t written = 0;
-    bool writeFailed = false;
-    auto writeFrame = [&](const render::Frame& f) {
-        if (writeFailed) return;
-        const std::int64_t n = engine::Time::frameCount();
-        std::string pngError;
-        if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError)) {
-            std::fprintf(stderr, "zelto-face: cannot write frame %lld: %s\n", static_cast<long long>(n), pngError.c_str());
-            writeFailed = true;
-            return;
-        }
-        ++written;
-    };
-
-    const int fps = o.fps;
-    std::optional<std::int64_t> frameLimit;
-    if (o.frames) frameLimit = *o.frames;
-    if (o.seconds) frameLimit = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::llround(*o.seconds * fps)));
-    if (headless && !frameLimit) {
-        double once = scriptEnd + 1;
-        if (radio) {
-            const auto& played = radio->scenario();
-            // A scenario that does not repeat gets a moment after its last step to show it.
-            once = played.repeatAt ? *played.repeatAt : played.duration() + 2;
-        }
-        frameLimit = static_cast<std::int64_t>(std::ceil(std::max(kHeadlessLeastSeconds, once) * fps));
-    }
-    // A step's frame is the first whose time has reached the step's.
-    std::vector<std::int64_t> stepFrames;
-    for (const auto& step : steps) stepFrames.push_back(std::max<std::int64_t>(1, std::llround(std::ceil(step.time * fps - 1e-6))));
-    auto isStepFrame = [&](std::int64_t n) { return std::find(stepFrames.begin(), stepFrames.end(), n) != stepFrames.end(); };
-
-    std::int64_t frames = 0;
-    if (headless) {
-        // No SA_RESTART: a call blocked in the kernel returns EINTR and the loop sees the stop.
-        struct sigaction stop {};
-        stop.sa_handler = OnInterrupt;
-        sigemptyset(&stop.sa_mask);
-        ::sigaction(SIGINT, &stop, nullptr);
-        ::sigaction(SIGTERM, &stop, nullptr);
-        const float dt = 1.0f / static_cast<float>(fps);
-        output.deliver = writeFrame;
-        const auto wallStart = std::chrono::steady_clock::now();
-        while (frames < *frameLimit && !interrupted) {
-            if (o.realtime) {
-                // Face time never runs ahead of the wall clock: the other end of a socket keeps real time.
-                const auto due = wallStart + std::chrono::duration<double>(static_cast<double>(frames) * dt);
-                std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
-            }
-            ++frames;
-            const bool last = frames == *frameLimit;
-            output.wanted = (screenshotEvery > 0 && (frames % screenshotEvery == 0 || last)) || isStepFrame(frames);
-            if (player) player->Apply(engine::Time::timeAsDouble() + dt);
-            scene.Step(dt);
-            trace.Write(face);
-            if (headlessHost->quitRequested() || (player && player->quitRequested())) break;
-        }
-    } else {
-        output.deliver = [&](const render::Frame& f) {
-            window->Present(f.bytes(), f.width(), f.height());
-            if (screenshotEvery > 0 && engine::Time::frameCount() % screenshotEvery == 0) writeFrame(f);
-        };
-        output.wanted = true;
-        Uint64 last = SDL_GetPerformanceCounter();
-        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        while (!window->closeRequested() && !sdlHost->quitRequested() && !(frameLimit && frames >= *frameLimit)) {
-            const int target = o.fps != 30 ? o.fps : (sdlHost->targetFrameRate() > 0 ? sdlHost->targetFrameRate() : 30);
-            const Uint64 now = SDL_GetPerformanceCounter();
-            // A stall (a dragged window, a debugger) counts as one long frame, not a jump.
-            const double elapsed = std::min(0.25, static_cast<double>(now - last) / frequency);
-            last = now;
-            ++frames;
-            scene.Step(static_cast<float>(frames == 1 ? 1.0 / target : elapsed));
-            trace.Write(face);
-            sdlHost->Poll();
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-            const double wait = 1.0 / target - spent;
-            if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
-        }
-    }
-    scene.SendApplicationQuit();
-
-    // ---- what the run leaves behind -------------------------------------------------------
-    if (radio) radio->Finish();
-    if (!trace.Close(error)) std::fprintf(stderr, "zelto-face: %s\n", error.c_str());
-    if (headless && !steps.empty()) {
-        std::ofstream list(outDir / "steps.txt", std::ios::trunc);
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            if (stepFrames[i] > frames) break;  // the run ended before it
-            list << steps[i].name << ' ' << FrameFileName(stepFrames[i]) << ' ' << steps[i].description << '\n';
-        }
-    }
-    if (wantsFiles && recordedAudio) {
-        std::ofstream sounds(outDir / "sounds.txt", std::ios::trunc);
-        sounds << recordedAudio->Text();
-    }
-    if (wantsFiles) {
-        std::printf("zelto-face: %lld frames (%.1f s of face time); %lld written as PNG to %s%s\n",
-                    static_cast<long long>(frames), engine::Time::timeAsDouble(), static_cast<long long>(written),
-                    outDir.string().c_str(), recordedAudio ? ", sounds played in sounds.txt" : "");
-    }
-    if (radio && radio->failureCount() > 0) {
-        std::fprintf(stderr, "zelto-face: %zu expectation(s) of %s failed\n", radio->failureCount(), scenarioName.c_str());
-        return 1;
-    }
-    return writeFailed ? 1 : 0;
+    return WriteOutputs(run);
 }
 
 }  // namespace app

@@ -1,13 +1,24 @@
 #include "app/CommandLine.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <map>
+#include <vector>
+
+#include "app/Outputs.h"
+#include "app/Radios.h"
+#include "app/SensorRows.h"
 
 namespace app {
 namespace {
 
 constexpr int kMaxSide = 8192;
+constexpr std::size_t kHelpColumn = 25;  // where an option's description starts
+constexpr std::size_t kHelpWidth = 98;
+
+using Problem = std::optional<std::string>;  // a one-line message, or nothing when the value is good
 
 template <typename T>
 std::optional<T> Whole(std::string_view s) {
@@ -18,141 +29,306 @@ std::optional<T> Whole(std::string_view s) {
     return value;
 }
 
+Problem Size(Options& o, const std::string& v) {
+    const auto x = v.find('x');
+    const auto w = x == std::string::npos ? std::nullopt : Whole<int>(std::string_view(v).substr(0, x));
+    const auto h = x == std::string::npos ? std::nullopt : Whole<int>(std::string_view(v).substr(x + 1));
+    if (!w || !h) return "--size needs WIDTHxHEIGHT in pixels, like 1280x720, not '" + v + "'";
+    if (*w < 1 || *h < 1 || *w > kMaxSide || *h > kMaxSide) {
+        return "--size " + v + " is out of range: width and height must be from 1 to 8192";
+    }
+    o.width = *w;
+    o.height = *h;
+    o.sizeGiven = true;
+    return std::nullopt;
+}
+
+Problem RadioKind(Options& o, const std::string& v) {
+    std::string argument;
+    const RadioRow* row = FindRadio(v, &argument);
+    if (!row) return "--radio needs " + RadioChoices() + ", not '" + v + "'";
+    if (!row->argument.empty()) {
+        // The only radio with an argument so far is the scripted one: its scenario file.
+        if (o.scenarioFile) return std::string("give the scenario once: --radio script:FILE or --scenario FILE");
+        o.scenarioFile = argument;
+    }
+    o.radio = std::string(row->name);
+    return std::nullopt;
+}
+
+// A file or folder option: any name but the empty one.
+template <std::optional<std::string> Options::*field>
+Problem Path(Options& o, const std::string& v, std::string_view name) {
+    if (v.empty()) return std::string(name) + " needs a file or folder name";
+    o.*field = v;
+    return std::nullopt;
+}
+
+struct OptionRow {
+    std::string_view names;  // as CLI11 takes them: "--frames", "-h,--help"
+    std::string_view value;  // what the value is called in --help; empty for a flag
+    std::string_view help;   // one line; "{radios}" stands for the radio names
+    Problem (*apply)(Options&, const std::string& value);
+};
+
+#define FLAG(member) [](Options& o, const std::string&) -> Problem { o.member = true; return std::nullopt; }
+#define PATH(member, name) [](Options& o, const std::string& v) { return Path<&Options::member>(o, v, name); }
+const OptionRow kOptions[] = {
+    {"--headless", "", "no window, even when a display is there", FLAG(headless)},
+    {"--demo", "", "the built-in demo dongle drives the face through every pose, animation, focus goal and colour, and repeats",
+     FLAG(demo)},
+    {"--scenario", "FILE", "a dongle that plays this scenario drives the face (not with --demo)",
+     [](Options& o, const std::string& v) -> Problem {
+         if (o.radio == "script" && !v.empty()) {
+             return std::string("give the scenario once: --radio script:FILE or --scenario FILE");
+         }
+         return Path<&Options::scenarioFile>(o, v, "--scenario");
+     }},
+    {"--radio", "KIND", "{radios} (above)", RadioKind},
+    {"--bluetooth-off", "", "loopback: the simulated Bluetooth starts off (the app asks to turn it on)", FLAG(bluetoothOff)},
+    {"--realtime", "",
+     "headless: keep face time to the wall clock, as a window does (for a dongle at the other end of a socket, which "
+     "runs in real time)",
+     FLAG(realtime)},
+    {"--answer-dialogs", "LIST",
+     "headless: answer native dialogs in turn with these button labels (\"dismiss\" closes one without a button), e.g. "
+     "Yes,OK",
+     [](Options& o, const std::string& v) -> Problem {
+         o.dialogAnswers = v;
+         return std::nullopt;
+     }},
+    {"--sensors", "KIND", "{sensors} (above)",
+     [](Options& o, const std::string& v) -> Problem {
+         if (!FindSensors(v)) return "--sensors needs " + SensorChoices() + ", not '" + v + "'";
+         o.sensors = v;
+         return std::nullopt;
+     }},
+    {"--bus", "ADDRESS", "the D-Bus backends (linux sensors): this bus instead of the system bus (tests)",
+     [](Options& o, const std::string& v) -> Problem {
+         if (v.empty()) return std::string("--bus needs a D-Bus address, like unix:path=/run/user/1000/bus");
+         o.bus = v;
+         return std::nullopt;
+     }},
+    {"--iio-root", "DIR", "linux sensors: IIO devices under DIR instead of /sys/bus/iio/devices", PATH(iioRoot, "--iio-root")},
+    {"--frames", "N", "stop after N frames",
+     [](Options& o, const std::string& v) -> Problem {
+         const auto n = Whole<long>(v);
+         if (!n || *n < 1 || *n > 100'000'000) return "--frames needs a whole number from 1 to 100000000, not '" + v + "'";
+         o.frames = *n;
+         return std::nullopt;
+     }},
+    {"--seconds", "S", "stop after S seconds of face time (not both)",
+     [](Options& o, const std::string& v) -> Problem {
+         const auto s = Whole<double>(v);
+         if (!s || !std::isfinite(*s) || *s <= 0 || *s > 1e6) {
+             return "--seconds needs a number above 0 and at most 1000000, not '" + v + "'";
+         }
+         o.seconds = *s;
+         return std::nullopt;
+     }},
+    {"--fps", "N", "frames per second (default 30; headless steps exactly 1/N s)",
+     [](Options& o, const std::string& v) -> Problem {
+         const auto n = Whole<int>(v);
+         if (!n || *n < 1 || *n > 240) return "--fps needs a whole number from 1 to 240, not '" + v + "'";
+         o.fps = *n;
+         return std::nullopt;
+     }},
+    {"--screenshot-every", "K", "write every K-th frame as PNG (headless default: 15)",
+     [](Options& o, const std::string& v) -> Problem {
+         const auto n = Whole<int>(v);
+         if (!n || *n < 1) return "--screenshot-every needs a whole number of frames from 1 up, not '" + v + "'";
+         o.screenshotEvery = *n;
+         return std::nullopt;
+     }},
+    {"--out", "DIR", "folder for frames, sounds.txt, steps.txt (default: a new one in /tmp)", PATH(outDir, "--out")},
+    {"--seed", "N", "random seed (default 1): same seed, same run",
+     [](Options& o, const std::string& v) -> Problem {
+         const auto n = Whole<std::uint32_t>(v);
+         if (!n) return "--seed needs a whole number from 0 to 4294967295, not '" + v + "'";
+         o.seed = *n;
+         return std::nullopt;
+     }},
+    {"--size", "WxH", "screen size in pixels, 1 to 8192 each (default 1280x720)", Size},
+    {"--settings", "FILE", "tunables, \"key = value\" lines (see --print-settings)", PATH(settingsFile, "--settings")},
+    {"--input-script", "FILE",
+     "timed taps, presses, keys and sensor readings (runs headless); lines \"# step <time> <name> <words>\" also write "
+     "that frame and list it",
+     PATH(inputScript, "--input-script")},
+    {"--trace", "FILE",
+     "write one JSON line per frame: emotion weights, focus goals, colours, clip weights, eye and lid rotations",
+     PATH(traceFile, "--trace")},
+    // The build flavour's three are taken out before parsing (engine::Build); listed for --help.
+    {"--development", "", "development flavour: diagnostic log lines, shortcuts, overlay", nullptr},
+    {"--release", "", "release flavour (the default unless built otherwise)", nullptr},
+    {"--development-host", "", "the desktop without a radio: simulated dongles and readings", nullptr},
+    {"--print-radio", "", "print the name of the radio these options pick (see above), and exit", FLAG(printRadio)},
+    {"--print-settings", "", "print a settings file with every key at its default, and exit", FLAG(printSettings)},
+    {"--version", "", "print the version and exit", FLAG(version)},
+    {"-h,--help", "", "print this and exit", FLAG(help)},
+};
+#undef FLAG
+#undef PATH
+
+// The long name --help and the messages use.
+std::string_view LongName(const OptionRow& row) { return row.names.substr(row.names.rfind(',') + 1); }
+
+const OptionRow* FindOption(std::string_view name) {
+    for (const OptionRow& row : kOptions) {
+        if (LongName(row) == name || (row.names.starts_with(name) && row.names[name.size()] == ',')) return &row;
+    }
+    return nullptr;
+}
+
+// Our spellings CLI11 reads otherwise: it takes "--flag=value" as a flag override ("--headless=no")
+// and "--option=" as a missing value, where a flag takes no value and an empty value is a value
+// (the option says what it needs). So "--name=value" is split here, and a missing last value named.
+Problem Normalise(std::span<const std::string_view> arguments, std::vector<std::string>& out) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i];
+        const auto eq = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+        const OptionRow* row = FindOption(arg.substr(0, eq));
+        if (!row) {
+            out.emplace_back(arg);  // CLI11 leaves it over, and it is named as it was given
+            continue;
+        }
+        const std::string name(LongName(*row));
+        if (row->value.empty()) {
+            if (eq != std::string_view::npos) return name + " takes no value";
+            out.push_back(name);
+            continue;
+        }
+        out.push_back(name);
+        if (eq != std::string_view::npos) {
+            out.emplace_back(arg.substr(eq + 1));
+        } else if (i + 1 < arguments.size()) {
+            out.emplace_back(arguments[++i]);
+        } else {
+            return name + " needs a value";
+        }
+    }
+    return std::nullopt;
+}
+
+Problem Combinations(const Options& o) {
+    if (o.frames && o.seconds) return std::string("give either --frames or --seconds, not both");
+    if (o.demo && o.scenarioFile) return std::string("give either --demo or --scenario, not both");
+    const bool scripted = o.demo || o.scenarioFile;
+    if (scripted && o.radio && *o.radio != "script") {
+        return std::string(o.demo ? "--demo" : "--scenario") + " plays a scripted dongle; it does not go with --radio " + *o.radio;
+    }
+    if (o.iioRoot && o.sensors && *o.sensors != "linux") return std::string("--iio-root is for --sensors linux");
+    if (o.bluetoothOff && (scripted || (o.radio && *o.radio != "loopback"))) return std::string("--bluetooth-off is for --radio loopback");
+    return std::nullopt;
+}
+
+// Wraps text into lines of at most kHelpWidth, each after indent blanks but the first.
+std::string Wrapped(std::string_view text, std::size_t indent) {
+    std::string out, line;
+    auto flush = [&] {
+        if (!out.empty()) out += "\n" + std::string(indent, ' ');
+        out += line;
+        line.clear();
+    };
+    while (!text.empty()) {
+        auto space = text.find(' ');
+        // A line does not end in an opening quote's first word ("# step ...").
+        if (text.front() == '"' && text.substr(1, space).find('"') == std::string_view::npos && space != std::string_view::npos) {
+            space = text.find(' ', space + 1);
+        }
+        const std::string_view word = text.substr(0, space);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > kHelpWidth) flush();
+        line += (line.empty() ? "" : " ") + std::string(word);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    }
+    flush();
+    return out + "\n";
+}
+
+// One row of a list in --help: "  name" padded to the description's column.
+std::string HelpRow(std::string name, std::string_view description) {
+    name = "  " + name;
+    name += name.size() + 2 > kHelpColumn ? std::string(2, ' ') : std::string(kHelpColumn - name.size(), ' ');
+    return name + Wrapped(description, kHelpColumn);
+}
+
 }  // namespace
 
 CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
     CommandLineParse result;
-    Options o;
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
+    std::vector<std::string> args;
+    if (Problem p = Normalise(arguments, args)) {
+        result.error = *p;
         return result;
-    };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view arg = arguments[i];
-        std::optional<std::string_view> inlineValue;
-        if (arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-            }
-        }
-        const std::string name(arg);
-        // The option's value: inline after '=', or the next argument.
-        auto value = [&]() -> std::optional<std::string_view> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < arguments.size()) return arguments[++i];
-            return std::nullopt;
-        };
+    }
 
-        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "--headless" || arg == "--print-settings" ||
-            arg == "--demo" || arg == "--realtime" || arg == "--bluetooth-off") {
-            if (inlineValue) return fail(name + " takes no value");
-            if (arg == "--realtime") o.realtime = true;
-            if (arg == "--bluetooth-off") o.bluetoothOff = true;
-            if (arg == "--help" || arg == "-h") o.help = true;
-            if (arg == "--version") o.version = true;
-            if (arg == "--headless") o.headless = true;
-            if (arg == "--print-settings") o.printSettings = true;
-            if (arg == "--demo") o.demo = true;
-            continue;
-        }
-        const bool known = arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--screenshot-every" ||
-                           arg == "--out" || arg == "--seed" || arg == "--size" || arg == "--settings" ||
-                           arg == "--input-script" || arg == "--scenario" || arg == "--trace" || arg == "--radio" ||
-                           arg == "--answer-dialogs" || arg == "--sensors" || arg == "--bus" || arg == "--iio-root";
-        if (!known) {
-            if (arg.starts_with("-")) return fail("unknown option '" + std::string(arguments[i]) + "' (see --help)");
-            return fail("unexpected argument '" + name + "' (see --help)");
-        }
-        const auto v = value();
-        if (!v) return fail(name + " needs a value");
-        const std::string text(*v);
-        if (arg == "--frames") {
-            const auto n = Whole<long>(*v);
-            if (!n || *n < 1 || *n > 100'000'000) return fail("--frames needs a whole number from 1 to 100000000, not '" + text + "'");
-            o.frames = *n;
-        } else if (arg == "--seconds") {
-            const auto s = Whole<double>(*v);
-            if (!s || !std::isfinite(*s) || *s <= 0 || *s > 1e6) return fail("--seconds needs a number above 0 and at most 1000000, not '" + text + "'");
-            o.seconds = *s;
-        } else if (arg == "--fps") {
-            const auto n = Whole<int>(*v);
-            if (!n || *n < 1 || *n > 240) return fail("--fps needs a whole number from 1 to 240, not '" + text + "'");
-            o.fps = *n;
-        } else if (arg == "--screenshot-every") {
-            const auto n = Whole<int>(*v);
-            if (!n || *n < 1) return fail("--screenshot-every needs a whole number of frames from 1 up, not '" + text + "'");
-            o.screenshotEvery = *n;
-        } else if (arg == "--seed") {
-            const auto n = Whole<std::uint32_t>(*v);
-            if (!n) return fail("--seed needs a whole number from 0 to 4294967295, not '" + text + "'");
-            o.seed = *n;
-        } else if (arg == "--size") {
-            const auto x = v->find('x');
-            const auto w = x == std::string_view::npos ? std::nullopt : Whole<int>(v->substr(0, x));
-            const auto h = x == std::string_view::npos ? std::nullopt : Whole<int>(v->substr(x + 1));
-            if (!w || !h) return fail("--size needs WIDTHxHEIGHT in pixels, like 1280x720, not '" + text + "'");
-            if (*w < 1 || *h < 1 || *w > kMaxSide || *h > kMaxSide) {
-                return fail("--size " + text + " is out of range: width and height must be from 1 to 8192");
-            }
-            o.width = *w;
-            o.height = *h;
-            o.sizeGiven = true;
-        } else if (arg == "--radio") {
-            if (text == "loopback") {
-                o.radio = Options::Radio::Loopback;
-            } else if (text == "host") {
-                o.radio = Options::Radio::Host;
-            } else if (text.starts_with("script:") && text.size() > 7) {
-                if (o.scenarioFile) return fail("give the scenario once: --radio script:FILE or --scenario FILE");
-                o.radio = Options::Radio::Script;
-                o.scenarioFile = text.substr(7);
-            } else {
-                return fail("--radio needs loopback, host or script:FILE, not '" + text + "'");
-            }
-        } else if (arg == "--answer-dialogs") {
-            o.dialogAnswers = text;
-        } else if (arg == "--sensors") {
-            if (text == "linux") {
-                o.sensors = Options::Sensors::Linux;
-            } else if (text == "sdl") {
-                o.sensors = Options::Sensors::Sdl;
-            } else if (text == "headless") {
-                o.sensors = Options::Sensors::Headless;
-            } else {
-                return fail("--sensors needs linux, sdl or headless, not '" + text + "'");
-            }
-        } else if (arg == "--bus") {
-            if (text.empty()) return fail("--bus needs a D-Bus address, like unix:path=/run/user/1000/bus");
-            o.bus = text;
-        } else {
-            if (text.empty()) return fail(name + " needs a file or folder name");
-            if (arg == "--scenario" && o.radio == Options::Radio::Script) {
-                return fail("give the scenario once: --radio script:FILE or --scenario FILE");
-            }
-            if (arg == "--out") o.outDir = text;
-            if (arg == "--settings") o.settingsFile = text;
-            if (arg == "--input-script") o.inputScript = text;
-            if (arg == "--scenario") o.scenarioFile = text;
-            if (arg == "--trace") o.traceFile = text;
-            if (arg == "--iio-root") o.iioRoot = text;
+    CLI::App cli;
+    cli.set_help_flag();   // --help is ours: the text below, not CLI11's
+    cli.allow_extras();    // what is left over is named by us, as it was given
+    std::map<const CLI::Option*, const OptionRow*> rows;
+    for (const OptionRow& row : kOptions) {
+        CLI::Option* option = row.value.empty() ? cli.add_flag(std::string(row.names)) : cli.add_option(std::string(row.names));
+        if (!row.value.empty()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        rows[option] = &row;
+    }
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes its vector last first
+    try {
+        cli.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        result.error = e.what();
+        return result;
+    }
+    if (const std::vector<std::string> left = cli.remaining(); !left.empty()) {
+        const std::string& first = left.front();
+        result.error = first.starts_with("-") ? "unknown option '" + first + "' (see --help)"
+                                              : "unexpected argument '" + first + "' (see --help)";
+        return result;
+    }
+
+    // Values are checked in the order they were given, so the first bad one is the one named.
+    Options o;
+    std::map<const CLI::Option*, std::size_t> seen;
+    for (const CLI::Option* option : cli.parse_order()) {
+        const OptionRow& row = *rows.at(option);
+        const std::size_t n = seen[option]++;
+        const std::string value = row.value.empty() || n >= option->results().size() ? std::string() : option->results()[n];
+        if (!row.apply) continue;
+        if (Problem p = row.apply(o, value)) {
+            result.error = *p;
+            return result;
         }
     }
-    if (o.frames && o.seconds) return fail("give either --frames or --seconds, not both");
-    if (o.demo && o.scenarioFile) return fail("give either --demo or --scenario, not both");
-    if ((o.demo || o.scenarioFile) && o.radio && o.radio != Options::Radio::Script) {
-        return fail(std::string(o.demo ? "--demo" : "--scenario") + " plays a scripted dongle; it does not go with --radio " +
-                    (o.radio == Options::Radio::Host ? "host" : "loopback"));
-    }
-    if (o.iioRoot && o.sensors && o.sensors != Options::Sensors::Linux) return fail("--iio-root is for --sensors linux");
-    if (o.bluetoothOff && (o.demo || o.scenarioFile || (o.radio && o.radio != Options::Radio::Loopback))) {
-        return fail("--bluetooth-off is for --radio loopback");
+    if (Problem p = Combinations(o)) {
+        result.error = *p;
+        return result;
     }
     result.options = std::move(o);
     return result;
 }
 
+std::string ChosenRadio(const Options& o, bool isDevelopmentHost) {
+    // A dongle drives the face from the start only when asked for; otherwise the app starts on
+    // its main screen, as it does on a phone, and lists the dongles its radio finds.
+    if (o.radio) return *o.radio;
+    if (o.demo || o.scenarioFile) return "script";
+    return isDevelopmentHost ? "host" : "loopback";
+}
+
 std::string HelpText() {
+    std::string radios;
+    for (const RadioRow& row : RadioRows()) {
+        radios += HelpRow(std::string(row.name) + (row.argument.empty() ? "" : ":" + std::string(row.argument)), row.help);
+    }
+    std::string outputs;
+    for (const OutputRow& row : OutputRows()) outputs += HelpRow(std::string(row.name), row.help);
+    std::string sensors;
+    for (const SensorRow& row : SensorRows()) sensors += HelpRow(std::string(row.name), row.help);
+    std::string options;
+    for (const OptionRow& row : kOptions) {
+        std::string help(row.help);
+        if (const auto at = help.find("{radios}"); at != std::string::npos) help.replace(at, 8, RadioChoices());
+        if (const auto at = help.find("{sensors}"); at != std::string::npos) help.replace(at, 9, SensorChoices());
+        options += HelpRow(std::string(LongName(row)) + (row.value.empty() ? "" : " " + std::string(row.value)), help);
+    }
     return R"(usage: zelto-face [options]
 
 Starts as the app does: the main screen, with its help tour on the first run. It lists the
@@ -163,14 +339,12 @@ the eye colour. Back returns to the main screen. With --demo (or --scenario) a d
 face from the start.
 
 Dongles come from the radio (--radio):
-  loopback               the default: virtual dongles on this machine, each one a running
-                         zelto-dongle-sim (in $ZELTO_DONGLE_DIR, else $XDG_RUNTIME_DIR/zelto-dongles,
-                         else /tmp/zelto-dongles-<uid>)
-  host                   no radio (the development host): a made-up list of dongles, and
-                         connecting goes straight to the face
-  script:FILE            one dongle that plays the scenario FILE and is connected at start
-                         (the same as --scenario FILE)
-
+)" + radios + R"(
+The face shows on the output:
+)" + outputs + R"(
+The device's readings come from (--sensors; default: headless for a headless run, else linux
+where this device has an IIO accelerometer, iio-sensor-proxy or GeoClue2, else sdl):
+)" + sensors + R"(
 With a display it opens a window and runs until the window is closed or Escape is pressed.
 Without one (or with --headless, or with --input-script) it runs headless and writes PNG frames
 to a folder, which it names when it ends. A headless run without an input script or a dongle
@@ -178,42 +352,7 @@ plays a built-in tour of the app (main screen, preview mode, three moods, two ey
 and lists the frame of each step in steps.txt; a headless dongle run plays its scenario once
 (the demo: a minute of face time, a few seconds of real time).
 
-  --headless             no window, even when a display is there
-  --demo                 the built-in demo dongle drives the face through every pose, animation,
-                         focus goal and colour, and repeats
-  --scenario FILE        a dongle that plays this scenario drives the face (not with --demo)
-  --radio KIND           loopback, host or script:FILE (above)
-  --bluetooth-off        loopback: the simulated Bluetooth starts off (the app asks to turn it on)
-  --sensors KIND         where the device's readings come from: linux (IIO accelerometer and
-                         magnetometer, iio-sensor-proxy, GeoClue2; battery and vibration from
-                         SDL), sdl, or headless (fixed readings an input script may change).
-                         Default: headless without a window; else linux where this device has an
-                         IIO accelerometer or either service, else sdl
-  --bus ADDRESS          linux sensors: this D-Bus instead of the system bus (tests)
-  --iio-root DIR         linux sensors: IIO devices under DIR instead of /sys/bus/iio/devices
-  --realtime             headless: keep face time to the wall clock, as a window does (for a
-                         dongle at the other end of a socket, which runs in real time)
-  --answer-dialogs LIST  headless: answer native dialogs in turn with these button labels
-                         ("dismiss" closes one without a button), e.g. Yes,OK
-  --frames N             stop after N frames
-  --seconds S            stop after S seconds of face time (not both)
-  --fps N                frames per second (default 30; headless steps exactly 1/N s)
-  --screenshot-every K   write every K-th frame as PNG (headless default: 15)
-  --out DIR              folder for frames, sounds.txt, steps.txt (default: a new one in /tmp)
-  --seed N               random seed (default 1): same seed, same run
-  --size WxH             screen size in pixels, 1 to 8192 each (default 1280x720)
-  --settings FILE        tunables, "key = value" lines (see --print-settings)
-  --input-script FILE    timed taps, presses, keys and sensor readings (runs headless); lines
-                         "# step <time> <name> <words>" also write that frame and list it
-  --trace FILE           write one JSON line per frame: emotion weights, focus goals, colours,
-                         clip weights, eye and lid rotations
-  --development          development flavour: diagnostic log lines, shortcuts, overlay
-  --release              release flavour (the default unless built otherwise)
-  --development-host     the desktop without a radio: simulated dongles and readings
-  --print-settings       print a settings file with every key at its default, and exit
-  --version              print the version and exit
-  --help                 print this and exit
-
+)" + options + R"(
 Exit status: 0 when the run ended normally, 1 when a scenario's expect line failed, 2 for bad
 input (an unknown option, a bad settings, scenario or input-script file, a missing asset).
 )";

@@ -1,7 +1,8 @@
 #pragma once
 // The app's command line. The build-flavour options (--development, --release,
 // --development-host) are taken out first by engine::Build::ApplyCommandLine; the rest is parsed
-// here. Both "--option value" and "--option=value" are accepted.
+// here, by CLI11 under our own messages. Both "--option value" and "--option=value" are accepted;
+// a repeated option keeps its last value.
 
 #include <cstdint>
 #include <optional>
@@ -12,15 +13,10 @@
 namespace app {
 
 struct Options {
-    // Where the dongles come from: virtual dongles on this machine (zelto-dongle-sim over local
-    // sockets), none at all (the development host's made-up list), or one scripted dongle.
-    enum class Radio { Loopback, Host, Script };
-    // Where the device's readings come from: a Linux phone's or board's sensors, SDL's, or fixed ones.
-    enum class Sensors { Linux, Sdl, Headless };
-
     bool help = false;
     bool version = false;
     bool printSettings = false;
+    bool printRadio = false;             // print the radio these options pick, and exit
 
     bool headless = false;               // no window even when a display is there
     bool demo = false;                   // the built-in demo dongle drives the face from the start
@@ -37,15 +33,17 @@ struct Options {
     std::optional<std::string> scenarioFile;
     std::optional<std::string> traceFile;
 
-    std::optional<Radio> radio;          // --radio; not given: script with --demo or --scenario,
-                                         // host with --development-host, loopback otherwise
+    // --radio: a row of RadioRows() by name (script:FILE also sets scenarioFile). Not given:
+    // script with --demo or --scenario, host with --development-host, loopback otherwise.
+    std::optional<std::string> radio;
     bool realtime = false;               // headless: keep face time to the wall clock
     bool bluetoothOff = false;           // loopback: the simulated Bluetooth starts off
     std::optional<std::string> dialogAnswers;  // headless: answers to native dialogs, in order
-    std::optional<Sensors> sensors;      // --sensors; not given: headless runs headless, a window
-                                         // linux where this device has its sensors, else sdl
-    std::optional<std::string> bus;      // --bus: a private D-Bus (tests) instead of the system bus,
-                                         // for the D-Bus backends
+
+    // --sensors: a row of SensorRows() by name. Not given: headless for a headless run, else
+    // linux where this device has its sensors, else sdl.
+    std::optional<std::string> sensors;
+    std::optional<std::string> bus;      // --bus: a private D-Bus (tests) instead of the system bus
     std::optional<std::string> iioRoot;  // --iio-root: IIO devices here instead of /sys/bus/iio/devices
 };
 
@@ -55,6 +53,9 @@ struct CommandLineParse {
 };
 
 CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments);
+
+// The radio row's name a run with these options uses; isDevelopmentHost is the build's flag.
+std::string ChosenRadio(const Options& options, bool isDevelopmentHost);
 
 std::string HelpText();
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/ui/Button.h"
@@ -49,7 +49,7 @@ void Tap(std::string& out, double at, Point p) {
 
 }  // namespace
 
-std::string ConnectTourScript(const Orbenix::Controllers::ShellScreens& s, const Orbenix::GUI::DongleChooserParts& d,
+std::string ConnectTourScript(const shell::ShellScreens& s, const Orbenix::GUI::DongleChooserParts& d,
                               double start, double& endTime) {
     std::string out = "# Connecting: the first dongle listed, Connect, the face it drives, Back.\n";
     double t = start + 3.0;  // the search that starts with the main screen has found the dongles

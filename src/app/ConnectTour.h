@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace Orbenix::Controllers {
+namespace shell {
 struct ShellScreens;
 }
 namespace Orbenix::GUI {
@@ -16,7 +16,7 @@ struct DongleChooserParts;
 namespace app {
 
 // Lines from `start` on (seconds of face time); endTime gets the time after its last step.
-std::string ConnectTourScript(const Orbenix::Controllers::ShellScreens& screens,
+std::string ConnectTourScript(const shell::ShellScreens& screens,
                               const Orbenix::GUI::DongleChooserParts& dongles, double start, double& endTime);
 
 }  // namespace app

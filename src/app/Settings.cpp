@@ -14,45 +14,54 @@ struct Range {
     double low, high;
 };
 
+using shell::Colour;
+using Settings = shell::ShellTunables;
+
+// A key's place in the tunables; a function, so that a key can reach into the face's own layout.
+template <typename T>
+using Field = T& (*)(Settings&);
+
 struct Key {
     std::string_view name;
-    std::variant<float Settings::*, int Settings::*, Colour Settings::*, std::string Settings::*,
-                 std::vector<Colour> Settings::*>
-        field;
+    std::variant<Field<float>, Field<int>, Field<Colour>, Field<std::string>, Field<std::vector<Colour>>> field;
     Range range;  // numbers only
     std::string_view doc;
 };
 
+#define AT(member) [](Settings& s) -> auto& { return s.member; }
 const Key kKeys[] = {
-    {"focus.xMin", &Settings::focusXMin, {-100, 100}, "left bound of a focus point (dongle units)"},
-    {"focus.xMax", &Settings::focusXMax, {-100, 100}, "right bound of a focus point"},
-    {"focus.yMin", &Settings::focusYMin, {-100, 100}, "lower bound of a focus point"},
-    {"focus.yMax", &Settings::focusYMax, {-100, 100}, "upper bound of a focus point"},
-    {"focus.speed", &Settings::focusSpeed, {0.001, 1000}, "rate of the focus points' movement"},
-    {"eyes.turnSpeed", &Settings::eyeTurnSpeed, {0.001, 1000}, "how fast the eyes turn toward their focus"},
-    {"eyes.dartInterval", &Settings::dartInterval, {0.05, 60}, "seconds between chances of a random eye dart"},
-    {"colour.background", &Settings::backgroundColour, {}, "colour behind the face (R G B A, 0-255 each)"},
-    {"colour.highlight", &Settings::highlightColour, {}, "colour of the glints on the eyes"},
-    {"audio.sources", &Settings::audioSources, {1, 16}, "sounds that can play at once"},
-    {"audio.volume", &Settings::volume, {0, 1}, "loudness of every sound, 0 to 1"},
-    {"link.store", &Settings::storeLink, {}, "store page opened when the dongle announces newer firmware"},
-    {"link.otherStore", &Settings::otherStoreLink, {}, "store page for the other phone platform"},
-    {"support.contact", &Settings::supportContact, {}, "address the user is told to write to for help"},
-    {"font.file", &Settings::fontFile, {}, "font file for text; empty for the system's DejaVu Sans"},
-    {"preview.requiredClicks", &Settings::previewRequiredClicks, {1, 100},
+    {"focus.xMin", AT(face.xClampMin), {-100, 100}, "left bound of a focus point (dongle units)"},
+    {"focus.xMax", AT(face.xClampMax), {-100, 100}, "right bound of a focus point"},
+    {"focus.yMin", AT(face.yClampMin), {-100, 100}, "lower bound of a focus point"},
+    {"focus.yMax", AT(face.yClampMax), {-100, 100}, "upper bound of a focus point"},
+    {"focus.speed", AT(face.focusSpeed), {0.001, 1000}, "rate of the focus points' movement"},
+    {"eyes.turnSpeed", AT(eyeTurnSpeed), {0.001, 1000}, "how fast the eyes turn toward their focus"},
+    {"eyes.dartInterval", AT(dartInterval), {0.05, 60}, "seconds between chances of a random eye dart"},
+    {"colour.background", AT(backgroundColour), {}, "colour behind the face (R G B A, 0-255 each)"},
+    {"colour.highlight", AT(highlightColour), {}, "colour of the glints on the eyes"},
+    {"audio.sources", AT(face.audioSourceCount), {1, 16}, "sounds that can play at once"},
+    {"audio.volume", AT(volume), {0, 1}, "loudness of every sound, 0 to 1"},
+    {"link.store", AT(storeLink), {}, "store page opened when the dongle announces newer firmware"},
+    {"link.otherStore", AT(otherStoreLink), {}, "store page for the other phone platform"},
+    {"support.contact", AT(supportContact), {}, "address the user is told to write to for help"},
+    {"font.file", AT(fontFile), {}, "font file for text; empty for the system's DejaVu Sans"},
+    {"preview.requiredClicks", AT(requiredClicks), {1, 100},
      "taps on the title's hidden control that enter preview mode"},
-    {"preview.demoModeTime", &Settings::previewDemoModeTime, {1, 86400},
+    {"preview.demoModeTime", AT(demoModeTime), {1, 86400},
      "seconds without input on the main screen before preview mode starts by itself"},
-    {"preview.eyeColours", &Settings::previewEyeColours, {1, 32},
+    {"preview.eyeColours", AT(eyeColours), {1, 32},
      "iris colours that taps step through in preview mode, separated by commas"},
-    {"menu.minTimeActive", &Settings::menuMinTimeActive, {0.5, 3600},
+    {"menu.minTimeActive", AT(minTimeActive), {0.5, 3600},
      "seconds without input before the face screen's buttons fade"},
-    {"banner.seconds", &Settings::bannerSeconds, {0.5, 60}, "how long a banner message stays up"},
-    {"dev.statsShown", &Settings::statsShownAtStart, {0, 1},
+    {"banner.seconds", AT(bannerSeconds), {0.5, 60}, "how long a banner message stays up"},
+    {"dev.statsShown", AT(statsShownAtStart), {0, 1},
      "development builds: 1 shows the statistics overlay from the start"},
-    {"compass.declination", &Settings::compassDeclination, {-180, 180},
+    {"compass.declination", AT(compassDeclination), {-180, 180},
      "Linux sensors: degrees east of true north of magnetic north here; 0 reads magnetic north"},
+    {"radio.supervisionTimeout", AT(supervisionTimeout), {0, 3600},
+     "loopback radio: seconds a connected dongle may send nothing before the link counts as lost; 0 never"},
 };
+#undef AT
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -127,23 +136,23 @@ std::optional<Colour> ParseColour(std::string_view s) {
 std::optional<std::string> Apply(const Key& key, std::string_view value, Settings& s) {
     const std::string name(key.name);
     const std::string range = Number(key.range.low) + " to " + Number(key.range.high);
-    if (auto f = std::get_if<float Settings::*>(&key.field)) {
+    if (auto f = std::get_if<Field<float>>(&key.field)) {
         const auto v = ParseWhole<double>(value);
         if (!v || !std::isfinite(*v) || *v < key.range.low || *v > key.range.high) {
             return name + " needs a number from " + range + ", not '" + std::string(value) + "'";
         }
-        s.**f = static_cast<float>(*v);
-    } else if (auto i = std::get_if<int Settings::*>(&key.field)) {
+        (*f)(s) = static_cast<float>(*v);
+    } else if (auto i = std::get_if<Field<int>>(&key.field)) {
         const auto v = ParseWhole<int>(value);
         if (!v || *v < key.range.low || *v > key.range.high) {
             return name + " needs a whole number from " + range + ", not '" + std::string(value) + "'";
         }
-        s.**i = *v;
-    } else if (auto c = std::get_if<Colour Settings::*>(&key.field)) {
+        (*i)(s) = *v;
+    } else if (auto c = std::get_if<Field<Colour>>(&key.field)) {
         const auto v = ParseColour(value);
         if (!v) return name + " needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '" + std::string(value) + "'";
-        s.**c = *v;
-    } else if (auto l = std::get_if<std::vector<Colour> Settings::*>(&key.field)) {
+        (*c)(s) = *v;
+    } else if (auto l = std::get_if<Field<std::vector<Colour>>>(&key.field)) {
         const std::string wanted = name + " needs " + Number(key.range.low) + " to " + Number(key.range.high) +
                                    " colours as 'R G B A' or '#RRGGBBAA', separated by commas, not '" + std::string(value) + "'";
         std::vector<Colour> list;
@@ -157,12 +166,12 @@ std::optional<std::string> Apply(const Key& key, std::string_view value, Setting
             rest = rest.substr(comma + 1);
         }
         if (list.size() < key.range.low || list.size() > key.range.high) return wanted;
-        s.**l = std::move(list);
-    } else if (auto t = std::get_if<std::string Settings::*>(&key.field)) {
+        (*l)(s) = std::move(list);
+    } else if (auto t = std::get_if<Field<std::string>>(&key.field)) {
         for (char ch : value) {
             if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return name + " may not hold control characters";
         }
-        s.**t = std::string(value);
+        (*t)(s) = std::string(value);
     }
     return std::nullopt;
 }
@@ -208,31 +217,32 @@ SettingsParse ParseSettings(std::string_view text) {
         givenAt[k] = lineNumber;
         if (auto message = Apply(kKeys[k], value, s)) return fail(lineNumber, *message);
     }
-    if (s.focusXMin > s.focusXMax) {
-        return fail(0, "focus.xMin (" + Number(s.focusXMin) + ") is above focus.xMax (" + Number(s.focusXMax) + ")");
+    const auto& f = s.face;
+    if (f.xClampMin > f.xClampMax) {
+        return fail(0, "focus.xMin (" + Number(f.xClampMin) + ") is above focus.xMax (" + Number(f.xClampMax) + ")");
     }
-    if (s.focusYMin > s.focusYMax) {
-        return fail(0, "focus.yMin (" + Number(s.focusYMin) + ") is above focus.yMax (" + Number(s.focusYMax) + ")");
+    if (f.yClampMin > f.yClampMax) {
+        return fail(0, "focus.yMin (" + Number(f.yClampMin) + ") is above focus.yMax (" + Number(f.yClampMax) + ")");
     }
     result.settings = std::move(s);
     return result;
 }
 
 std::string PrintDefaults() {
-    const Settings d;
+    Settings d;
     std::string out = "# zelto-face settings: every key at its default. Remove or change what you like.\n";
     for (const Key& key : kKeys) {
         out += "\n# " + std::string(key.doc) + "\n" + std::string(key.name) + " = ";
-        if (auto f = std::get_if<float Settings::*>(&key.field)) {
-            out += Number(d.**f);
-        } else if (auto i = std::get_if<int Settings::*>(&key.field)) {
-            out += std::to_string(d.**i);
-        } else if (auto c = std::get_if<Colour Settings::*>(&key.field)) {
-            out += ColourText(d.**c);
-        } else if (auto t = std::get_if<std::string Settings::*>(&key.field)) {
-            out += d.**t;
-        } else if (auto l = std::get_if<std::vector<Colour> Settings::*>(&key.field)) {
-            out += ColourListText(d.**l);
+        if (auto f = std::get_if<Field<float>>(&key.field)) {
+            out += Number((*f)(d));
+        } else if (auto i = std::get_if<Field<int>>(&key.field)) {
+            out += std::to_string((*i)(d));
+        } else if (auto c = std::get_if<Field<Colour>>(&key.field)) {
+            out += ColourText((*c)(d));
+        } else if (auto t = std::get_if<Field<std::string>>(&key.field)) {
+            out += (*t)(d);
+        } else if (auto l = std::get_if<Field<std::vector<Colour>>>(&key.field)) {
+            out += ColourListText((*l)(d));
         }
         out += "\n";
     }

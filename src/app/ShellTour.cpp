@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/ui/Button.h"
@@ -12,20 +12,6 @@
 
 namespace app {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Word(std::string_view& s) {
-    s = Trim(s);
-    const auto end = s.find_first_of(" \t");
-    const std::string_view w = s.substr(0, end);
-    s = end == std::string_view::npos ? std::string_view{} : s.substr(end);
-    return w;
-}
 
 // A widget's centre in the script's pixels: from the top-left corner.
 struct Point {
@@ -58,28 +44,7 @@ private:
 
 }  // namespace
 
-std::vector<TourStep> ReadSteps(std::string_view text) {
-    std::vector<TourStep> steps;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = Trim(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.starts_with('#')) continue;
-        line.remove_prefix(1);
-        if (Word(line) != "step") continue;
-        const std::string_view time = Word(line);
-        const std::string_view name = Word(line);
-        TourStep step;
-        const auto [ptr, ec] = std::from_chars(time.data(), time.data() + time.size(), step.time);
-        if (ec != std::errc{} || ptr != time.data() + time.size() || !(step.time >= 0) || name.empty()) continue;
-        step.name = std::string(name);
-        step.description = std::string(Trim(line));
-        steps.push_back(std::move(step));
-    }
-    return steps;
-}
-
-std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& s, int requiredClicks, double* endTime) {
+std::string ShellTourScript(const shell::ShellScreens& s, int requiredClicks, double* endTime) {
     constexpr double kTapGap = 0.3;    // taps on the title, quick as a user's
     constexpr double kFaceGap = 2.0;   // face taps, slow enough to see each blend (and keep the menu up)
     constexpr double kSettle = 1.5;    // from a face tap to its frame, once the blend has settled

@@ -11,25 +11,16 @@
 #include <string_view>
 #include <vector>
 
-namespace Orbenix::Controllers {
+namespace shell {
 struct ShellScreens;
 }
 
 namespace app {
 
-struct TourStep {
-    double time = 0;           // seconds of face time
-    std::string name;          // one word: main, preview, emotion1, ...
-    std::string description;
-};
-
-// The step lines of an input script, in their order; lines that do not parse are left out.
-std::vector<TourStep> ReadSteps(std::string_view scriptText);
-
 // The built-in tour for the layout as built on the current screen (engine::Screen). With
 // endTime it leaves out its closing quit and says when it would have come, so that more can
 // follow.
-std::string ShellTourScript(const Orbenix::Controllers::ShellScreens& screens, int requiredClicks,
+std::string ShellTourScript(const shell::ShellScreens& screens, int requiredClicks,
                             double* endTime = nullptr);
 
 }  // namespace app

@@ -46,6 +46,7 @@ public:
         // Bounds of a focus point: the goals the dongle can read back (x -6..6, y -9..10).
         float xClampMin = -6, xClampMax = 6, yClampMin = -9, yClampMax = 10;
         float focusSpeed = 1;      // after 1 / focusSpeed seconds focus moves complete in a frame
+        friend bool operator==(const Layout&, const Layout&) = default;
     };
 
     // Builds under holder, with clips from assets ("Clips/<label>.json"). Nothing wakes until

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Outputs.h"
+#include "app/Radios.h"
+
 namespace app {
 namespace {
 
@@ -42,7 +45,7 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--frames", "3", "--seconds", "1"}, "give either --frames or --seconds, not both"},
         {{"--demo", "--scenario", "sc.txt"}, "give either --demo or --scenario, not both"},
         {{"--demo=yes"}, "--demo takes no value"},
-        {{"--radio", "bluez"}, "--radio needs loopback, host or script:FILE, not 'bluez'"},
+        {{"--radio", "nonesuch"}, "--radio needs loopback, host or script:FILE, not 'nonesuch'"},
         {{"--radio", "script:"}, "--radio needs loopback, host or script:FILE, not 'script:'"},
         {{"--radio"}, "--radio needs a value"},
         {{"--radio=script:a.txt", "--scenario", "b.txt"}, "give the scenario once: --radio script:FILE or --scenario FILE"},
@@ -55,6 +58,12 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--sensors", "iio"}, "--sensors needs linux, sdl or headless, not 'iio'"},
         {{"--bus="}, "--bus needs a D-Bus address, like unix:path=/run/user/1000/bus"},
         {{"--iio-root", "t", "--sensors", "sdl"}, "--iio-root is for --sensors linux"},
+        {{"--headless="}, "--headless takes no value"},
+        {{"--size="}, "--size needs WIDTHxHEIGHT in pixels, like 1280x720, not ''"},
+        {{"--radio="}, "--radio needs loopback, host or script:FILE, not ''"},
+        {{"--", "--headless"}, "unknown option '--' (see --help)"},
+        {{"--frames", "0", "--fps", "500"}, "--frames needs a whole number from 1 to 100000000, not '0'"},
+        {{"--fps", "500", "--frames", "0"}, "--fps needs a whole number from 1 to 240, not '500'"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
@@ -98,13 +107,13 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_FALSE(defaults.options->radio);
     struct RadioCase {
         std::vector<std::string_view> args;
-        Options::Radio radio;
+        std::string radio;
         std::optional<std::string> scenario;
     };
     const RadioCase radios[] = {
-        {{"--radio", "loopback"}, Options::Radio::Loopback, std::nullopt},
-        {{"--radio=host"}, Options::Radio::Host, std::nullopt},
-        {{"--radio", "script:my dongle.txt"}, Options::Radio::Script, "my dongle.txt"},
+        {{"--radio", "loopback"}, "loopback", std::nullopt},
+        {{"--radio=host"}, "host", std::nullopt},
+        {{"--radio", "script:my dongle.txt"}, "script", "my dongle.txt"},
     };
     for (const auto& r : radios) {
         const auto p = Parse(r.args);
@@ -121,16 +130,55 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_FALSE(defaults.options->sensors) << "the app picks by the device";
     const auto linuxRun = Parse({"--sensors", "linux", "--bus=unix:path=/tmp/b", "--iio-root", "/tmp/iio"});
     ASSERT_TRUE(linuxRun.options) << linuxRun.error;
-    EXPECT_EQ(linuxRun.options->sensors, Options::Sensors::Linux);
+    EXPECT_EQ(linuxRun.options->sensors, "linux");
     EXPECT_EQ(linuxRun.options->bus, "unix:path=/tmp/b");
     EXPECT_EQ(linuxRun.options->iioRoot, "/tmp/iio");
-    EXPECT_EQ(Parse({"--sensors=sdl"}).options->sensors, Options::Sensors::Sdl);
-    EXPECT_EQ(Parse({"--sensors", "headless"}).options->sensors, Options::Sensors::Headless);
+    EXPECT_EQ(Parse({"--sensors=sdl"}).options->sensors, "sdl");
+    EXPECT_EQ(Parse({"--sensors", "headless"}).options->sensors, "headless");
+    // A value is the next argument whatever it looks like, and a repeated option keeps its last.
+    const auto taken = Parse({"--out", "--headless", "--seed", "3", "--seed=4", "--answer-dialogs="});
+    ASSERT_TRUE(taken.options) << taken.error;
+    EXPECT_EQ(taken.options->outDir, "--headless");
+    EXPECT_FALSE(taken.options->headless);
+    EXPECT_EQ(taken.options->seed, 4u);
+    EXPECT_EQ(taken.options->dialogAnswers, "");
 
     const auto edge = Parse({"--size", "8192x1", "--seconds", "0.5"});
     ASSERT_TRUE(edge.options) << edge.error;
     EXPECT_EQ(edge.options->width, 8192);
     EXPECT_DOUBLE_EQ(*edge.options->seconds, 0.5);
+}
+
+// What --print-radio says, and so what run.sh starts a virtual dongle for.
+TEST(CommandLine, TheRadioIsTheOneAskedForElseTheScriptedDongleElseByTheHost) {
+    struct Case {
+        std::vector<std::string_view> args;
+        bool developmentHost;
+        const char* radio;
+    };
+    const Case cases[] = {
+        {{}, false, "loopback"},
+        {{}, true, "host"},
+        {{"--demo"}, true, "script"},
+        {{"--scenario", "s.txt"}, false, "script"},
+        {{"--radio", "host"}, false, "host"},
+        {{"--radio", "loopback"}, true, "loopback"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_EQ(ChosenRadio(*parsed.options, c.developmentHost), c.radio);
+    }
+    EXPECT_TRUE(Parse({"--print-radio"}).options->printRadio);
+}
+
+TEST(CommandLine, HelpListsEveryRadioAndOutputRow) {
+    const std::string help = HelpText();
+    for (const RadioRow& row : RadioRows()) EXPECT_NE(help.find("\n  " + std::string(row.name)), std::string::npos) << row.name;
+    for (const OutputRow& row : OutputRows()) EXPECT_NE(help.find("\n  " + std::string(row.name)), std::string::npos) << row.name;
+    for (const char* option : {"--frames N", "--radio KIND", "--print-radio", "--help"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
 }
 
 }  // namespace

@@ -5,25 +5,13 @@
 namespace app {
 namespace {
 
+using shell::Colour;
+using shell::ShellTunables;
+
 TEST(Settings, ThePrintedDefaultsReadBackAsTheDefaults) {
     const auto parsed = ParseSettings(PrintDefaults());
     ASSERT_TRUE(parsed.settings) << parsed.line << ": " << parsed.message;
-    const Settings d;
-    const Settings& s = *parsed.settings;
-    EXPECT_EQ(s.focusXMin, d.focusXMin);
-    EXPECT_EQ(s.focusYMax, d.focusYMax);
-    EXPECT_EQ(s.eyeTurnSpeed, d.eyeTurnSpeed);
-    EXPECT_EQ(s.backgroundColour, d.backgroundColour);
-    EXPECT_EQ(s.highlightColour, d.highlightColour);
-    EXPECT_EQ(s.audioSources, d.audioSources);
-    EXPECT_EQ(s.storeLink, d.storeLink);
-    EXPECT_EQ(s.supportContact, d.supportContact);
-    EXPECT_EQ(s.fontFile, d.fontFile);
-    EXPECT_EQ(s.previewRequiredClicks, d.previewRequiredClicks);
-    EXPECT_EQ(s.previewDemoModeTime, d.previewDemoModeTime);
-    EXPECT_EQ(s.previewEyeColours, d.previewEyeColours);
-    EXPECT_EQ(s.menuMinTimeActive, d.menuMinTimeActive);
-    EXPECT_EQ(s.bannerSeconds, d.bannerSeconds);
+    EXPECT_EQ(*parsed.settings, ShellTunables{});
 }
 
 TEST(Settings, ValuesCommentsAndBothColourSpellingsAreRead) {
@@ -42,19 +30,19 @@ preview.requiredClicks = 3
 preview.eyeColours = 255 0 0 255, #00FF0080,#0000FFFF  # red, half-clear green, blue
 )");
     ASSERT_TRUE(parsed.settings) << parsed.line << ": " << parsed.message;
-    const Settings& s = *parsed.settings;
-    EXPECT_FLOAT_EQ(s.focusXMin, -3.5f);
-    EXPECT_FLOAT_EQ(s.focusXMax, 3.5f);
-    EXPECT_FLOAT_EQ(s.eyeTurnSpeed, 8);
-    EXPECT_EQ(s.backgroundColour, (Colour{0x10, 0x20, 0x30, 0xFF}));
-    EXPECT_EQ(s.highlightColour, (Colour{1, 2, 3, 4}));
-    EXPECT_EQ(s.audioSources, 5);
-    EXPECT_EQ(s.storeLink, "https://store.zelto.example/face#latest");
-    EXPECT_EQ(s.supportContact, "help@zelto.example");
-    EXPECT_EQ(s.fontFile, "");
-    EXPECT_EQ(s.previewRequiredClicks, 3);
-    EXPECT_EQ(s.previewEyeColours, (std::vector<Colour>{{255, 0, 0, 255}, {0, 255, 0, 0x80}, {0, 0, 255, 255}}));
-    EXPECT_FLOAT_EQ(s.focusYMin, Settings{}.focusYMin);  // not named: default
+    // What the file does not name keeps its default (font.file's is empty too).
+    ShellTunables expected;
+    expected.face.xClampMin = -3.5f;
+    expected.face.xClampMax = 3.5f;
+    expected.eyeTurnSpeed = 8;
+    expected.backgroundColour = {0x10, 0x20, 0x30, 0xFF};
+    expected.highlightColour = {1, 2, 3, 4};
+    expected.face.audioSourceCount = 5;
+    expected.storeLink = "https://store.zelto.example/face#latest";
+    expected.supportContact = "help@zelto.example";
+    expected.requiredClicks = 3;
+    expected.eyeColours = {{255, 0, 0, 255}, {0, 255, 0, 0x80}, {0, 0, 255, 255}};
+    EXPECT_EQ(*parsed.settings, expected);
 }
 
 TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {

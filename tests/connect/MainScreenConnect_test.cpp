@@ -10,7 +10,7 @@
 #include "DongleServer.h"
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 #include "engine/Dialogs.h"
 #include "engine/Input.h"
 #include "engine/Backends.h"
@@ -68,12 +68,9 @@ protected:
         std::string error;
         EXPECT_TRUE(server.Listen(dir.path, error)) << error;
         FaceState::ResetState();
-        s = Orbenix::Controllers::ShellLayout::Build(scene, assets, tunables);
+        s = shell::ShellLayout::Build(scene, assets, tunables);
         EXPECT_TRUE(s.ok) << s.error;
-        dongles = Orbenix::GUI::DongleChooserLayout::Build(
-            {s.dongleArea, s.dongleList, s.connectButtons, s.refreshButtonSlot, s.bluetoothButtonSlot,
-             s.troubleshootingPanel},
-            s.link, s.mainTour.menu, "help@zelto.example");
+        dongles = s.dongles;
     }
     ~MainScreenConnect() override {
         scene.RemoveMessagePump(radio);
@@ -140,8 +137,8 @@ protected:
     engine::ScopedBackends backends{platform.With({.blePlugin = &radio, .dialogs = &dialogs})};
     engine::Scene scene;
     platform::files::FileAssets assets{ZELTO_SOURCE_ASSETS_DIR};
-    Orbenix::Controllers::ShellTunables tunables;
-    Orbenix::Controllers::ShellScreens s;
+    shell::ShellTunables tunables;
+    shell::ShellScreens s;
     Orbenix::GUI::DongleChooserParts dongles;
     int nextFinger = 0;
 };

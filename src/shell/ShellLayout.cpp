@@ -1,4 +1,4 @@
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 
 #include <functional>
 #include <memory>
@@ -37,8 +37,10 @@
 #include "preview/PreviewLabel.h"
 #include "preview/ScreenSaver.h"
 
-namespace Orbenix::Controllers {
+namespace shell {
 namespace {
+
+namespace Controllers = Orbenix::Controllers;
 
 using engine::Color;
 using engine::GameObject;
@@ -50,9 +52,9 @@ using engine::ui::Image;
 using engine::ui::Text;
 using engine::ui::TextAnchor;
 using engine::ui::UiAnimator;
-using GUI::Place;
-namespace Kit = GUI::LayoutKit;
-namespace Palette = GUI::Palette;
+using Orbenix::GUI::Place;
+namespace Kit = Orbenix::GUI::LayoutKit;
+namespace Palette = Orbenix::GUI::Palette;
 
 constexpr float kBannerHeight = 76;
 constexpr float kBannerShownY = -20;             // top edge 20 units below the screen's top
@@ -157,7 +159,7 @@ HelpTourParts BuildTour(GameObject& parent, const Place& place, std::span<const 
     tour.dontShowAgain = &Kit::MakeToggle(dontShow, "Toggle", Place::Fill(), "Don't show again", 52);
     dontShow.SetActive(false);
 
-    auto& menu = root.AddComponent<GUI::HelpMenu>();
+    auto& menu = root.AddComponent<Orbenix::GUI::HelpMenu>();
     menu.slides = tour.slides;
     menu.helpButtonSlide = tour.helpButtonSlide;
     menu.changeSlidesButtons = {&tour.nextButton->gameObject(), &tour.prevButton->gameObject()};
@@ -194,7 +196,7 @@ void BuildBanner(engine::Scene& scene, const ShellTunables& t, ShellScreens& out
     Text& text = Kit::Label(panel.gameObject(), "Message", Place::Fill({0, 0}, {1, 1}, {28, 6}, {20, 6}), "", 24,
                             Palette::kText, TextAnchor::MiddleCenter);
 
-    auto& shower = root.AddComponent<GUI::NotificationShower>();
+    auto& shower = root.AddComponent<Orbenix::GUI::NotificationShower>();
     auto& animator = root.AddComponent<UiAnimator>();
     shower.animator = &animator;
     shower.messageHolder = &text;
@@ -241,16 +243,16 @@ void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& o
 
     // The header's buttons: help, colours, and "..." that brings up the exit control.
     out.mainTour.helpButton = &HelpButton(canvas, {-40, -30});
-    GUI::HelpMenu& mainMenu = *out.mainTour.menu;
+    Orbenix::GUI::HelpMenu& mainMenu = *out.mainTour.menu;
     Bind(*out.mainTour.helpButton, [&mainMenu] { mainMenu.ManualHelpOpen(); });
     out.settingsButton = &Kit::MakeButton(canvas, "SettingsButton", Place::Corner({1, 1}, {-112, -32}, {140, 52}), "Colours");
 
     out.moreButton = &Kit::MakeButton(canvas, "MoreButton", Place::Corner({1, 0}, {-40, 30}, {64, 48}), "...");
     out.exitButton = &Kit::MakeButton(canvas, "ExitButton", Place::Corner({1, 0}, {-116, 30}, {150, 48}), "Exit app",
                                       {0.55f, 0.16f, 0.14f, 1});
-    out.exitToggle = &out.moreButton->gameObject().AddComponent<GUI::PhantomButtonController>();
+    out.exitToggle = &out.moreButton->gameObject().AddComponent<Orbenix::GUI::PhantomButtonController>();
     out.exitToggle->phantomButton = &out.exitButton->gameObject();
-    GUI::PhantomButtonController& exitToggle = *out.exitToggle;
+    Orbenix::GUI::PhantomButtonController& exitToggle = *out.exitToggle;
     Bind(*out.moreButton, [&exitToggle] { exitToggle.Toggle(); });
 
     out.versionLabel = &Kit::Label(canvas, "VersionLabel", Place::Corner({0, 0}, {40, 34}, {360, 30}), "Version " + t.version, 18,
@@ -258,9 +260,9 @@ void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& o
 
     // The hidden preview control lies over the title, above it in drawing order.
     out.hiddenPreviewControl = &Kit::TapArea(canvas, "HiddenPreviewControl", Place::Corner({0, 1}, {30, -16}, {460, 84}));
-    out.goToPreview = &out.hiddenPreviewControl->gameObject().AddComponent<Preview::GoToPreview>();
+    out.goToPreview = &out.hiddenPreviewControl->gameObject().AddComponent<Orbenix::Preview::GoToPreview>();
     out.goToPreview->requiredClicks = t.requiredClicks;
-    Preview::GoToPreview& goToPreview = *out.goToPreview;
+    Orbenix::Preview::GoToPreview& goToPreview = *out.goToPreview;
     Bind(*out.hiddenPreviewControl, [&goToPreview] { goToPreview.OnClick(); });
 
     // The colour settings: the picker's three sliders over one swatch, and the quick hue slider
@@ -305,15 +307,15 @@ void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& o
     }
     quick.slider->onValueChanged.Subscribe([&quick](float) { quick.OnIrisSlider(); });
 
-    out.settingsToggle = &out.settingsButton->gameObject().AddComponent<GUI::PhantomButtonController>();
+    out.settingsToggle = &out.settingsButton->gameObject().AddComponent<Orbenix::GUI::PhantomButtonController>();
     out.settingsToggle->phantomButton = &s;
-    GUI::PhantomButtonController& settingsToggle = *out.settingsToggle;
+    Orbenix::GUI::PhantomButtonController& settingsToggle = *out.settingsToggle;
     Bind(*out.settingsButton, [&settingsToggle] { settingsToggle.Toggle(); });
     Bind(done, [&settingsToggle] { settingsToggle.Toggle(); });
 
-    out.screenSaver = &holder.AddComponent<Preview::ScreenSaver>();
+    out.screenSaver = &holder.AddComponent<Orbenix::Preview::ScreenSaver>();
     out.screenSaver->demoModeTime = t.demoModeTime;
-    Preview::ScreenSaver& saver = *out.screenSaver;
+    Orbenix::Preview::ScreenSaver& saver = *out.screenSaver;
     // Dragging a slider holds the pointer anyway; a change from elsewhere counts as use too.
     for (engine::ui::Slider* slider : {picker.hueSlider, picker.satSlider, picker.brightSlider, quick.slider}) {
         slider->onValueChanged.Subscribe([&saver](float) { saver.ResetTime(); });
@@ -324,12 +326,13 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
     GameObject& canvas = CanvasOn(holder, "FaceCanvas", t, 0);
 
     out.emotionTapArea = &Kit::TapArea(canvas, "EmotionTapArea", Place::Fill({0, 0}, {0.5f, 1}));
-    out.emotionsDemo = &out.emotionTapArea->gameObject().AddComponent<Preview::EmotionsDemoChanger>();
+    out.emotionsDemo = &out.emotionTapArea->gameObject().AddComponent<Orbenix::Preview::EmotionsDemoChanger>();
     out.colourTapArea = &Kit::TapArea(canvas, "ColourTapArea", Place::Fill({0.5f, 0}, {1, 1}));
-    out.eyeColourDemo = &out.colourTapArea->gameObject().AddComponent<Preview::EyeColourDemoChanger>();
-    out.eyeColourDemo->eyeColours = t.eyeColours;
-    Preview::EmotionsDemoChanger& emotions = *out.emotionsDemo;
-    Preview::EyeColourDemoChanger& colours = *out.eyeColourDemo;
+    out.eyeColourDemo = &out.colourTapArea->gameObject().AddComponent<Orbenix::Preview::EyeColourDemoChanger>();
+    out.eyeColourDemo->eyeColours.clear();
+    for (const Colour& c : t.eyeColours) out.eyeColourDemo->eyeColours.push_back(ToColor(c));
+    Orbenix::Preview::EmotionsDemoChanger& emotions = *out.emotionsDemo;
+    Orbenix::Preview::EyeColourDemoChanger& colours = *out.eyeColourDemo;
     Bind(*out.emotionTapArea, [&emotions] { emotions.OnClick(); });
     Bind(*out.colourTapArea, [&colours] { colours.OnClick(); });
 
@@ -337,7 +340,7 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
                                   "<color=#FA9605>PREVIEW MODE</color>\nTap the left half to change the mood, the right half "
                                   "to change the eye colour",
                                   22, Palette::kText, TextAnchor::LowerCenter);
-    out.previewLabel = &out.previewText->gameObject().AddComponent<Preview::PreviewLabel>();
+    out.previewLabel = &out.previewText->gameObject().AddComponent<Orbenix::Preview::PreviewLabel>();
     out.previewLabel->previewText = out.previewText;
 
     // The menu fades out after a quiet while and back in at the next touch.
@@ -345,7 +348,7 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
     out.backButton = &Kit::MakeButton(menu, "BackButton", Place::Corner({0, 1}, {32, -28}, {140, 52}), "\xE2\x80\xB9 Back");
     Button& faceHelp = HelpButton(menu, {-32, -26});
     auto& animator = menu.AddComponent<UiAnimator>();
-    animator.AddParameter(GUI::HideableMenu::kMenuActiveParameter, true);
+    animator.AddParameter(Orbenix::GUI::HideableMenu::kMenuActiveParameter, true);
     auto& shown = animator.AddState("Shown", kMenuFadeIn);
     auto& hidden = animator.AddState("Hidden", kMenuFadeOut);
     for (Button* b : {out.backButton, &faceHelp}) {
@@ -360,44 +363,42 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
         shown.Track(button, AnimatedProperty::Interactable, {{0, 1}});
         hidden.Track(button, AnimatedProperty::Interactable, {{0, 1}, {kMenuFadeOut, 0}});
     }
-    shown.TransitionTo("Hidden", GUI::HideableMenu::kMenuActiveParameter, false, false);
-    hidden.TransitionTo("Shown", GUI::HideableMenu::kMenuActiveParameter, true, false);
+    shown.TransitionTo("Hidden", Orbenix::GUI::HideableMenu::kMenuActiveParameter, false, false);
+    hidden.TransitionTo("Shown", Orbenix::GUI::HideableMenu::kMenuActiveParameter, true, false);
     out.faceMenuAnimator = &animator;
 
     out.faceTour = BuildTour(canvas, Place::Corner({0.5f, 0}, {0, 116}, {760, 280}), kFaceSlides, kFaceClosing, 1);
     out.faceTour.helpButton = &faceHelp;
-    GUI::HelpMenu& faceMenuTour = *out.faceTour.menu;
+    Orbenix::GUI::HelpMenu& faceMenuTour = *out.faceTour.menu;
     Bind(*out.faceTour.helpButton, [&faceMenuTour] { faceMenuTour.ManualHelpOpen(); });
 
-    out.faceMenu = &menu.AddComponent<GUI::HideableMenu>();
+    out.faceMenu = &menu.AddComponent<Orbenix::GUI::HideableMenu>();
     out.faceMenu->animator = &animator;
     out.faceMenu->minTimeActive = t.minTimeActive;
     out.faceMenu->helpMenuSlides = out.faceTour.slides;
     out.faceMenu->helpMenuSlides.push_back(out.faceTour.helpButtonSlide);
 }
 
-}  // namespace
+// Both screens, the banner and the start-up object; building ends by starting the app.
+void LayOut(engine::Scene& scene, engine::Assets& assets, const ShellTunables& t, ShellScreens& out) {
 
-ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& t) {
-    ShellScreens out;
-
-    InstallLinkShell();  // the link's screen changes and messages reach the switcher and the banner
+    Controllers::InstallLinkShell();  // the link's screen changes and messages reach the switcher and the banner
     GameObject& events = scene.CreateObject("EventSystem");
     events.AddComponent<engine::ui::UiInput>();
-    out.link = &scene.CreateObject("PanelCentralZelto").AddComponent<BleCommunication::CentralZeltoScript>();
+    out.link = &scene.CreateObject("PanelCentralZelto").AddComponent<Orbenix::BleCommunication::CentralZeltoScript>();
     BuildBanner(scene, t, out);
 
-    GameObject& main = Root(scene, std::string(SceneSwitcher::kSceneHolderNames[SceneSwitcher::kMainScene]),
-                            std::string(SceneSwitcher::kSceneHolderTag));
-    GameObject& face = Root(scene, std::string(SceneSwitcher::kSceneHolderNames[SceneSwitcher::kFaceScene]),
-                            std::string(SceneSwitcher::kSceneHolderTag));
+    GameObject& main = Root(scene, std::string(Controllers::SceneSwitcher::kSceneHolderNames[Controllers::SceneSwitcher::kMainScene]),
+                            std::string(Controllers::SceneSwitcher::kSceneHolderTag));
+    GameObject& face = Root(scene, std::string(Controllers::SceneSwitcher::kSceneHolderNames[Controllers::SceneSwitcher::kFaceScene]),
+                            std::string(Controllers::SceneSwitcher::kSceneHolderTag));
     out.mainScene = &main;
     out.faceScene = &face;
 
-    out.face = std::make_unique<Face::FaceScreen>(Face::FaceScreenBuilder::Build(face, assets, t.face));
+    out.face = std::make_unique<Orbenix::Face::FaceScreen>(Orbenix::Face::FaceScreenBuilder::Build(face, assets, t.face));
     if (!out.face->clipsLoaded) {
         out.error = out.face->error;
-        return out;
+        return;
     }
     BuildMainScreen(main, t, out);
     BuildFaceOverlay(face, t, out);
@@ -409,7 +410,7 @@ ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, co
     out.faceStartup->centralZeltoScript = out.link;
     out.faceStartup->helpMenu = out.faceTour.slides.front();
 
-    auto& back = out.backButton->gameObject().AddComponent<GUI::GoToMenuScript>();
+    auto& back = out.backButton->gameObject().AddComponent<Orbenix::GUI::GoToMenuScript>();
     back.centralZeltoScript = out.link;
     Bind(*out.backButton, [&back] { back.OnClicked(); });
 
@@ -417,10 +418,42 @@ ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, co
     // shows the main screen alone.
     main.SetActive(true);
     face.SetActive(true);
-    out.appStart = &scene.CreateObject("AppStart").AddComponent<OnAppStart>();
+    out.appStart = &scene.CreateObject("AppStart").AddComponent<Controllers::OnAppStart>();
     Bind(*out.exitButton, [appStart = out.appStart] { appStart->OnExitClicked(); });
     out.ok = true;
+}
+
+// What the layout leaves to the running app, in the order the app has always set it: the tunables
+// its components read on their own, the diagnostics, then the chooser, whose scanner starts
+// searching as soon as it is up.
+void Complete(const ShellTunables& t, ShellScreens& out) {
+    Orbenix::BleCommunication::CentralZeltoScript& link = *out.link;
+    Orbenix::Face::FaceScreen& face = *out.face;
+    link.playStoreId = t.storeLink;
+    link.appleId = t.otherStoreLink;
+    face.procAnim.anim_eyeDir_left.Speed = t.eyeTurnSpeed;
+    face.procAnim.anim_eyeDir_right.Speed = t.eyeTurnSpeed;
+    face.eyeTargetSetter.dartRandomInterval = t.dartInterval;
+    if (face.rig.highlightMaterial) face.rig.highlightMaterial->SetColor(ToColor(t.highlightColour));
+
+    Orbenix::Dev::DiagnosticsLayout diagnostics;
+    diagnostics.addUiInput = false;  // the layout has the scene's one
+    diagnostics.statsShownAtStart = t.statsShownAtStart != 0;
+    out.diagnostics = Orbenix::Dev::BuildDiagnostics(link.gameObject(), *out.faceScene, out.mainScene, diagnostics);
+
+    out.dongles = Orbenix::GUI::DongleChooserLayout::Build({out.dongleArea, out.dongleList, out.connectButtons,
+                                                            out.refreshButtonSlot, out.bluetoothButtonSlot,
+                                                            out.troubleshootingPanel},
+                                                           &link, out.mainTour.menu, t.supportContact);
+}
+
+}  // namespace
+
+ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& tunables) {
+    ShellScreens out;
+    LayOut(scene, assets, tunables, out);
+    if (out.ok) Complete(tunables, out);
     return out;
 }
 
-}  // namespace Orbenix::Controllers
+}  // namespace shell

@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "dev/DiagnosticsBuilder.h"
 #include "engine/Assets.h"
-#include "engine/Color.h"
-#include "engine/Math.h"
 #include "face/FaceScreenBuilder.h"
+#include "gui/DongleChooserLayout.h"
+#include "shell/ShellTunables.h"
 
 namespace engine {
 class GameObject;
@@ -57,31 +58,15 @@ class FaceStartupWaitTime;
 class SettingsMenu;
 
 namespace Orbenix::Controllers {
-
 class OnAppStart;
+}
 
-// The layout's tunable values; the app fills them from its settings file.
-struct ShellTunables {
-    int requiredClicks = 5;        // taps on the hidden control that enter preview mode
-    float demoModeTime = 30;       // seconds without input on the main screen before preview mode
-    float minTimeActive = 4;       // seconds without input before the face screen's buttons fade
-    float bannerSeconds = 2.5f;    // how long a banner message stays up
-    // The iris colours preview mode steps through; the first is the face's own start colour.
-    std::vector<engine::Color> eyeColours{
-        {250 / 255.0f, 150 / 255.0f, 5 / 255.0f, 1},  // amber
-        {0.10f, 0.55f, 1.00f, 1},                     // blue
-        {0.20f, 0.80f, 0.35f, 1},                     // green
-        {0.85f, 0.20f, 0.60f, 1},                     // magenta
-    };
-    std::string version = "0.0.0";  // shown at the foot of the main screen
-    engine::Vec2 referenceResolution{1280, 720};  // the screen size the layout units are made for
-    Face::FaceScreenBuilder::Layout face;
-};
+namespace shell {
 
 // A help tour as laid out.
 struct HelpTourParts {
     engine::GameObject* root = nullptr;
-    GUI::HelpMenu* menu = nullptr;
+    Orbenix::GUI::HelpMenu* menu = nullptr;
     std::vector<engine::GameObject*> slides;
     engine::GameObject* helpButtonSlide = nullptr;
     engine::ui::Button* nextButton = nullptr;
@@ -99,24 +84,24 @@ struct ShellScreens {
 
     engine::GameObject* mainScene = nullptr;
     engine::GameObject* faceScene = nullptr;
-    BleCommunication::CentralZeltoScript* link = nullptr;
-    OnAppStart* appStart = nullptr;
-    GUI::NotificationShower* banner = nullptr;
+    Orbenix::BleCommunication::CentralZeltoScript* link = nullptr;
+    Orbenix::Controllers::OnAppStart* appStart = nullptr;
+    Orbenix::GUI::NotificationShower* banner = nullptr;
     engine::ui::Text* bannerText = nullptr;
 
     // Main screen.
     engine::ui::Text* title = nullptr;
     engine::ui::Button* hiddenPreviewControl = nullptr;
-    Preview::GoToPreview* goToPreview = nullptr;
-    Preview::ScreenSaver* screenSaver = nullptr;
+    Orbenix::Preview::GoToPreview* goToPreview = nullptr;
+    Orbenix::Preview::ScreenSaver* screenSaver = nullptr;
     HelpTourParts mainTour;
     engine::ui::Button* settingsButton = nullptr;
-    GUI::PhantomButtonController* settingsToggle = nullptr;
+    Orbenix::GUI::PhantomButtonController* settingsToggle = nullptr;
     engine::GameObject* settingsPanel = nullptr;
     ColourPicker* colourPicker = nullptr;
     SettingsMenu* settingsMenu = nullptr;
     engine::ui::Button* moreButton = nullptr;
-    GUI::PhantomButtonController* exitToggle = nullptr;
+    Orbenix::GUI::PhantomButtonController* exitToggle = nullptr;
     engine::ui::Button* exitButton = nullptr;
     engine::ui::Text* versionLabel = nullptr;
     // Room for the dongle chooser's widgets: its list, connect and stop buttons, refresh,
@@ -127,27 +112,33 @@ struct ShellScreens {
     engine::GameObject* refreshButtonSlot = nullptr;
     engine::GameObject* bluetoothButtonSlot = nullptr;
     engine::GameObject* troubleshootingPanel = nullptr;
+    Orbenix::GUI::DongleChooserParts dongles;  // the chooser built into those slots
 
     // Face screen.
-    std::unique_ptr<Face::FaceScreen> face;
+    std::unique_ptr<Orbenix::Face::FaceScreen> face;
     FaceStartupWaitTime* faceStartup = nullptr;
     engine::ui::Button* emotionTapArea = nullptr;
     engine::ui::Button* colourTapArea = nullptr;
-    Preview::EmotionsDemoChanger* emotionsDemo = nullptr;
-    Preview::EyeColourDemoChanger* eyeColourDemo = nullptr;
-    Preview::PreviewLabel* previewLabel = nullptr;
+    Orbenix::Preview::EmotionsDemoChanger* emotionsDemo = nullptr;
+    Orbenix::Preview::EyeColourDemoChanger* eyeColourDemo = nullptr;
+    Orbenix::Preview::PreviewLabel* previewLabel = nullptr;
     engine::ui::Text* previewText = nullptr;
-    GUI::HideableMenu* faceMenu = nullptr;
+    Orbenix::GUI::HideableMenu* faceMenu = nullptr;
     engine::ui::UiAnimator* faceMenuAnimator = nullptr;
     engine::ui::Button* backButton = nullptr;
     HelpTourParts faceTour;
+
+    // The log file, log panel and statistics overlay (a release build shows and writes none).
+    Orbenix::Dev::Diagnostics diagnostics{};
 };
 
 class ShellLayout {
 public:
-    // Builds everything into scene and starts the app (the main screen comes up). On a face
-    // clip that cannot be loaded it stops with ok false and the error, before anything wakes.
+    // Builds everything into scene and starts the app (the main screen comes up): both screens,
+    // the dongle chooser (its scanner starts searching on the installed radio), the diagnostics,
+    // every tunable applied. The app and the tests both build with this one call. On a face clip
+    // that cannot be loaded it stops with ok false and the error, before anything wakes.
     static ShellScreens Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& tunables);
 };
 
-}  // namespace Orbenix::Controllers
+}  // namespace shell

@@ -1,4 +1,4 @@
-#include "controllers/layout/ShellLayout.h"
+#include "shell/ShellLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,13 @@
 #include "gui/ColourPicker.h"
 #include "gui/HelpMenu.h"
 #include "gui/HideableMenu.h"
+#include "engine/Material.h"
+#include "face/EyeTargetSetter.h"
+#include "face/procAnim.h"
+#include "gui/CentralScript.h"
+#include "gui/DongleChooserMenu.h"
+#include "preview/GoToPreview.h"
+#include "preview/ScreenSaver.h"
 #include "platform/files/FileAssets.h"
 #include "preview/EyeColourDemoChanger.h"
 #include "support/ShellPlatform.h"
@@ -30,9 +37,9 @@ namespace {
 using engine::GameObject;
 using engine::Vec2;
 using Orbenix::BleCommunication::FaceState;
-using Orbenix::Controllers::ShellLayout;
-using Orbenix::Controllers::ShellScreens;
-using Orbenix::Controllers::ShellTunables;
+using shell::ShellLayout;
+using shell::ShellScreens;
+using shell::ShellTunables;
 
 using testsupport::kFrame;
 
@@ -110,6 +117,41 @@ TEST_F(Shell, StartsOnTheMainScreenWithItsFirstRunTour) {
     EXPECT_NE(scene->Find("SceneSwitcher"), nullptr);
 }
 
+// The one call builds what the app shows, the chooser and the diagnostics too, with every tunable
+// in place: a value set here but dropped on the way would show as the default.
+TEST_F(Shell, BuildingAppliesEveryTunableAndBuildsTheChooserAndTheDiagnostics) {
+    tunables.storeLink = "https://store.example/a";
+    tunables.otherStoreLink = "https://store.example/b";
+    tunables.supportContact = "help@example.org";
+    tunables.eyeTurnSpeed = 7;
+    tunables.dartInterval = 3;
+    tunables.highlightColour = {10, 20, 30, 40};
+    tunables.face.focusSpeed = 4;
+    tunables.requiredClicks = 2;
+    tunables.demoModeTime = 12;
+    tunables.minTimeActive = 6;
+    tunables.eyeColours = {{1, 2, 3, 255}, {4, 5, 6, 255}};
+    Start();
+
+    auto& face = *s.face;
+    EXPECT_EQ(s.link->playStoreId, "https://store.example/a");
+    EXPECT_EQ(s.link->appleId, "https://store.example/b");
+    EXPECT_EQ(s.dongles.scanner->supportContact, "help@example.org");
+    EXPECT_EQ(face.procAnim.anim_eyeDir_left.Speed, 7);
+    EXPECT_EQ(face.procAnim.anim_eyeDir_right.Speed, 7);
+    EXPECT_EQ(face.eyeTargetSetter.dartRandomInterval, 3);
+    ASSERT_NE(face.rig.highlightMaterial, nullptr);
+    EXPECT_EQ(face.rig.highlightMaterial->color(), engine::Color::FromBytes(10, 20, 30, 40));
+    EXPECT_EQ(s.goToPreview->requiredClicks, 2);
+    EXPECT_EQ(s.screenSaver->demoModeTime, 12);
+    EXPECT_EQ(s.faceMenu->minTimeActive, 6);
+    EXPECT_EQ(s.eyeColourDemo->eyeColours,
+              (std::vector<engine::Color>{engine::Color::FromBytes(1, 2, 3, 255), engine::Color::FromBytes(4, 5, 6, 255)}));
+    EXPECT_NE(s.dongles.chooser, nullptr);
+    EXPECT_NE(s.diagnostics.holder, nullptr);
+    EXPECT_EQ(s.diagnostics.screens.size(), 2u) << "a log panel on each screen";
+}
+
 TEST_F(Shell, TourIsSteppedClosedAndRemembered) {
     Tap(*s.mainTour.nextButton);
     EXPECT_TRUE(Visible(s.mainTour.slides[1]));
@@ -184,7 +226,7 @@ TEST_F(Shell, FaceTapsStepEmotionsAndIrisColours) {
     EXPECT_EQ(shown, (std::vector<std::uint8_t>{FaceState::EMOTION_ANGRY, FaceState::EMOTION_HAPPY, FaceState::EMOTION_SAD}));
 
     TapAt(right);
-    EXPECT_EQ(*FaceState::IrisColour(), (FaceState::Colour{25, 140, 255, 255}));
+    EXPECT_EQ(*FaceState::IrisColour(), (FaceState::Colour{26, 140, 255, 255}));
     TapAt(right);
     EXPECT_EQ(*FaceState::IrisColour(), (FaceState::Colour{51, 204, 89, 255}));
 }

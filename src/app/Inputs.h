@@ -1,0 +1,31 @@
+#pragma once
+// What the user's files hold (the settings, a scenario, an input script), read and checked, and
+// where the assets are. Bad input gives one line naming the file, the line and the fault.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/App.h"
+#include "app/CommandLine.h"
+#include "platform/headless/InputScript.h"
+#include "platform/radio/Scenario.h"
+#include "shell/ShellTunables.h"
+
+namespace app {
+
+// What the files the user named hold, read and checked, and where the assets are.
+struct Inputs {
+    shell::ShellTunables settings;
+    std::optional<platform::radio::Scenario> scenario;  // a scripted dongle's
+    std::string scenarioName = "the built-in demo";
+    std::optional<platform::headless::InputScript> inputScript;
+    std::string inputScriptText;
+    std::filesystem::path assetsDir;
+};
+
+// The settings, the scenario and the input script the user named, and the assets: the one place
+// that reads the user's files. False with the one-line reason.
+bool ReadInputs(const Options& o, const AppPaths& paths, Inputs& in, std::string& error);
+
+}  // namespace app

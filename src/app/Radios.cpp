@@ -1,0 +1,117 @@
+#include "app/Radios.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "engine/Build.h"
+#include "platform/radio/host/HostRadio.h"
+#include "platform/radio/loopback/LoopbackRadio.h"
+#include "platform/radio/script/ScriptedRadio.h"
+
+namespace app {
+namespace {
+
+class Loopback final : public Radio {
+public:
+    explicit Loopback(const RadioRequest& r) : radio_(Options(r)) {}
+    engine::BlePlugin& plugin() override { return radio_; }
+    engine::MessagePump* pump() override { return &radio_; }
+    bool listsNearbyDongles() const override { return true; }
+
+private:
+    static platform::radio::loopback::LoopbackRadio::Options Options(const RadioRequest& r) {
+        platform::radio::loopback::LoopbackRadio::Options o;
+        o.bluetoothOn = !r.bluetoothOff;
+        o.supervisionTimeout = r.supervisionTimeout;
+        return o;
+    }
+    platform::radio::loopback::LoopbackRadio radio_;
+};
+
+class Host final : public Radio {
+public:
+    Host() { engine::Build::SetDevelopmentHost(true); }  // the host's made-up dongles and readings
+    engine::BlePlugin& plugin() override { return radio_; }
+
+private:
+    platform::radio::HostRadio radio_;
+};
+
+class Script final : public Radio {
+public:
+    Script(platform::radio::Scenario scenario, std::string name) : radio_(std::move(scenario)), name_(std::move(name)) {
+        radio_.onFailure = [](const std::string& message) { std::fprintf(stderr, "zelto-face: scenario %s\n", message.c_str()); };
+    }
+    engine::BlePlugin& plugin() override { return radio_; }
+    engine::MessagePump* pump() override { return &radio_; }
+    std::optional<std::pair<std::string, std::string>> connectAtStart() const override {
+        return std::pair{radio_.scenario().name, radio_.scenario().device};
+    }
+    std::optional<double> headlessSeconds() const override {
+        const auto& played = radio_.scenario();
+        // A scenario that does not repeat gets a moment after its last step to show it.
+        return played.repeatAt ? *played.repeatAt : played.duration() + 2;
+    }
+    void Finish() override { radio_.Finish(); }
+    int ExitStatus() const override {
+        if (radio_.failureCount() == 0) return 0;
+        std::fprintf(stderr, "zelto-face: %zu expectation(s) of %s failed\n", radio_.failureCount(), name_.c_str());
+        return 1;
+    }
+
+private:
+    platform::radio::ScriptedRadio radio_;
+    std::string name_;
+};
+
+const RadioRow kRadios[] = {
+    {"loopback", "",
+     "the default: virtual dongles on this machine, each one a running zelto-dongle-sim (in $ZELTO_DONGLE_DIR, else "
+     "$XDG_RUNTIME_DIR/zelto-dongles, else /tmp/zelto-dongles-<uid>)",
+     [](RadioRequest r) -> std::unique_ptr<Radio> { return std::make_unique<Loopback>(r); }},
+    {"host", "", "no radio (the development host): a made-up list of dongles, and connecting goes straight to the face",
+     [](RadioRequest) -> std::unique_ptr<Radio> { return std::make_unique<Host>(); }},
+    {"script", "FILE", "one dongle that plays the scenario FILE and is connected at start (the same as --scenario FILE)",
+     [](RadioRequest r) -> std::unique_ptr<Radio> {
+         if (!r.scenario) return nullptr;
+         return std::make_unique<Script>(std::move(*r.scenario), std::move(r.scenarioName));
+     }},
+};
+
+}  // namespace
+
+std::span<const RadioRow> RadioRows() { return kRadios; }
+
+const RadioRow& RadioNamed(std::string_view name) {
+    for (const RadioRow& row : kRadios) {
+        if (row.name == name) return row;
+    }
+    return kRadios[0];
+}
+
+const RadioRow* FindRadio(std::string_view value, std::string* argument) {
+    for (const RadioRow& row : kRadios) {
+        if (row.argument.empty()) {
+            if (value == row.name) return &row;
+            continue;
+        }
+        if (value.size() > row.name.size() + 1 && value.starts_with(row.name) && value[row.name.size()] == ':') {
+            if (argument) *argument = std::string(value.substr(row.name.size() + 1));
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::string RadioChoices() {
+    std::string out;
+    const std::size_t n = std::size(kRadios);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) out += i + 1 == n ? " or " : ", ";
+        out += kRadios[i].name;
+        if (!kRadios[i].argument.empty()) out += ":" + std::string(kRadios[i].argument);
+    }
+    return out;
+}
+
+}  // namespace app

@@ -1,0 +1,160 @@
+#include "app/Run.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/Host.h"
+#include "engine/Platform.h"
+#include "engine/Time.h"
+#include "platform/headless/RecordingAudio.h"
+#include "platform/sdl/SdlHost.h"
+#include "platform/sdl/SdlWindow.h"
+#include "render/Png.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<bool> interrupted{false};
+extern "C" void OnInterrupt(int) { interrupted = true; }
+
+}  // namespace
+
+void StoreLinkOpener::OpenStorePage(std::string_view storeLink) { engine::Application::OpenURL(storeLink); }
+
+void FrameOutput::RunPass() {
+    if (!wanted) return;
+    renderer_.Render(scene_, frame_);
+    if (deliver) deliver(frame_);
+}
+
+void Run::WriteFrame(const render::Frame& f) {
+    if (writeFailed) return;
+    const std::int64_t n = engine::Time::frameCount();
+    std::string pngError;
+    if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError)) {
+        std::fprintf(stderr, "zelto-face: cannot write frame %lld: %s\n", static_cast<long long>(n), pngError.c_str());
+        writeFailed = true;
+        return;
+    }
+    ++written;
+}
+
+bool Run::IsStepFrame(std::int64_t n) const { return std::find(stepFrames.begin(), stepFrames.end(), n) != stepFrames.end(); }
+
+bool MakeOutDir(const Options& o, fs::path& dir, std::string& error) {
+    std::error_code ec;
+    if (o.outDir) {
+        dir = *o.outDir;
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir)) {
+            error = "cannot make output folder '" + *o.outDir + "': " + (ec ? ec.message() : "not a folder");
+            return false;
+        }
+        return true;
+    }
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "zelto-face-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        error = "cannot make an output folder in " + base.string();
+        return false;
+    }
+    dir = pattern;
+    return true;
+}
+
+std::string FrameFileName(std::int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(frame));
+    return name;
+}
+
+void RunHeadless(const Options& o, Run& run) {
+    // No SA_RESTART: a call blocked in the kernel returns EINTR and the loop sees the stop.
+    struct sigaction stop {};
+    stop.sa_handler = OnInterrupt;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, nullptr);
+    const float dt = 1.0f / static_cast<float>(o.fps);
+    run.pass->deliver = [&run](const render::Frame& f) { run.WriteFrame(f); };
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (run.frames < *run.frameLimit && !interrupted) {
+        if (o.realtime) {
+            // Face time never runs ahead of the wall clock: the other end of a socket keeps real time.
+            const auto due = wallStart + std::chrono::duration<double>(static_cast<double>(run.frames) * dt);
+            std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
+        }
+        const std::int64_t n = ++run.frames;
+        const bool last = n == *run.frameLimit;
+        run.pass->wanted = (run.screenshotEvery > 0 && (n % run.screenshotEvery == 0 || last)) || run.IsStepFrame(n);
+        if (run.player) run.player->Apply(engine::Time::timeAsDouble() + dt);
+        run.scene->Step(dt);
+        if (run.stderrLog) run.stderrLog->Pump();  // lines held back behind a slow stderr
+        run.trace.Write(*run.screens.face);
+        if (run.output.quitRequested() || (run.player && run.player->quitRequested())) break;
+    }
+}
+
+void RunWindow(const Options& o, Run& run) {
+    platform::sdl::SdlWindow& window = *run.output.window;
+    platform::sdl::SdlHost& host = *run.output.sdlHost;
+    run.pass->deliver = [&](const render::Frame& f) {
+        window.Present(f.bytes(), f.width(), f.height());
+        if (run.screenshotEvery > 0 && engine::Time::frameCount() % run.screenshotEvery == 0) run.WriteFrame(f);
+    };
+    run.pass->wanted = true;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (!window.closeRequested() && !host.quitRequested() && !(run.frameLimit && run.frames >= *run.frameLimit)) {
+        const int target = o.fps != 30 ? o.fps : (host.targetFrameRate() > 0 ? host.targetFrameRate() : 30);
+        const Uint64 now = SDL_GetPerformanceCounter();
+        // A stall (a dragged window, a debugger) counts as one long frame, not a jump.
+        const double elapsed = std::min(0.25, static_cast<double>(now - last) / frequency);
+        last = now;
+        ++run.frames;
+        run.scene->Step(static_cast<float>(run.frames == 1 ? 1.0 / target : elapsed));
+        if (run.stderrLog) run.stderrLog->Pump();  // lines held back behind a slow stderr
+        run.trace.Write(*run.screens.face);
+        host.Poll();
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+        const double wait = 1.0 / target - spent;
+        if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    }
+}
+
+int WriteOutputs(Run& run) {
+    run.scene->SendApplicationQuit();
+    run.radio->Finish();
+    std::string error;
+    if (!run.trace.Close(error)) std::fprintf(stderr, "zelto-face: %s\n", error.c_str());
+    if (run.output.headless && !run.steps.empty()) {
+        std::ofstream list(run.outDir / "steps.txt", std::ios::trunc);
+        for (std::size_t i = 0; i < run.steps.size(); ++i) {
+            if (run.stepFrames[i] > run.frames) break;  // the run ended before it
+            list << run.steps[i].name << ' ' << FrameFileName(run.stepFrames[i]) << ' ' << run.steps[i].description << '\n';
+        }
+    }
+    const platform::headless::RecordingAudio* recorded = run.output.recordedAudio.get();
+    if (run.wantsFiles && recorded) std::ofstream(run.outDir / "sounds.txt", std::ios::trunc) << recorded->Text();
+    if (run.wantsFiles) {
+        std::printf("zelto-face: %lld frames (%.1f s of face time); %lld written as PNG to %s%s\n",
+                    static_cast<long long>(run.frames), engine::Time::timeAsDouble(), static_cast<long long>(run.written),
+                    run.outDir.string().c_str(), recorded ? ", sounds played in sounds.txt" : "");
+    }
+    if (const int status = run.radio->ExitStatus(); status != 0) return status;
+    return run.writeFailed ? 1 : 0;
+}
+
+}  // namespace app

@@ -1,0 +1,98 @@
+#pragma once
+// Everything one run of the app holds, and the two frame loops: headless (fixed steps, frames
+// written when wanted) and in a window (the wall clock's steps, every frame presented).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Outputs.h"
+#include "app/Radios.h"
+#include "app/SensorRows.h"
+#include "app/ShellTour.h"
+#include "app/Trace.h"
+#include "engine/Backends.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/StoreRedirect.h"
+#include "platform/files/FileAssets.h"
+#include "platform/files/FileOutputBackend.h"
+#include "platform/files/FilePreferences.h"
+#include "platform/headless/InputScript.h"
+#include "render/Frame.h"
+#include "render/Renderer.h"
+#include "shell/ShellLayout.h"
+
+namespace app {
+
+// Store pages open like any other link, through the host.
+class StoreLinkOpener final : public engine::StoreRedirect {
+public:
+    void OpenStorePage(std::string_view storeLink) override;
+};
+
+// Renders in the frame's render slot when the loop wants the frame, and hands it on.
+class FrameOutput final : public engine::FramePass {
+public:
+    FrameOutput(const engine::Scene& scene, render::Renderer& renderer, render::Frame& frame)
+        : scene_(scene), renderer_(renderer), frame_(frame) {}
+    bool wanted = false;
+    std::function<void(const render::Frame&)> deliver;
+
+private:
+    void RunPass() override;
+    const engine::Scene& scene_;
+    render::Renderer& renderer_;
+    render::Frame& frame_;
+};
+
+// Everything a run holds, declared so that it goes down in order: the screens and the scene
+// first, the backends they call after them, SDL last.
+struct Run {
+    Output output;
+    std::unique_ptr<Radio> radio;
+    MadeSensors sensors;
+    std::optional<platform::files::FilePreferences> preferences;
+    std::optional<platform::files::FileAssets> assets;
+    StoreLinkOpener storeLinks;
+    platform::files::FileOutputBackend fileOutput;  // the development log file
+    std::optional<engine::ScopedBackends> installed;
+    engine::StderrLogSink* stderrLog = nullptr;  // pumped once a frame
+
+    std::filesystem::path outDir;
+    bool wantsFiles = false;
+    int screenshotEvery = 0;
+    Trace trace;
+    render::Renderer renderer;
+    std::optional<render::Frame> frame;
+    std::optional<engine::Scene> scene;
+    shell::ShellScreens screens;
+    std::optional<FrameOutput> pass;
+    std::optional<platform::headless::InputScriptPlayer> player;
+    std::vector<platform::headless::InputStep> steps;  // the script's "# step" lines
+    std::vector<std::int64_t> stepFrames;  // a step's frame is the first whose time has reached the step's
+    std::optional<std::int64_t> frameLimit;
+    std::int64_t frames = 0, written = 0;
+    bool writeFailed = false;
+
+    void WriteFrame(const render::Frame& f);  // as a PNG in outDir; the first failure stops the writing
+    bool IsStepFrame(std::int64_t n) const;
+};
+
+// The output folder: --out (made when missing), else a new one in the temporary folder.
+bool MakeOutDir(const Options& o, std::filesystem::path& dir, std::string& error);
+std::string FrameFileName(std::int64_t frame);  // frame_000042.png
+
+void RunHeadless(const Options& o, Run& run);
+void RunWindow(const Options& o, Run& run);
+
+// What the run leaves behind: the trace, the steps' frames, the sounds, a line naming the folder.
+// The exit status: the radio's (1 when an expectation failed), else 1 when a frame was not written.
+int WriteOutputs(Run& run);
+
+}  // namespace app
