@@ -54,6 +54,7 @@
 #include "platform/headless/RecordingAudio.h"
 #include "platform/radio/DongleProfile.h"
 #include "platform/radio/Scenario.h"
+#include "platform/radio/bluez/BluezRadio.h"
 #include "platform/radio/host/HostRadio.h"
 #include "platform/radio/loopback/LoopbackRadio.h"
 #include "platform/radio/script/ScriptedRadio.h"
@@ -388,6 +389,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     std::optional<platform::radio::ScriptedRadio> radio;  // the scripted dongle
     std::optional<platform::radio::loopback::LoopbackRadio> loopback;
     platform::radio::HostRadio hostRadio;
+    std::unique_ptr<platform::radio::bluez::BluezRadio> bluez;
     if (scenario) {
         radio.emplace(std::move(*scenario));
         radio->onFailure = [](const std::string& message) { std::fprintf(stderr, "zelto-face: scenario %s\n", message.c_str()); };
@@ -397,6 +399,12 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         radioOptions.bluetoothOn = !o.bluetoothOff;
         loopback.emplace(std::move(radioOptions));
         engine::Platform::SetBlePlugin(&*loopback);
+    } else if (radioKind == Radio::Bluez) {
+        platform::radio::bluez::BluezOptions bluezOptions;
+        bluezOptions.busAddress = o.busAddress.value_or("");
+        bluezOptions.adapter = o.adapter.value_or("");
+        bluez = platform::radio::bluez::MakeBluezRadio(bluezOptions);
+        engine::Platform::SetBlePlugin(bluez.get());
     } else {
         engine::Platform::SetBlePlugin(&hostRadio);
     }
@@ -428,6 +436,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     }
     if (radio) scene.AddMessagePump(*radio);
     if (loopback) scene.AddMessagePump(*loopback);
+    if (bluez) scene.AddMessagePump(*bluez);
     if (sdlDialogs) scene.AddMessagePump(*sdlDialogs);
     if (answeredDialogs) scene.AddMessagePump(*answeredDialogs);
 
@@ -475,8 +484,8 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         link.TryConnect(radio->scenario().name, radio->scenario().device);
     } else if (headless && !inputScript) {
         // Headless with nothing to play: the app's own tour, with a frame of every step.
-        // Over loopback in real time the tour ends by connecting to the first dongle listed.
-        if (loopback && o.realtime) {
+        // Over a real radio in real time the tour ends by connecting to the first dongle listed.
+        if ((loopback || bluez) && o.realtime) {
             double end = 0;
             inputScriptText = ShellTourScript(screens, tunables.requiredClicks, &end);
             inputScriptText += ConnectTourScript(screens, dongles, end, end);

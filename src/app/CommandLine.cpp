@@ -59,7 +59,7 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
         const bool known = arg == "--frames" || arg == "--seconds" || arg == "--fps" || arg == "--screenshot-every" ||
                            arg == "--out" || arg == "--seed" || arg == "--size" || arg == "--settings" ||
                            arg == "--input-script" || arg == "--scenario" || arg == "--trace" || arg == "--radio" ||
-                           arg == "--answer-dialogs";
+                           arg == "--answer-dialogs" || arg == "--bus" || arg == "--adapter";
         if (!known) {
             if (arg.starts_with("-")) return fail("unknown option '" + std::string(arguments[i]) + "' (see --help)");
             return fail("unexpected argument '" + name + "' (see --help)");
@@ -103,15 +103,25 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
                 o.radio = Options::Radio::Loopback;
             } else if (text == "host") {
                 o.radio = Options::Radio::Host;
+            } else if (text == "bluez") {
+                o.radio = Options::Radio::Bluez;
             } else if (text.starts_with("script:") && text.size() > 7) {
                 if (o.scenarioFile) return fail("give the scenario once: --radio script:FILE or --scenario FILE");
                 o.radio = Options::Radio::Script;
                 o.scenarioFile = text.substr(7);
             } else {
-                return fail("--radio needs loopback, host or script:FILE, not '" + text + "'");
+                return fail("--radio needs loopback, host, bluez or script:FILE, not '" + text + "'");
             }
         } else if (arg == "--answer-dialogs") {
             o.dialogAnswers = text;
+        } else if (arg == "--bus") {
+            if (text.empty()) return fail("--bus needs a D-Bus address, like unix:path=/run/dbus/system_bus_socket");
+            o.busAddress = text;
+        } else if (arg == "--adapter") {
+            const bool hci = text.size() > 3 && text.size() <= 6 && text.starts_with("hci") &&
+                             text.find_first_not_of("0123456789", 3) == std::string::npos;
+            if (!hci) return fail("--adapter needs an adapter name like hci0, not '" + text + "'");
+            o.adapter = text;
         } else {
             if (text.empty()) return fail(name + " needs a file or folder name");
             if (arg == "--scenario" && o.radio == Options::Radio::Script) {
@@ -128,7 +138,10 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
     if (o.demo && o.scenarioFile) return fail("give either --demo or --scenario, not both");
     if ((o.demo || o.scenarioFile) && o.radio && o.radio != Options::Radio::Script) {
         return fail(std::string(o.demo ? "--demo" : "--scenario") + " plays a scripted dongle; it does not go with --radio " +
-                    (o.radio == Options::Radio::Host ? "host" : "loopback"));
+                    (o.radio == Options::Radio::Host ? "host" : o.radio == Options::Radio::Bluez ? "bluez" : "loopback"));
+    }
+    if ((o.busAddress || o.adapter) && o.radio != Options::Radio::Bluez) {
+        return fail(std::string(o.busAddress ? "--bus" : "--adapter") + " is for --radio bluez");
     }
     if (o.bluetoothOff && (o.demo || o.scenarioFile || (o.radio && o.radio != Options::Radio::Loopback))) {
         return fail("--bluetooth-off is for --radio loopback");
@@ -155,6 +168,9 @@ Dongles come from the radio (--radio):
                          connecting goes straight to the face
   script:FILE            one dongle that plays the scenario FILE and is connected at start
                          (the same as --scenario FILE)
+  bluez                  real Bluetooth LE on Linux, through bluetoothd on the system bus
+                         (--bus ADDRESS or $DBUS_SYSTEM_BUS_ADDRESS for another bus,
+                         --adapter hciN for another adapter than the first)
 
 With a display it opens a window and runs until the window is closed or Escape is pressed.
 Without one (or with --headless, or with --input-script) it runs headless and writes PNG frames
@@ -167,7 +183,9 @@ and lists the frame of each step in steps.txt; a headless dongle run plays its s
   --demo                 the built-in demo dongle drives the face through every pose, animation,
                          focus goal and colour, and repeats
   --scenario FILE        a dongle that plays this scenario drives the face (not with --demo)
-  --radio KIND           loopback, host or script:FILE (above)
+  --radio KIND           loopback, host, bluez or script:FILE (above)
+  --bus ADDRESS          bluez: the D-Bus bluetoothd is on (tests: a private bus)
+  --adapter hciN         bluez: the adapter to use
   --bluetooth-off        loopback: the simulated Bluetooth starts off (the app asks to turn it on)
   --realtime             headless: keep face time to the wall clock, as a window does (for a
                          dongle at the other end of a socket, which runs in real time)

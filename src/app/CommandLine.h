@@ -14,7 +14,7 @@ namespace app {
 struct Options {
     // Where the dongles come from: virtual dongles on this machine (zelto-dongle-sim over local
     // sockets), none at all (the development host's made-up list), or one scripted dongle.
-    enum class Radio { Loopback, Host, Script };
+    enum class Radio { Loopback, Host, Script, Bluez };
 
     bool help = false;
     bool version = false;
@@ -40,6 +40,8 @@ struct Options {
     bool realtime = false;               // headless: keep face time to the wall clock
     bool bluetoothOff = false;           // loopback: the simulated Bluetooth starts off
     std::optional<std::string> dialogAnswers;  // headless: answers to native dialogs, in order
+    std::optional<std::string> busAddress;     // bluez: the bus bluetoothd is on (default: the system bus)
+    std::optional<std::string> adapter;        // bluez: hciN (default: the first adapter)
 };
 
 struct CommandLineParse {
