@@ -8,6 +8,7 @@ packages=(
   clang lld libclang-rt-dev
   libsdl2-dev libsdl2-mixer-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
+  libsdbus-c++-dev dbus-daemon
 )
 
 missing=()

@@ -42,8 +42,13 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--frames", "3", "--seconds", "1"}, "give either --frames or --seconds, not both"},
         {{"--demo", "--scenario", "sc.txt"}, "give either --demo or --scenario, not both"},
         {{"--demo=yes"}, "--demo takes no value"},
-        {{"--radio", "bluez"}, "--radio needs loopback, host or script:FILE, not 'bluez'"},
-        {{"--radio", "script:"}, "--radio needs loopback, host or script:FILE, not 'script:'"},
+        {{"--radio", "bluetooth"}, "--radio needs loopback, host, bluez or script:FILE, not 'bluetooth'"},
+        {{"--radio", "script:"}, "--radio needs loopback, host, bluez or script:FILE, not 'script:'"},
+        {{"--bus", "unix:path=/x"}, "--bus is for --radio bluez"},
+        {{"--radio", "loopback", "--adapter", "hci1"}, "--adapter is for --radio bluez"},
+        {{"--radio", "bluez", "--adapter", "hci"}, "--adapter needs an adapter name like hci0, not 'hci'"},
+        {{"--radio", "bluez", "--adapter", "../hci0"}, "--adapter needs an adapter name like hci0, not '../hci0'"},
+        {{"--demo", "--radio", "bluez"}, "--demo plays a scripted dongle; it does not go with --radio bluez"},
         {{"--radio"}, "--radio needs a value"},
         {{"--radio=script:a.txt", "--scenario", "b.txt"}, "give the scenario once: --radio script:FILE or --scenario FILE"},
         {{"--scenario", "b.txt", "--radio=script:a.txt"}, "give the scenario once: --radio script:FILE or --scenario FILE"},
@@ -114,6 +119,12 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_TRUE(loopback.options->realtime);
     EXPECT_TRUE(loopback.options->bluetoothOff);
     EXPECT_EQ(loopback.options->dialogAnswers, "Yes,OK");
+
+    const auto bluez = Parse({"--radio", "bluez", "--bus=unix:path=/tmp/bus", "--adapter", "hci12"});
+    ASSERT_TRUE(bluez.options) << bluez.error;
+    EXPECT_EQ(bluez.options->radio, Options::Radio::Bluez);
+    EXPECT_EQ(bluez.options->busAddress, "unix:path=/tmp/bus");
+    EXPECT_EQ(bluez.options->adapter, "hci12");
 
     const auto edge = Parse({"--size", "8192x1", "--seconds", "0.5"});
     ASSERT_TRUE(edge.options) << edge.error;

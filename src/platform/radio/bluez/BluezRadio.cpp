@@ -96,6 +96,15 @@ BluezRadio::BluezRadio(BluezOptions options)
 }
 
 BluezRadio::~BluezRadio() {
+    // bluetoothd keeps a link up after its client has gone; the dongle should not stay taken.
+    for (auto& p : peripherals_) {
+        if (p->state == Peripheral::State::Closed || !connection_) continue;
+        try {
+            sdbus::IProxy& proxy = ProxyFor(kBluez, p->path);
+            proxy.callMethod(proxy.createMethodCall(kDevice1, "Disconnect"), [](sdbus::MethodReply&, const sdbus::Error*) {}, 0);
+        } catch (const sdbus::Error&) {
+        }
+    }
     proxies_.clear();
     matches_.clear();
     connection_.reset();
