@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BluezDongle.h"
 #include "DongleServer.h"
 #include "SimOptions.h"
 #include "app/DemoScenario.h"
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     auto scenario = platform::radio::ParseScenario(text);
     if (!scenario.scenario) {
         return Usage(source + ":" + std::to_string(scenario.error.line) + ": " + scenario.error.message);
+    }
+
+    if (o.bluez) {
+        std::signal(SIGINT, OnStop);
+        std::signal(SIGTERM, OnStop);
+        return dongle_sim::RunBluezDongle(o, std::move(*scenario.scenario), source, stopRequested);
     }
 
     auto dir = platform::radio::loopback::OpenDongleDirectory(o.directory.value_or(""));

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/radio/DongleProfile.h"
+#include "platform/radio/loopback/DongleDirectory.h"
 
 namespace fake_bluez {
 
@@ -23,6 +24,9 @@ constexpr const char* kService1 = "org.bluez.GattService1";
 constexpr const char* kCharacteristic1 = "org.bluez.GattCharacteristic1";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
+constexpr const char* kGattManager1 = "org.bluez.GattManager1";
+constexpr const char* kAdvertisingManager1 = "org.bluez.LEAdvertisingManager1";
+constexpr const char* kAdvertisement1 = "org.bluez.LEAdvertisement1";
 
 using Props = std::map<std::string, sdbus::Variant>;
 using Reply = std::shared_ptr<sdbus::Result<>>;
@@ -60,6 +64,18 @@ struct FakeBluez::Device {
         double started = 0;
     } flood;
     std::vector<std::vector<std::uint8_t>> writes;
+    // A dongle that is an application registered by another program (zelto-dongle-sim --radio
+    // bluez): its GATT calls go on to that program's objects, its values come from them.
+    struct Remote {
+        std::string owner, readPath, writePath;
+        std::unique_ptr<sdbus::IProxy> read, write;
+        sdbus::Slot values;
+    };
+    std::unique_ptr<Remote> remote;
+};
+
+struct FakeBluez::Application {
+    std::string owner, path, readPath, writePath;
 };
 
 FakeBluez::FakeBluez(sdbus::IConnection& bus, FakeOptions options, platform::radio::Scenario scenario,
@@ -200,6 +216,33 @@ void FakeBluez::MakeAdapter() {
     o.registerMethod("GetDiscoveryFilters").onInterface(kAdapter1).implementedAs([] {
         return std::vector<std::string>{"UUIDs", "RSSI", "Pathloss", "Transport", "DuplicateData", "Discoverable", "Pattern"};
     });
+    o.registerMethod("RegisterApplication").onInterface(kGattManager1).withInputParamNames("application", "options")
+        .implementedAs([this](sdbus::Result<>&& result, const sdbus::ObjectPath& path, const Props&) {
+            RegisterApplication(adapter_->getCurrentlyProcessedMessage()->getSender(), path,
+                                std::make_shared<sdbus::Result<>>(std::move(result)));
+        });
+    o.registerMethod("UnregisterApplication").onInterface(kGattManager1).withInputParamNames("application")
+        .implementedAs([this](const sdbus::ObjectPath& path) {
+            const std::string owner = adapter_->getCurrentlyProcessedMessage()->getSender();
+            const auto n = std::erase_if(apps_, [&](const Application& a) { return a.owner == owner && a.path == path; });
+            if (n == 0) throw BluezError("DoesNotExist", "Does Not Exist");
+        });
+    o.registerMethod("RegisterAdvertisement").onInterface(kAdvertisingManager1).withInputParamNames("advertisement", "options")
+        .implementedAs([this](sdbus::Result<>&& result, const sdbus::ObjectPath& path, const Props&) {
+            RegisterAdvertisement(adapter_->getCurrentlyProcessedMessage()->getSender(), path,
+                                  std::make_shared<sdbus::Result<>>(std::move(result)));
+        });
+    o.registerMethod("UnregisterAdvertisement").onInterface(kAdvertisingManager1).withInputParamNames("advertisement")
+        .implementedAs([](const sdbus::ObjectPath&) {});
+    o.registerProperty("ActiveInstances").onInterface(kAdvertisingManager1).withGetter([this] {
+        return static_cast<std::uint8_t>(advertisements_);
+    });
+    o.registerProperty("SupportedInstances").onInterface(kAdvertisingManager1).withGetter([this] {
+        return static_cast<std::uint8_t>(5 - std::min(advertisements_, 5));
+    });
+    o.registerProperty("SupportedIncludes").onInterface(kAdvertisingManager1).withGetter([] {
+        return std::vector<std::string>{"tx-power", "appearance", "local-name"};
+    });
     o.registerProperty("Address").onInterface(kAdapter1).withGetter([] { return std::string("00:1A:7D:DA:71:13"); });
     o.registerProperty("AddressType").onInterface(kAdapter1).withGetter([] { return std::string("public"); });
     o.registerProperty("Name").onInterface(kAdapter1).withGetter([] { return std::string("fake-bluez"); });
@@ -263,6 +306,93 @@ void FakeBluez::Restart() {
                             }});
 }
 
+// ---- applications of other programs ----------------------------------------------------------
+
+void FakeBluez::RegisterApplication(const std::string& owner, const std::string& path, std::shared_ptr<sdbus::Result<>> reply) {
+    auto proxy = std::shared_ptr<sdbus::IProxy>(sdbus::createProxy(bus_, owner, path));
+    calls_.push_back(proxy);
+    proxy->callMethodAsync("GetManagedObjects").onInterface(kObjectManager).uponReplyInvoke(
+        [this, owner, path, reply](const sdbus::Error* e, const std::map<sdbus::ObjectPath, std::map<std::string, Props>>& objects) {
+            if (e) return reply->returnError(BluezError("Failed", "Failed to read the application's objects"));
+            Application app{owner, path, {}, {}};
+            for (const auto& [objectPath, interfaces] : objects) {
+                auto c = interfaces.find(kCharacteristic1);
+                if (c == interfaces.end()) continue;
+                auto uuid = c->second.find("UUID");
+                if (uuid == c->second.end() || !uuid->second.containsValueOfType<std::string>()) continue;
+                const auto u = uuid->second.get<std::string>();
+                if (platform::radio::SameUUID(u, kDongleReadCharacteristicUUID)) app.readPath = objectPath;
+                if (platform::radio::SameUUID(u, kDongleWriteCharacteristicUUID)) app.writePath = objectPath;
+            }
+            if (app.readPath.empty() || app.writePath.empty()) {
+                return reply->returnError(BluezError("InvalidArguments", "No dongle service in the application"));
+            }
+            apps_.push_back(app);
+            Line("an application registered by " + owner + " at " + path, true);
+            reply->returnResults();
+            Advertise();
+        });
+}
+
+void FakeBluez::RegisterAdvertisement(const std::string& owner, const std::string& path, std::shared_ptr<sdbus::Result<>> reply) {
+    auto proxy = std::shared_ptr<sdbus::IProxy>(sdbus::createProxy(bus_, owner, path));
+    calls_.push_back(proxy);
+    proxy->callMethodAsync("GetAll").onInterface(kProperties).withArguments(std::string(kAdvertisement1)).uponReplyInvoke(
+        [this, owner, reply](const sdbus::Error* e, const Props& props) {
+            if (e) return reply->returnError(BluezError("Failed", "Failed to read the advertisement"));
+            auto name = props.find("LocalName");
+            auto type = props.find("Type");
+            if (type == props.end() || !type->second.containsValueOfType<std::string>() || name == props.end() ||
+                !name->second.containsValueOfType<std::string>() || name->second.get<std::string>().empty()) {
+                return reply->returnError(BluezError("InvalidArguments", "Invalid arguments in method call"));
+            }
+            ++advertisements_;
+            advertised_.push_back({owner, name->second.get<std::string>()});
+            reply->returnResults();
+            Advertise();
+        });
+}
+
+void FakeBluez::Advertise() {
+    for (auto it = advertised_.begin(); it != advertised_.end();) {
+        auto app = std::find_if(apps_.begin(), apps_.end(), [&](const Application& a) { return a.owner == it->first; });
+        if (app == apps_.end()) {
+            ++it;
+            continue;
+        }
+        auto d = std::make_unique<Device>();
+        d->dongle = FakeDongle{it->second, platform::radio::loopback::AddressForName(it->second), -55};
+        d->path = DevicePath(d->dongle.address);
+        d->rssi = d->dongle.rssi;
+        auto remote = std::make_unique<Device::Remote>();
+        remote->owner = app->owner;
+        remote->readPath = app->readPath;
+        remote->writePath = app->writePath;
+        remote->read = sdbus::createProxy(bus_, app->owner, app->readPath);
+        remote->write = sdbus::createProxy(bus_, app->owner, app->writePath);
+        Device* dp = d.get();
+        remote->values = bus_.addMatch("type='signal',sender='" + app->owner + "',path='" + app->readPath +
+                                           "',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'",
+                                       [this, dp](sdbus::Message& m) {
+                                           std::string interface;
+                                           Props changed;
+                                           try {
+                                               m >> interface >> changed;
+                                           } catch (const sdbus::Error&) {
+                                               return;
+                                           }
+                                           auto v = changed.find("Value");
+                                           if (v == changed.end() || !v->second.containsValueOfType<std::vector<std::uint8_t>>()) return;
+                                           if (dp->connected && dp->notifying) SetValue(*dp, v->second.get<std::vector<std::uint8_t>>());
+                                       });
+        d->remote = std::move(remote);
+        Line("advertising " + it->second + " (" + d->dongle.address + ") for " + app->owner, true);
+        if (adapter_) MakeDevice(*d);
+        devices_.push_back(std::move(d));
+        it = advertised_.erase(it);
+    }
+}
+
 // ---- devices ---------------------------------------------------------------------------------
 
 void FakeBluez::MakeDevice(Device& d) {
@@ -294,7 +424,7 @@ void FakeBluez::MakeDevice(Device& d) {
             d.connecting = false;
             d.connected = true;
             d.session = ++sessionsStarted_;
-            d.run = std::make_unique<dongle_sim::ScenarioRun>(scenario_);
+            if (!d.remote) d.run = std::make_unique<dongle_sim::ScenarioRun>(scenario_);
             d.reported = 0;
             d.dropFired = d.restartFired = d.floodFired = d.wrongFired = false;
             d.flood = {};
@@ -355,6 +485,11 @@ void FakeBluez::MakeGatt(Device& d) {
         d.readChar->emitPropertiesChangedSignal(kCharacteristic1, {"Notifying"});
         Line("face subscribed to the read characteristic of " + d.dongle.name + "; the scenario starts");
         if (d.run) d.run->Subscribed(clock_());
+        if (d.remote) {
+            d.remote->read->callMethodAsync("StartNotify").onInterface(kCharacteristic1).uponReplyInvoke([this](const sdbus::Error* e) {
+                if (e) Line("the application refused StartNotify: " + e->getMessage(), true);
+            });
+        }
         Drive(d);  // a step at time 0 goes out before the answer does
         if (options_.startNotifyTime <= 0) return reply->returnResults();
         After(options_.startNotifyTime, [reply] { reply->returnResults(); });
@@ -384,6 +519,14 @@ void FakeBluez::MakeGatt(Device& d) {
             if (value.size() > 512) throw BluezError("InvalidValueLength", "Invalid Length");
             if (!dp->connected) throw BluezError("Failed", "Not connected");
             dp->writeValue = value;
+            if (dp->remote) {
+                dp->remote->write->callMethodAsync("WriteValue").onInterface(kCharacteristic1)
+                    .withArguments(value, Props{{"type", sdbus::Variant(std::string("command"))},
+                                                {"device", sdbus::Variant(sdbus::ObjectPath(dp->path))},
+                                                {"link", sdbus::Variant(std::string("LE"))},
+                                                {"mtu", sdbus::Variant(std::uint16_t{517})}})
+                    .uponReplyInvoke([](const sdbus::Error*) {});
+            }
             Written(*dp, value);
         });
     w.registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kDongleWriteCharacteristicUUID); });
@@ -409,6 +552,10 @@ void FakeBluez::RemoveGatt(Device& d) {
 void FakeBluez::EndSession(Device& d, const std::string& why) {
     ++d.generation;
     const bool hadSession = d.connected;
+    if (d.remote && d.notifying) {
+        // What bluetoothd tells a peripheral application when its central goes.
+        d.remote->read->callMethodAsync("StopNotify").onInterface(kCharacteristic1).uponReplyInvoke([](const sdbus::Error*) {});
+    }
     d.connecting = false;
     d.connected = false;
     d.resolved = false;

@@ -11,6 +11,10 @@
 // characteristic's Value, and each WriteValue on the write characteristic is checked against the
 // expect lines.
 //
+// The adapter also has GattManager1 and LEAdvertisingManager1: a program that registers an
+// application and an advertisement there (zelto-dongle-sim --radio bluez) becomes one more
+// device, whose GATT calls go on to that program's objects and whose values come from them.
+//
 // It can misbehave the way real stacks do (see FakeOptions). Nothing blocks: Step() processes what
 // is pending on the connection and whatever is due; the caller polls the connection's fd between.
 
@@ -30,6 +34,9 @@
 namespace sdbus {
 class IConnection;
 class IObject;
+class IProxy;
+template <typename... Results>
+class Result;
 }  // namespace sdbus
 
 namespace fake_bluez {
@@ -97,6 +104,7 @@ public:
 
 private:
     struct Device;
+    struct Application;
     struct Timer {
         double at;
         std::function<void()> action;
@@ -118,6 +126,9 @@ private:
     void ReportFailures(Device& d);
     void SetValue(Device& d, std::vector<std::uint8_t> value);
     Device* Find(const std::string& address);
+    void RegisterApplication(const std::string& owner, const std::string& path, std::shared_ptr<sdbus::Result<>> reply);
+    void RegisterAdvertisement(const std::string& owner, const std::string& path, std::shared_ptr<sdbus::Result<>> reply);
+    void Advertise();  // a device for each advertisement whose program has registered its application
 
     sdbus::IConnection& bus_;
     FakeOptions options_;
@@ -131,6 +142,10 @@ private:
     double nextRssi_ = 0;
     std::vector<std::unique_ptr<Device>> devices_;
     std::vector<Timer> timers_;
+    std::vector<Application> apps_;
+    std::vector<std::pair<std::string, std::string>> advertised_;  // owner, name: waiting for its application
+    int advertisements_ = 0;
+    std::vector<std::shared_ptr<sdbus::IProxy>> calls_;  // proxies of calls to other programs
 
     int sessionsStarted_ = 0, sessionsEnded_ = 0, passedBefore_ = 0, connectCalls_ = 0, floodsAnswered_ = 0;
     std::vector<std::string> failures_;

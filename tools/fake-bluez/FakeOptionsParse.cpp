@@ -36,6 +36,7 @@ bool ValidName(std::string_view name) {
 FakeCommandLineParse ParseFakeCommandLine(std::span<const std::string_view> args) {
     FakeCommandLineParse result;
     FakeCommandLine o;
+    bool noDongles = false;
     auto fail = [&](std::string message) {
         result.error = std::move(message);
         return result;
@@ -64,6 +65,8 @@ FakeCommandLineParse ParseFakeCommandLine(std::span<const std::string_view> args
             o.fake.connectFails = true;
         } else if (a == "--wrong-types") {
             o.fake.wrongTypes = true;
+        } else if (a == "--no-dongles") {
+            noDongles = true;
         } else if (a == "--quiet") {
             o.fake.quiet = true;
         } else {
@@ -119,7 +122,8 @@ FakeCommandLineParse ParseFakeCommandLine(std::span<const std::string_view> args
         }
     }
     if (o.bus.empty() && !o.help) return fail("--bus ADDRESS is needed (the fake never serves the system bus)");
-    if (o.fake.dongles.empty()) {
+    if (noDongles && !o.fake.dongles.empty()) return fail("--no-dongles and --dongle do not go together");
+    if (o.fake.dongles.empty() && !noDongles) {
         for (const char* name : {"ZeltoDongleA01", "ZeltoDongleB02"}) {
             o.fake.dongles.push_back(FakeDongle{name, platform::radio::loopback::AddressForName(name)});
         }
@@ -137,8 +141,13 @@ It claims org.bluez on the bus and serves an adapter (/org/bluez/hci0), a device
 discovery starts, and after Connect the dongle's GATT service. Each dongle runs the scenario; the
 face's writes are checked against its expect lines.
 
+A program that registers a GATT application (GattManager1.RegisterApplication) and an
+advertisement (LEAdvertisingManager1.RegisterAdvertisement), such as zelto-dongle-sim --radio
+bluez, becomes one more device: the face's calls go on to its objects.
+
   --bus ADDRESS          the bus, as dbus-daemon --print-address gives it (required)
   --dongle NAME[=ADDR]   a dongle (repeatable; default ZeltoDongleA01 and ZeltoDongleB02)
+  --no-dongles           none of its own: only those other programs advertise (below)
   --scenario FILE        the scenario every dongle runs (default: the built-in demo show)
   --sessions N           exit once N sessions have ended
   --timeout S            stop after S seconds; a failure when --sessions have not all ended

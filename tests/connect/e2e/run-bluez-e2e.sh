@@ -9,9 +9,11 @@
 #   fails      every Connect fails: no connection, the app keeps running
 #   restart    bluetoothd restarts during a session: a disconnection, then a new connection
 #   nobluez    a bus without org.bluez: a clear message, and the app keeps running
+#   sim        zelto-dongle-sim --radio bluez advertises through the fake; the app connects to it
+#              and every expect line is met (pass the simulator as a fifth argument)
 #   badinput   properties and values of the wrong shape, and a flood: dropped, every ping answered
 set -u
-app=$1 fake=$2 work=$3 case=$4
+app=$1 fake=$2 work=$3 case=$4 sim=${5:-}
 here=$(dirname "$0")
 rm -rf "$work" && mkdir -p "$work" || exit 1
 
@@ -103,6 +105,20 @@ nobluez)
   run_app --seconds 4
   grep -q "Bluetooth is not available: bluetoothd is not running" "$work/app-log.txt" || fail "no clear message"
   grep -q "frames" "$work/app.txt" || fail "the app did not run to its end"
+  ;;
+sim)
+  start_fake --no-dongles --timeout 40
+  "$sim" --radio bluez --bus "$bus" --scenario "$here/scenario.txt" --sessions 1 --timeout 30 >"$work/sim.txt" 2>&1 &
+  sim_pid=$!
+  i=0
+  while ! grep -q "advertising" "$work/sim.txt" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+  run_app --seconds 10 --input-script "$here/input.txt"
+  wait $sim_pid
+  sim_status=$?
+  cat "$work/sim.txt" >>"$work/fake.txt"
+  [ $sim_status -eq 0 ] || fail "the simulator ended with status $sim_status"
+  grep -q "1 session(s), 3 expectation(s) met, 0 failed" "$work/sim.txt" || fail "not every expect line was met"
+  [ "$(count "Connection to .* successful.")" -eq 1 ] || fail "the app did not connect to the simulator"
   ;;
 badinput)
   start_fake --wrong-types --flood-at 2.5:2000 --drop-at 5 --sessions 1 --timeout 40
