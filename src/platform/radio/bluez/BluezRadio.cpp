@@ -170,7 +170,10 @@ void BluezRadio::DeliverMessages() {
     std::size_t budget = options_.maxCallsPerDelivery;
     AdvanceRestart(now);
     for (auto& p : peripherals_) {
-        if (p->state == Peripheral::State::Connecting && now > p->deadline) Lose(*p, "Connect was not answered in time");
+        if (p->state == Peripheral::State::Connecting && now > p->deadline) {
+            Call(kBluez, p->path, kDevice1, "Disconnect", nullptr, nullptr);  // cancels the attempt
+            Lose(*p, "Connect was not answered in time");
+        }
     }
     auto drain = [&] {
         while (!queue_.empty() && budget > 0 && !paused_) {
@@ -577,6 +580,7 @@ void BluezRadio::DeviceChanged(const std::string& path) {
 
 void BluezRadio::ReportServices(Peripheral& p) {
     p.servicesReported = true;
+    PumpWrites();  // what the face wrote while the services were being resolved
     for (const auto& [servicePath, s] : services_) {
         if (s.device != p.path) continue;
         if (p.onService) Queue([h = p.onService, a = p.address, u = s.uuid] { h(a, u); });
@@ -620,7 +624,20 @@ const BluezRadio::Characteristic* BluezRadio::FindCharacteristic(std::string_vie
 
 void BluezRadio::PumpWrites() {
     while (!writes_.empty() && writesInFlight_ < options_.maxWritesInFlight && connection_) {
-        PendingWrite w = std::move(writes_.front());
+        PendingWrite& front = writes_.front();
+        if (front.path.empty()) {
+            // Written before bluetoothd had resolved the dongle's services: it waits for them.
+            Peripheral* p = Find(front.address, true);
+            if (p && !p->servicesReported) return;
+            if (!p || !FindCharacteristic(front.address, front.service, front.characteristic, &front.path)) {
+                if (droppedWrites_++ % 1000 == 0) {
+                    Warn("write to '" + front.address + "' dropped: " + (p ? "no such characteristic" : "not connected"));
+                }
+                writes_.pop_front();
+                continue;
+            }
+        }
+        PendingWrite w = std::move(front);
         writes_.pop_front();
         ++writesInFlight_;
         Call(kBluez, w.path, kCharacteristic1, "WriteValue",
@@ -889,9 +906,13 @@ void BluezRadio::WriteCharacteristicWithoutResponse(std::string_view address, st
                                                     std::string_view characteristicUUID,
                                                     std::span<const std::uint8_t> data) {
     std::string path;
-    const Characteristic* c = FindCharacteristic(address, serviceUUID, characteristicUUID, &path);
-    const char* why = !c ? "not connected or no such characteristic"
-                      : data.size() > kMaxValue ? "longer than a value"
+    Peripheral* p = Find(address, true);
+    const Characteristic* c = p ? FindCharacteristic(address, serviceUUID, characteristicUUID, &path) : nullptr;
+    // Before the services are resolved there is nothing to write to yet; the write waits.
+    const bool early = p && !c && !p->servicesReported;
+    const char* why = !p                                         ? "not connected"
+                      : !c && !early                             ? "no such characteristic"
+                      : data.size() > kMaxValue                  ? "longer than a value"
                       : writes_.size() >= options_.maxQueuedWrites ? "too many writes are waiting"
                                                                    : nullptr;
     if (why) {
@@ -899,7 +920,13 @@ void BluezRadio::WriteCharacteristicWithoutResponse(std::string_view address, st
         if (droppedWrites_++ % 1000 == 0) Warn("write to '" + std::string(address) + "' dropped: " + why);
         return;
     }
-    writes_.push_back(PendingWrite{path, std::vector<std::uint8_t>(data.begin(), data.end())});
+    PendingWrite w{path, std::vector<std::uint8_t>(data.begin(), data.end()), {}, {}, {}};
+    if (early) {
+        w.address = std::string(address);
+        w.service = std::string(serviceUUID);
+        w.characteristic = std::string(characteristicUUID);
+    }
+    writes_.push_back(std::move(w));
     PumpWrites();
 }
 

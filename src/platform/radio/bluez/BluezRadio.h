@@ -128,8 +128,9 @@ private:
         Action onFailedToConnect;
     };
     struct PendingWrite {
-        std::string path;
+        std::string path;  // empty: still to be found from the three below, once services are resolved
         std::vector<std::uint8_t> data;
+        std::string address, service, characteristic;
     };
     struct StatusStep {
         double time;

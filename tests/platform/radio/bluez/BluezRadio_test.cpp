@@ -386,6 +386,25 @@ TEST_F(BluezRadioTest, ARepeatedSearchRestartsBluetoothStepByStep) {
     EXPECT_TRUE(Until([&] { return Found(kA) && fake_->powered(); }));
 }
 
+TEST_F(BluezRadioTest, AWriteBeforeTheServicesResolveWaitsForThem) {
+    fake_bluez::FakeOptions o;
+    o.resolveTime = 0.5;
+    StartFake(o);
+    MakeRadio();
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.connected == 1; }));
+    ASSERT_TRUE(heard_.characteristics.empty());
+    Write({5, 0, 5, 1, 0, 0xEE});  // the face's first word on connecting
+    Write({2});
+    ASSERT_TRUE(Until([&] { return fake_->writes(kA).size() == 2; }));
+    EXPECT_EQ(fake_->writes(kA)[0], (Bytes{5, 0, 5, 1, 0, 0xEE}));
+    EXPECT_EQ(fake_->writes(kA)[1], Bytes{2});
+    EXPECT_EQ(radio_->droppedWrites(), 0u);
+}
+
 TEST_F(BluezRadioTest, WritesQueueInOrderAndAnOverflowDrops) {
     StartFake({});
     BluezOptions options;
