@@ -199,12 +199,14 @@ TEST_F(BluezRadioTest, InitializeSaysWhyBluetoothIsNotThere) {
         bool fake, adapter, powered;
         std::string bus;
         std::string message;  // the start of it
+        std::string adapterName = {};
     };
     const Case cases[] = {
         {"no org.bluez on the bus", false, true, true, "", "Bluetooth is not available: bluetoothd is not running"},
         {"no adapter", true, false, true, "", "Bluetooth is not available: there is no Bluetooth adapter"},
         {"powered off", true, true, false, "", "Bluetooth LE Not Enabled"},
         {"no bus at all", false, true, true, "unix:path=/nonexistent/bus", "Bluetooth is not available: the bus"},
+        {"another adapter asked for", true, true, true, "", "Bluetooth is not available: there is no adapter hci5", "hci5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,6 +221,7 @@ TEST_F(BluezRadioTest, InitializeSaysWhyBluetoothIsNotThere) {
         }
         BluezOptions options;
         options.busAddress = c.bus;
+        options.adapter = c.adapterName;
         MakeRadio(options);
         Initialize();
         EXPECT_FALSE(heard_.initialized);
