@@ -106,6 +106,7 @@ BluezRadio::~BluezRadio() {
         }
     }
     proxies_.clear();
+    busProxies_.clear();
     matches_.clear();
     connection_.reset();
 }
@@ -127,9 +128,10 @@ void BluezRadio::DropInput(const std::string& what) {
 // ---- calls ---------------------------------------------------------------------------------
 
 sdbus::IProxy& BluezRadio::ProxyFor(const std::string& destination, const std::string& path) {
-    const std::string key = destination + " " + path;
-    auto it = proxies_.find(key);
-    if (it == proxies_.end()) it = proxies_.emplace(key, sdbus::createProxy(*connection_, destination, path)).first;
+    // Keyed by path alone for bluetoothd, so the packet path looks its proxy up without a copy.
+    auto& proxies = destination == kBluez ? proxies_ : busProxies_;
+    auto it = proxies.find(path);
+    if (it == proxies.end()) it = proxies.emplace(path, sdbus::createProxy(*connection_, destination, path)).first;
     return *it->second;
 }
 
@@ -167,7 +169,8 @@ void BluezRadio::DeliverMessages() {
     lastDeliveryCalls_ = 0;
     if (paused_) return;  // held on the bus until the face takes messages again
     const double now = Now();
-    std::size_t budget = options_.maxCallsPerDelivery;
+    std::size_t& budget = budget_;
+    budget = options_.maxCallsPerDelivery;
     AdvanceRestart(now);
     for (auto& p : peripherals_) {
         if (p->state == Peripheral::State::Connecting && now > p->deadline) {
@@ -194,6 +197,7 @@ void BluezRadio::DeliverMessages() {
             LoseBluetoothd("the bus connection failed");
             matches_.clear();
             proxies_.clear();
+    busProxies_.clear();
             connection_.reset();
             break;
         }
@@ -202,6 +206,7 @@ void BluezRadio::DeliverMessages() {
     }
     std::erase_if(peripherals_, [](const auto& p) { return p->state == Peripheral::State::Closed; });
     lastDeliveryCalls_ = options_.maxCallsPerDelivery - budget;
+    budget = 0;  // outside a delivery every handler call waits in the queue
 }
 
 // ---- what bluetoothd says -------------------------------------------------------------------
@@ -241,6 +246,7 @@ void BluezRadio::LoseBluetoothd(const std::string& why) {
     writes_.clear();
     writesInFlight_ = 0;
     proxies_.clear();
+    busProxies_.clear();
     if (initializing_) Finish(false, "Bluetooth is not available: " + why);
 }
 
@@ -539,6 +545,13 @@ void BluezRadio::OnValue(const std::string& path, const sdbus::Variant& value) {
         return DropInput("a value of " + std::to_string(bytes.size()) + " bytes from " + path + ", over the " +
                          std::to_string(kMaxValue) + " a characteristic carries");
     }
+    // Nothing is waiting before it: straight to the face, without a copy in the queue.
+    if (queue_.empty() && budget_ > 0 && !paused_) {
+        --budget_;
+        std::shared_ptr<ValueHandler> h = c.onValue;
+        if (*h) (*h)(p->address, c.uuid, bytes);
+        return;
+    }
     Queue([h = c.onValue, a = p->address, u = c.uuid, b = std::move(bytes)] {
         if (*h) (*h)(a, u, b);
     });
@@ -609,14 +622,14 @@ void BluezRadio::Lose(Peripheral& p, const std::string& why) {
 }
 
 const BluezRadio::Characteristic* BluezRadio::FindCharacteristic(std::string_view address, std::string_view serviceUUID,
-                                                                 std::string_view characteristicUUID, std::string* path) {
+                                                                 std::string_view characteristicUUID, const std::string** path) {
     Peripheral* p = Find(address, true);
     if (!p) return nullptr;
     for (const auto& [cp, c] : characteristics_) {
         auto s = services_.find(c.service);
         if (s == services_.end() || s->second.device != p->path) continue;
         if (!SameUUID(c.uuid, characteristicUUID) || !SameUUID(s->second.uuid, serviceUUID)) continue;
-        if (path) *path = cp;
+        if (path) *path = &cp;
         return &c;
     }
     return nullptr;
@@ -629,7 +642,9 @@ void BluezRadio::PumpWrites() {
             // Written before bluetoothd had resolved the dongle's services: it waits for them.
             Peripheral* p = Find(front.address, true);
             if (p && !p->servicesReported) return;
-            if (!p || !FindCharacteristic(front.address, front.service, front.characteristic, &front.path)) {
+            const std::string* path = nullptr;
+            if (p && FindCharacteristic(front.address, front.service, front.characteristic, &path)) front.path = *path;
+            if (front.path.empty()) {
                 if (droppedWrites_++ % 1000 == 0) {
                     Warn("write to '" + front.address + "' dropped: " + (p ? "no such characteristic" : "not connected"));
                 }
@@ -639,17 +654,22 @@ void BluezRadio::PumpWrites() {
         }
         PendingWrite w = std::move(front);
         writes_.pop_front();
-        ++writesInFlight_;
-        Call(kBluez, w.path, kCharacteristic1, "WriteValue",
-             [&](sdbus::MethodCall& call) {
-                 call << w.data << std::map<std::string, sdbus::Variant>{{"type", sdbus::Variant(std::string("command"))}};
-             },
-             [this, path = w.path](sdbus::MethodReply*, const sdbus::Error* e) {
-                 if (writesInFlight_ > 0) --writesInFlight_;
-                 if (e && droppedWrites_++ % 1000 == 0) Warn("a write to " + path + " failed: " + ErrorText(*e));
-                 PumpWrites();
-             });
+        SendWrite(w.path, w.data);
     }
+}
+
+void BluezRadio::SendWrite(const std::string& path, std::span<const std::uint8_t> data) {
+    // A write of the kind "command": without response from the dongle.
+    static const std::map<std::string, sdbus::Variant> kCommand{{"type", sdbus::Variant(std::string("command"))}};
+    if (!connection_) return;
+    writeBuffer_.assign(data.begin(), data.end());
+    ++writesInFlight_;
+    Call(kBluez, path, kCharacteristic1, "WriteValue", [this](sdbus::MethodCall& call) { call << writeBuffer_ << kCommand; },
+         [this](sdbus::MethodReply*, const sdbus::Error* e) {
+             if (writesInFlight_ > 0) --writesInFlight_;
+             if (e && droppedWrites_++ % 1000 == 0) Warn("a write failed: " + ErrorText(*e));
+             PumpWrites();
+         });
 }
 
 // ---- searching ------------------------------------------------------------------------------
@@ -882,8 +902,9 @@ void BluezRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view addre
                                                           std::string_view characteristicUUID,
                                                           NotificationStateHandler onNotificationState,
                                                           ValueHandler onValue) {
-    std::string path;
-    auto* c = const_cast<Characteristic*>(FindCharacteristic(address, serviceUUID, characteristicUUID, &path));
+    const std::string* found = nullptr;
+    auto* c = const_cast<Characteristic*>(FindCharacteristic(address, serviceUUID, characteristicUUID, &found));
+    const std::string path = found ? *found : std::string();
     if (!c) {
         Warn("cannot subscribe to " + std::string(characteristicUUID) + " at " + std::string(address) +
              ": not connected or no such characteristic");
@@ -905,7 +926,7 @@ void BluezRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view addre
 void BluezRadio::WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
                                                     std::string_view characteristicUUID,
                                                     std::span<const std::uint8_t> data) {
-    std::string path;
+    const std::string* path = nullptr;
     Peripheral* p = Find(address, true);
     const Characteristic* c = p ? FindCharacteristic(address, serviceUUID, characteristicUUID, &path) : nullptr;
     // Before the services are resolved there is nothing to write to yet; the write waits.
@@ -920,7 +941,8 @@ void BluezRadio::WriteCharacteristicWithoutResponse(std::string_view address, st
         if (droppedWrites_++ % 1000 == 0) Warn("write to '" + std::string(address) + "' dropped: " + why);
         return;
     }
-    PendingWrite w{path, std::vector<std::uint8_t>(data.begin(), data.end()), {}, {}, {}};
+    if (!early && writes_.empty() && writesInFlight_ < options_.maxWritesInFlight) return SendWrite(*path, data);
+    PendingWrite w{early ? std::string() : *path, std::vector<std::uint8_t>(data.begin(), data.end()), {}, {}, {}};
     if (early) {
         w.address = std::string(address);
         w.service = std::string(serviceUUID);

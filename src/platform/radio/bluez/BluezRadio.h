@@ -169,8 +169,9 @@ private:
     void ReportServices(Peripheral& p);
     void Lose(Peripheral& p, const std::string& why);
     const Characteristic* FindCharacteristic(std::string_view address, std::string_view serviceUUID,
-                                             std::string_view characteristicUUID, std::string* path);
+                                             std::string_view characteristicUUID, const std::string** path);
     void PumpWrites();
+    void SendWrite(const std::string& path, std::span<const std::uint8_t> data);
 
     // Searching.
     void StartDiscovery();
@@ -185,7 +186,8 @@ private:
     // Destroyed in reverse: the match slots and proxies go before the connection they live on.
     std::unique_ptr<sdbus::IConnection> connection_;
     std::vector<std::unique_ptr<void, std::function<void(void*)>>> matches_;  // sdbus::Slot
-    std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
+    std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;     // bluetoothd's objects, by path
+    std::map<std::string, std::unique_ptr<sdbus::IProxy>> busProxies_;  // the bus daemon's
     std::uint64_t epoch_ = 0;  // a new one on each (re)start: older answers are ignored
 
     std::string owner_;        // unique bus name of bluetoothd; empty while it is away
@@ -210,7 +212,9 @@ private:
     std::vector<std::shared_ptr<Peripheral>> peripherals_;
     std::deque<PendingWrite> writes_;
     std::size_t writesInFlight_ = 0;
+    std::vector<std::uint8_t> writeBuffer_;  // kept, so a write needs no buffer of its own
 
+    std::size_t budget_ = 0;  // handler calls the running delivery may still make
     std::size_t lastDeliveryCalls_ = 0, droppedInputs_ = 0, droppedWrites_ = 0, droppedSinceLog_ = 0;
     double nextDropLog_ = -1e9;
 };
