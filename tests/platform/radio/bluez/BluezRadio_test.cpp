@@ -16,6 +16,10 @@
 #include "platform/radio/DongleProfile.h"
 #include "platform/radio/Scenario.h"
 
+// sdbus-c++ 1.2.0 does not free the sd-bus object of a connection it could not start (the
+// "no bus at all" case); that leak is the library's, not the radio's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsystemd.so.0\n"; }
+
 namespace {
 
 using platform::radio::bluez::BluezOptions;
