@@ -689,6 +689,8 @@ void BluezRadio::SetPowered(bool on) {
 void BluezRadio::StartDiscovery() {
     if (adapter_.empty()) return;
     discoveryCalled_ = true;
+    // Devices appear before StartDiscovery is answered; they count from now.
+    if (restart_.empty()) discovering_ = true;
     const std::vector<std::string> uuids = filterUUIDs_;
     Call(kBluez, adapter_, kAdapter1, "SetDiscoveryFilter",
          [&](sdbus::MethodCall& call) {

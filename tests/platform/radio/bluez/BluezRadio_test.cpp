@@ -283,6 +283,29 @@ TEST_F(BluezRadioTest, AFailingConnectIsReportedOnce) {
     EXPECT_EQ(heard_.failed, 2);
 }
 
+TEST_F(BluezRadioTest, AConnectThatTakesTooLongFailsAndIsCancelled) {
+    fake_bluez::FakeOptions o;
+    o.connectTime = 30;
+    StartFake(o);
+    BluezOptions options;
+    options.connectTimeout = 0.5;
+    MakeRadio(options);
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.failed > 0; }));
+    EXPECT_EQ(heard_.failed, 1);
+    EXPECT_EQ(heard_.connected, 0);
+    // The fake's attempt is over: a new Connect is not "in progress".
+    Frames(10);
+    EXPECT_EQ(fake_->connectCalls(), 1);
+    Connect(kA);
+    Frames(10);
+    EXPECT_EQ(fake_->connectCalls(), 2);
+    EXPECT_EQ(heard_.failed, 1);
+}
+
 TEST_F(BluezRadioTest, BluetoothdRestartingDisconnectsAndTheSearchGoesOn) {
     ConnectAndSubscribe();
     fake_->Restart();
