@@ -356,8 +356,11 @@ void BluezRadio::AddInterfaces(const std::string& path, const std::map<std::stri
     std::string bad;
     for (const auto& [interface, p] : interfaces) {
         if (interface == kAdapter1) {
+            const bool had = !adapter_.empty();
             UpdateAdapter(path, adapters_[path], p);
             ChooseAdapter();
+            // An adapter plugged in during a search: the search goes on there.
+            if (!had && !adapter_.empty() && objectsRead_ && scanning_ && restart_.empty()) StartDiscovery();
         } else if (interface == kDevice1) {
             Device d;
             std::string adapter;
@@ -482,6 +485,8 @@ void BluezRadio::UpdateDevice(const std::string& path, Device& d, const Properti
         if (PrintableName(name)) {
             report = true;
             d.name = name;
+        } else {
+            bad += std::string(bad.empty() ? "" : ", ") + "Name is not printable";
         }
     } else if (d.name.empty() && Get(p, "Alias", alias, bad) && PrintableName(alias) && alias != d.address) {
         d.name = alias;
