@@ -145,7 +145,7 @@ void BluezRadio::Call(const std::string& destination, const std::string& path, c
         if (fill) fill(call);
         proxy.callMethod(
             call,
-            [this, epoch, done = std::move(done)](sdbus::MethodReply& reply, const sdbus::Error* error) {
+            [this, epoch, done](sdbus::MethodReply& reply, const sdbus::Error* error) {
                 if (epoch != epoch_ || !done) return;  // asked of a bluetoothd that has gone since
                 try {
                     done(error ? nullptr : &reply, error);
