@@ -72,6 +72,7 @@ struct FakeBluez::Device {
         sdbus::Slot values;
     };
     std::unique_ptr<Remote> remote;
+    bool gone = false;  // its program left the bus: kept (timers may name it) but never shown again
 };
 
 struct FakeBluez::Application {
@@ -135,14 +136,14 @@ int FakeBluez::passed() const {
 const std::vector<std::vector<std::uint8_t>>& FakeBluez::writes(const std::string& address) const {
     static const std::vector<std::vector<std::uint8_t>> none;
     for (const auto& d : devices_) {
-        if (d->dongle.address == address) return d->writes;
+        if (d->dongle.address == address && !d->gone) return d->writes;
     }
     return none;
 }
 
 FakeBluez::Device* FakeBluez::Find(const std::string& address) {
     for (auto& d : devices_) {
-        if (d->dongle.address == address) return d.get();
+        if (d->dongle.address == address && !d->gone) return d.get();
     }
     return nullptr;
 }
@@ -153,6 +154,17 @@ bool FakeBluez::Start(std::string& error) {
         if (!options_.noAdapter) MakeAdapter();
         bus_.requestName(kBluez);
         nameOwned_ = true;
+        // A program whose application we serve may leave without a word.
+        ownerWatch_ = bus_.addMatch("type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged'",
+                                    [this](sdbus::Message& m) {
+                                        std::string name, oldOwner, newOwner;
+                                        try {
+                                            m >> name >> oldOwner >> newOwner;
+                                        } catch (const sdbus::Error&) {
+                                            return;
+                                        }
+                                        if (!name.empty() && name[0] == ':' && newOwner.empty()) Gone(name);
+                                    });
     } catch (const sdbus::Error& e) {
         error = "cannot serve org.bluez: " + e.getName() + " " + e.getMessage();
         return false;
@@ -175,7 +187,7 @@ void FakeBluez::MakeAdapter() {
         adapter_->emitPropertiesChangedSignal(kAdapter1, {"Discovering"});
         Line("discovery started");
         for (auto& d : devices_) {
-            if (!d->object) MakeDevice(*d);
+            if (!d->object && !d->gone) MakeDevice(*d);
         }
         nextRssi_ = Now() + 0.5;
     });
@@ -351,6 +363,21 @@ void FakeBluez::RegisterAdvertisement(const std::string& owner, const std::strin
             reply->returnResults();
             Advertise();
         });
+}
+
+void FakeBluez::Gone(const std::string& owner) {
+    std::erase_if(apps_, [&](const Application& a) { return a.owner == owner; });
+    std::erase_if(advertised_, [&](const auto& a) { return a.first == owner; });
+    for (auto& d : devices_) {
+        if (!d->remote || d->remote->owner != owner || d->gone) continue;
+        Line(d->dongle.name + " is gone: its program left the bus", true);
+        if (d->connected || d->connecting) EndSession(*d, "the dongle's program left");
+        if (d->object && nameOwned_) d->object->emitInterfacesRemovedSignal();
+        d->object.reset();
+        d->remote->values.reset();
+        d->gone = true;
+        --advertisements_;
+    }
 }
 
 void FakeBluez::Advertise() {

@@ -128,6 +128,7 @@ private:
     Device* Find(const std::string& address);
     void RegisterApplication(const std::string& owner, const std::string& path, std::shared_ptr<sdbus::Result<>> reply);
     void RegisterAdvertisement(const std::string& owner, const std::string& path, std::shared_ptr<sdbus::Result<>> reply);
+    void Gone(const std::string& owner);  // a program left the bus: its devices go
     void Advertise();  // a device for each advertisement whose program has registered its application
 
     sdbus::IConnection& bus_;
@@ -146,6 +147,7 @@ private:
     std::vector<std::pair<std::string, std::string>> advertised_;  // owner, name: waiting for its application
     int advertisements_ = 0;
     std::vector<std::shared_ptr<sdbus::IProxy>> calls_;  // proxies of calls to other programs
+    std::unique_ptr<void, std::function<void(void*)>> ownerWatch_;  // sdbus::Slot of NameOwnerChanged
 
     int sessionsStarted_ = 0, sessionsEnded_ = 0, passedBefore_ = 0, connectCalls_ = 0, floodsAnswered_ = 0;
     std::vector<std::string> failures_;
