@@ -85,6 +85,7 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     request.bluetoothOff = o.bluetoothOff;
     request.supervisionTimeout = in.settings.supervisionTimeout;
     request.bus = o.bus;
+    request.adapter = o.adapter;
     run.radio = RadioNamed(ChosenRadio(o, engine::Build::isDevelopmentHost())).make(std::move(request));
     if (!run.radio) {
         error = "the radio cannot be made";  // the command line lets no such run through

@@ -103,10 +103,17 @@ const OptionRow kOptions[] = {
          o.sensors = v;
          return std::nullopt;
      }},
-    {"--bus", "ADDRESS", "the D-Bus backends (linux sensors): this bus instead of the system bus (tests)",
+    {"--bus", "ADDRESS", "bluez and linux sensors: this D-Bus instead of the system bus (tests: a private bus)",
      [](Options& o, const std::string& v) -> Problem {
          if (v.empty()) return std::string("--bus needs a D-Bus address, like unix:path=/run/user/1000/bus");
          o.bus = v;
+         return std::nullopt;
+     }},
+    {"--adapter", "hciN", "bluez: the adapter to use (default: the first there is)",
+     [](Options& o, const std::string& v) -> Problem {
+         const bool hci = v.size() > 3 && v.size() <= 6 && v.starts_with("hci") && v.find_first_not_of("0123456789", 3) == std::string::npos;
+         if (!hci) return "--adapter needs an adapter name like hci0, not '" + v + "'";
+         o.adapter = v;
          return std::nullopt;
      }},
     {"--iio-root", "DIR", "linux sensors: IIO devices under DIR instead of /sys/bus/iio/devices", PATH(iioRoot, "--iio-root")},
@@ -217,6 +224,11 @@ Problem Combinations(const Options& o) {
         return std::string(o.demo ? "--demo" : "--scenario") + " plays a scripted dongle; it does not go with --radio " + *o.radio;
     }
     if (o.iioRoot && o.sensors && *o.sensors != "linux") return std::string("--iio-root is for --sensors linux");
+    const bool bluez = o.radio && *o.radio == "bluez";
+    if (o.adapter && !bluez) return std::string("--adapter is for --radio bluez");
+    if (o.bus && !bluez && !(o.sensors && *o.sensors == "linux")) {
+        return std::string("--bus is for --radio bluez or --sensors linux");
+    }
     if (o.bluetoothOff && (scripted || (o.radio && *o.radio != "loopback"))) return std::string("--bluetooth-off is for --radio loopback");
     return std::nullopt;
 }

@@ -44,6 +44,7 @@ struct Options {
     // linux where this device has its sensors, else sdl.
     std::optional<std::string> sensors;
     std::optional<std::string> bus;      // --bus: a private D-Bus (tests) instead of the system bus
+    std::optional<std::string> adapter;  // --adapter: the BlueZ radio's adapter, "hci0"
     std::optional<std::string> iioRoot;  // --iio-root: IIO devices here instead of /sys/bus/iio/devices
 };
 

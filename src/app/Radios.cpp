@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/Build.h"
+#include "platform/radio/bluez/BluezRadio.h"
 #include "platform/radio/host/HostRadio.h"
 #include "platform/radio/loopback/LoopbackRadio.h"
 #include "platform/radio/script/ScriptedRadio.h"
@@ -35,6 +36,23 @@ public:
 
 private:
     platform::radio::HostRadio radio_;
+};
+
+class Bluez final : public Radio {
+public:
+    explicit Bluez(const RadioRequest& r) : radio_(platform::radio::bluez::MakeBluezRadio(Options(r))) {}
+    engine::BlePlugin& plugin() override { return *radio_; }
+    engine::MessagePump* pump() override { return radio_.get(); }
+    bool listsNearbyDongles() const override { return true; }
+
+private:
+    static platform::radio::bluez::BluezOptions Options(const RadioRequest& r) {
+        platform::radio::bluez::BluezOptions o;
+        o.busAddress = r.bus.value_or("");
+        o.adapter = r.adapter.value_or("");
+        return o;
+    }
+    std::unique_ptr<platform::radio::bluez::BluezRadio> radio_;
 };
 
 class Script final : public Radio {
@@ -71,6 +89,10 @@ const RadioRow kRadios[] = {
      [](RadioRequest r) -> std::unique_ptr<Radio> { return std::make_unique<Loopback>(r); }},
     {"host", "", "no radio (the development host): a made-up list of dongles, and connecting goes straight to the face",
      [](RadioRequest) -> std::unique_ptr<Radio> { return std::make_unique<Host>(); }},
+    {"bluez", "",
+     "real Bluetooth LE on Linux, through bluetoothd on the system bus (--bus ADDRESS or $DBUS_SYSTEM_BUS_ADDRESS for "
+     "another bus, --adapter hciN for another adapter than the first)",
+     [](RadioRequest r) -> std::unique_ptr<Radio> { return std::make_unique<Bluez>(r); }},
     {"script", "FILE", "one dongle that plays the scenario FILE and is connected at start (the same as --scenario FILE)",
      [](RadioRequest r) -> std::unique_ptr<Radio> {
          if (!r.scenario) return nullptr;

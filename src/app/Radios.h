@@ -24,6 +24,7 @@ struct RadioRequest {
     bool bluetoothOff = false;                          // the simulated Bluetooth starts off
     double supervisionTimeout = 6;                      // seconds a connected dongle may stay silent
     std::optional<std::string> bus;                     // a private D-Bus for the D-Bus radios
+    std::optional<std::string> adapter;                 // bluez: "hci0"; nothing: the first there is
 };
 
 // A made radio, as the run sees it: the plugin to install, its message pump, and the few things

@@ -45,8 +45,14 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--frames", "3", "--seconds", "1"}, "give either --frames or --seconds, not both"},
         {{"--demo", "--scenario", "sc.txt"}, "give either --demo or --scenario, not both"},
         {{"--demo=yes"}, "--demo takes no value"},
-        {{"--radio", "nonesuch"}, "--radio needs loopback, host or script:FILE, not 'nonesuch'"},
-        {{"--radio", "script:"}, "--radio needs loopback, host or script:FILE, not 'script:'"},
+        {{"--radio", "nonesuch"}, "--radio needs loopback, host, bluez or script:FILE, not 'nonesuch'"},
+        {{"--radio", "script:"}, "--radio needs loopback, host, bluez or script:FILE, not 'script:'"},
+        {{"--radio", "bluetooth"}, "--radio needs loopback, host, bluez or script:FILE, not 'bluetooth'"},
+        {{"--bus", "unix:path=/x"}, "--bus is for --radio bluez or --sensors linux"},
+        {{"--radio", "loopback", "--adapter", "hci1"}, "--adapter is for --radio bluez"},
+        {{"--radio", "bluez", "--adapter", "hci"}, "--adapter needs an adapter name like hci0, not 'hci'"},
+        {{"--radio", "bluez", "--adapter", "../hci0"}, "--adapter needs an adapter name like hci0, not '../hci0'"},
+        {{"--demo", "--radio", "bluez"}, "--demo plays a scripted dongle; it does not go with --radio bluez"},
         {{"--radio"}, "--radio needs a value"},
         {{"--radio=script:a.txt", "--scenario", "b.txt"}, "give the scenario once: --radio script:FILE or --scenario FILE"},
         {{"--scenario", "b.txt", "--radio=script:a.txt"}, "give the scenario once: --radio script:FILE or --scenario FILE"},
@@ -60,7 +66,7 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--iio-root", "t", "--sensors", "sdl"}, "--iio-root is for --sensors linux"},
         {{"--headless="}, "--headless takes no value"},
         {{"--size="}, "--size needs WIDTHxHEIGHT in pixels, like 1280x720, not ''"},
-        {{"--radio="}, "--radio needs loopback, host or script:FILE, not ''"},
+        {{"--radio="}, "--radio needs loopback, host, bluez or script:FILE, not ''"},
         {{"--", "--headless"}, "unknown option '--' (see --help)"},
         {{"--frames", "0", "--fps", "500"}, "--frames needs a whole number from 1 to 100000000, not '0'"},
         {{"--fps", "500", "--frames", "0"}, "--fps needs a whole number from 1 to 240, not '500'"},
@@ -142,6 +148,11 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_FALSE(taken.options->headless);
     EXPECT_EQ(taken.options->seed, 4u);
     EXPECT_EQ(taken.options->dialogAnswers, "");
+    const auto bluez = Parse({"--radio", "bluez", "--bus=unix:path=/tmp/bus", "--adapter", "hci12"});
+    ASSERT_TRUE(bluez.options) << bluez.error;
+    EXPECT_EQ(bluez.options->radio, "bluez");
+    EXPECT_EQ(bluez.options->bus, "unix:path=/tmp/bus");
+    EXPECT_EQ(bluez.options->adapter, "hci12");
 
     const auto edge = Parse({"--size", "8192x1", "--seconds", "0.5"});
     ASSERT_TRUE(edge.options) << edge.error;

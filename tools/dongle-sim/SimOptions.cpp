@@ -148,6 +148,13 @@ SimOptionsParse ParseSimOptions(std::span<const std::string_view> args) {
                 o.directory = std::string(value());
             } else if (a == "--quiet") {
                 o.dongle.quiet = true;
+            } else if (a == "--radio") {
+                const auto v = value();
+                if (v != "loopback" && v != "bluez") throw Bad{"--radio needs loopback or bluez, not '" + std::string(v) + "'"};
+                o.bluez = v == "bluez";
+            } else if (a == "--bus") {
+                o.bus = std::string(value());
+                if (o.bus->empty()) throw Bad{"--bus needs a D-Bus address"};
             } else {
                 throw Bad{"unknown argument '" + std::string(args[i]) + "' (try --help)"};
             }
@@ -159,6 +166,10 @@ SimOptionsParse ParseSimOptions(std::span<const std::string_view> args) {
             if (c < 0x20 || c == 0x7F) throw Bad{"the name may not hold control characters"};
         }
         if (address) o.dongle.address = *address;
+        if (o.bus && !o.bluez) throw Bad{"--bus is for --radio bluez"};
+        if (o.bluez && (o.directory || !o.dongle.misbehaviours.empty())) {
+            throw Bad{std::string(o.directory ? "--dir" : "--misbehave") + " is for --radio loopback"};
+        }
         if (rssi) o.dongle.rssi = static_cast<int>(*rssi);
     } catch (const Bad& bad) {
         result.error = bad.message;
@@ -193,6 +204,10 @@ received is printed.
   --dir PATH             the dongle directory (default $ZELTO_DONGLE_DIR, else
                          $XDG_RUNTIME_DIR/zelto-dongles, else /tmp/zelto-dongles-<uid>)
   --quiet                print sessions, failures and the summary only
+  --radio bluez          instead of a local socket, advertise for real through bluetoothd
+                         (GattManager1.RegisterApplication, LEAdvertisingManager1); a session
+                         runs from the face's StartNotify to its StopNotify
+  --bus ADDRESS          bluez: the D-Bus bluetoothd is on (default: the system bus)
   --help                 this text
 
 Exit status: 0 every expectation met; 1 an expectation failed, a flood was answered out of

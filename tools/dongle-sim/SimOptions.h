@@ -17,6 +17,8 @@ struct SimOptions {
     std::optional<int> sessions;              // exit once this many sessions have ended
     std::optional<double> timeout;            // stop after this many seconds (failing if sessions are due)
     bool help = false;
+    bool bluez = false;                       // --radio bluez: a real advertising dongle through bluetoothd
+    std::optional<std::string> bus;           // bluez: the bus bluetoothd is on (default: the system bus)
 };
 
 struct SimOptionsParse {

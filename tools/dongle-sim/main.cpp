@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BluezDongle.h"
 #include "DongleServer.h"
 #include "SimOptions.h"
 #include "engine/TextLines.h"
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
     }
     auto scenario = platform::radio::ParseScenario(text);
     if (!scenario) return Usage(engine::FormatTextError(source, scenario.error));
+
+    if (o.bluez) {
+        std::signal(SIGINT, OnStop);
+        std::signal(SIGTERM, OnStop);
+        return dongle_sim::RunBluezDongle(o, std::move(*scenario.value), source, stopRequested);
+    }
 
     auto dir = platform::radio::loopback::OpenDongleDirectory(o.directory.value_or(""));
     if (!dir.path) return Usage(dir.error);

@@ -47,6 +47,14 @@ TEST(SimOptions, MisbehaviourAndExtraServicesAreReadFromTheirShortForms) {
     EXPECT_FALSE(p.options->dongle.dongleService);
 }
 
+TEST(SimOptions, BluezRadioTakesItsBus) {
+    auto p = Parse({"--radio", "bluez", "--bus=unix:path=/tmp/bus"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_TRUE(p.options->bluez);
+    EXPECT_EQ(p.options->bus, "unix:path=/tmp/bus");
+    EXPECT_FALSE(Parse({}).options->bluez);
+}
+
 TEST(SimOptions, BadArgumentsAreNamed) {
     struct Case {
         std::vector<std::string_view> args;
@@ -64,6 +72,10 @@ TEST(SimOptions, BadArgumentsAreNamed) {
         {{"--service", "not/a/uuid"}, "is not a UUID"},
         {{"--sessions", "0"}, "--sessions '0'"},
         {{"--name", "bad\nname"}, "control characters"},
+        {{"--radio", "wifi"}, "--radio needs loopback or bluez"},
+        {{"--bus", "unix:path=/x"}, "--bus is for --radio bluez"},
+        {{"--radio", "bluez", "--misbehave", "drop@1"}, "--misbehave is for --radio loopback"},
+        {{"--radio", "bluez", "--dir", "/tmp"}, "--dir is for --radio loopback"},
     };
     for (const auto& c : cases) {
         auto p = Parse(c.args);

@@ -1,0 +1,225 @@
+#pragma once
+// A Bluetooth LE central on the standard Linux Bluetooth stack: bluetoothd's objects on D-Bus
+// (org.bluez, its object manager at "/"), reached through sdbus-c++ without threads.
+//
+// The bus connection is only ever looked at from DeliverMessages, on the main thread between
+// frames: pending messages are processed without blocking, and every call to bluetoothd is made
+// asynchronously, so its answer (or a time-out) comes in a later frame. What bluetoothd says is
+// kept as a small table of objects (adapters, devices, GATT services and characteristics),
+// followed through InterfacesAdded / InterfacesRemoved / PropertiesChanged; only signals from the
+// current owner of org.bluez count. bluetoothd going away (its name lost) disconnects everything;
+// when the name comes back the table is read again.
+//
+// Like the loopback radio: a search with the first-search flag cleared restarts Bluetooth
+// (Powered off and on) and reports "StoppingScan", "DisablingBluetooth", "EnablingBluetooth",
+// "StartingDiscovery" and "StartingSearch" a step apart; one delivery makes at most
+// maxCallsPerDelivery handler calls, the rest waits on the bus for the next frame; bad input from
+// the bus is dropped with a log line, at most one such line a second.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/BlePlugin.h"
+#include "engine/Scene.h"
+
+namespace sdbus {
+class IConnection;
+class IProxy;
+class Message;
+class MethodCall;
+class MethodReply;
+class Error;
+class Variant;
+}  // namespace sdbus
+
+namespace platform::radio::bluez {
+
+struct BluezOptions {
+    std::string busAddress;              // empty: the system bus (DBUS_SYSTEM_BUS_ADDRESS when set)
+    std::string adapter;                 // "hci0"; empty: the first adapter there is
+    std::function<double()> clock;       // seconds; a steady wall clock by default
+    double restartStepTime = 0.6;        // between two steps of a Bluetooth restart
+    double connectTimeout = 10.0;        // Connect not answered by then fails
+    std::size_t maxCallsPerDelivery = 1024;
+    std::size_t maxWritesInFlight = 256; // WriteValue calls not yet answered
+    std::size_t maxQueuedWrites = 4096;  // writes waiting behind those; more are dropped
+};
+
+inline constexpr std::size_t kMaxValue = 512;  // the largest value a characteristic carries
+
+class BluezRadio final : public engine::BlePlugin, public engine::MessagePump {
+public:
+    explicit BluezRadio(BluezOptions options = {});
+    ~BluezRadio() override;
+    BluezRadio(const BluezRadio&) = delete;
+    BluezRadio& operator=(const BluezRadio&) = delete;
+
+    std::size_t lastDeliveryCalls() const { return lastDeliveryCalls_; }  // handler calls of the last delivery
+    std::size_t droppedInputs() const { return droppedInputs_; }           // bad messages from the bus so far
+    std::size_t droppedWrites() const { return droppedWrites_; }
+    const std::string& adapterPath() const { return adapter_; }           // empty: none
+
+    // engine::MessagePump
+    void DeliverMessages() override;
+
+    // engine::BlePlugin
+    void Initialize(bool asCentral, bool asPeripheral, Action onInitialized, ErrorHandler onError) override;
+    void DeInitialize(Action onDeInitialized) override;
+    bool IsBluetoothEnabled() override;
+    bool HasLocationPermission() override { return true; }  // Linux ties no permission to scanning
+    void EnableBluetooth(bool enable) override;
+    void RetrieveListOfPeripheralsWithServices(std::span<const std::string_view> serviceUUIDs,
+                                               DiscoveryHandler onDiscovered) override;
+    void ScanForPeripheralsWithServices(std::span<const std::string_view> serviceUUIDs, DiscoveryHandler onDiscovered,
+                                        AdvertisingHandler onAdvertising, StatusHandler onStatus, bool rssiOnly,
+                                        int recordType, bool isFirstSearch) override;
+    void FlushScan(DiscoveryHandler onDiscovered) override;
+    void StopScan() override;
+    bool IsScanning() override { return scanning_; }
+    void PauseMessages(bool pause) override { paused_ = pause; }
+    void ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
+                             CharacteristicHandler onCharacteristic, AddressHandler onDisconnected,
+                             Action onFailedToConnect) override;
+    void SubscribeCharacteristicWithDeviceAddress(std::string_view address, std::string_view serviceUUID,
+                                                  std::string_view characteristicUUID,
+                                                  NotificationStateHandler onNotificationState,
+                                                  ValueHandler onValue) override;
+    void WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
+                                            std::string_view characteristicUUID,
+                                            std::span<const std::uint8_t> data) override;
+    void DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) override;
+
+private:
+    using Properties = std::map<std::string, sdbus::Variant>;
+    using Reply = std::function<void(sdbus::MethodReply* reply, const sdbus::Error* error)>;
+
+    struct Adapter {
+        bool powered = false, discovering = false;
+    };
+    struct Device {
+        std::string adapter, address, name;
+        int rssi = 0;
+        bool connected = false, servicesResolved = false;
+        std::vector<std::uint8_t> advertisingData;  // manufacturer data as AD structures
+    };
+    struct Service {
+        std::string device, uuid;
+    };
+    struct Characteristic {
+        std::string service, uuid;
+        // Shared so that a handler that subscribes again cannot free itself while it runs.
+        std::shared_ptr<ValueHandler> onValue;
+    };
+    struct Peripheral {
+        enum class State { Connecting, Connected, Closed };
+        std::string address, path;
+        State state = State::Connecting;
+        bool servicesReported = false;
+        double deadline = 0;
+        AddressHandler onConnected, onDisconnected;
+        ServiceHandler onService;
+        CharacteristicHandler onCharacteristic;
+        Action onFailedToConnect;
+    };
+    struct PendingWrite {
+        std::string path;  // empty: still to be found from the three below, once services are resolved
+        std::vector<std::uint8_t> data;
+        std::string address, service, characteristic;
+    };
+    struct StatusStep {
+        double time;
+        const char* status;
+    };
+
+    double Now() const { return clock_(); }
+    void Queue(std::function<void()> call) { queue_.push_back(std::move(call)); }
+    void DropInput(const std::string& what);  // bad input from the bus: one log line a second at most
+    bool Bus() const { return connection_ != nullptr; }
+
+    void Call(const std::string& destination, const std::string& path, const char* interface, const char* method,
+              const std::function<void(sdbus::MethodCall&)>& fill, Reply done, double timeoutSeconds = 25);
+    sdbus::IProxy& ProxyFor(const std::string& destination, const std::string& path);
+
+    // Reading what bluetoothd says.
+    void OnSignal(sdbus::Message& message);
+    void OnNameOwnerChanged(sdbus::Message& message);
+    void ReadObjects();
+    void OnObjects(sdbus::MethodReply& reply);
+    void AddInterfaces(const std::string& path, const std::map<std::string, Properties>& interfaces);
+    void RemoveInterfaces(const std::string& path, const std::vector<std::string>& interfaces);
+    void ChangeProperties(const std::string& path, const std::string& interface, const Properties& changed,
+                          const std::vector<std::string>& invalidated);
+    void UpdateAdapter(const std::string& path, Adapter& a, const Properties& p);
+    void UpdateDevice(const std::string& path, Device& d, const Properties& p, bool added);
+    void OnValue(const std::string& path, const sdbus::Variant& value);
+    void ChooseAdapter();
+    void LoseBluetoothd(const std::string& why);
+    void Finish(bool ok, const std::string& error);  // Initialize's answer
+
+    // Peripherals.
+    Peripheral* Find(std::string_view address, bool connectedOnly);
+    Peripheral* FindByPath(const std::string& path);
+    void DeviceChanged(const std::string& path);
+    void ReportServices(Peripheral& p);
+    void Lose(Peripheral& p, const std::string& why);
+    const Characteristic* FindCharacteristic(std::string_view address, std::string_view serviceUUID,
+                                             std::string_view characteristicUUID, const std::string** path);
+    void PumpWrites();
+    void SendWrite(const std::string& path, std::span<const std::uint8_t> data);
+
+    // Searching.
+    void StartDiscovery();
+    void StopDiscovery();
+    void SetPowered(bool on);
+    void AdvanceRestart(double now);
+    void Report(const std::string& path, const Device& d);
+
+    BluezOptions options_;
+    std::function<double()> clock_;
+
+    // Destroyed in reverse: the match slots and proxies go before the connection they live on.
+    std::unique_ptr<sdbus::IConnection> connection_;
+    std::vector<std::unique_ptr<void, std::function<void(void*)>>> matches_;  // sdbus::Slot
+    std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;     // bluetoothd's objects, by path
+    std::map<std::string, std::unique_ptr<sdbus::IProxy>> busProxies_;  // the bus daemon's
+    std::uint64_t epoch_ = 0;  // a new one on each (re)start: older answers are ignored
+
+    std::string owner_;        // unique bus name of bluetoothd; empty while it is away
+    bool initializing_ = false, initialized_ = false, objectsRead_ = false;
+    Action onInitialized_;
+    ErrorHandler onError_;
+
+    std::map<std::string, Adapter> adapters_;
+    std::map<std::string, Device> devices_;
+    std::map<std::string, Service> services_;
+    std::map<std::string, Characteristic> characteristics_;
+    std::string adapter_;
+
+    std::deque<std::function<void()>> queue_;
+    bool scanning_ = false, discovering_ = false, paused_ = false, discoveryCalled_ = false;
+    DiscoveryHandler discovered_;
+    AdvertisingHandler advertising_;
+    StatusHandler status_;
+    std::vector<std::string> filterUUIDs_;
+    std::vector<StatusStep> restart_;
+
+    std::vector<std::shared_ptr<Peripheral>> peripherals_;
+    std::deque<PendingWrite> writes_;
+    std::size_t writesInFlight_ = 0;
+    std::vector<std::uint8_t> writeBuffer_;  // kept, so a write needs no buffer of its own
+
+    std::size_t budget_ = 0;  // handler calls the running delivery may still make
+    std::size_t lastDeliveryCalls_ = 0, droppedInputs_ = 0, droppedWrites_ = 0, droppedSinceLog_ = 0;
+    double nextDropLog_ = -1e9;
+};
+
+// The factory the app uses for --radio bluez.
+std::unique_ptr<BluezRadio> MakeBluezRadio(const BluezOptions& options);
+
+}  // namespace platform::radio::bluez

@@ -1,0 +1,137 @@
+#!/bin/sh
+# The app headless over the BlueZ radio against zelto-fake-bluez on a private bus of its own.
+#   run-bluez-e2e.sh <zelto-face> <zelto-fake-bluez> <work dir> <case>
+# Cases:
+#   link       two dongles; the app connects to one, every expect line is met, the dongle drops
+#              the link, the app is back on the main screen, and a second connection works
+#   tour       the app's own headless tour lists the dongles and connects to the first
+#   off        Bluetooth off at start: the app asks, the answer Yes turns it on through Powered
+#   fails      every Connect fails: no connection, the app keeps running
+#   restart    bluetoothd restarts during a session: a disconnection, then a new connection
+#   nobluez    a bus without org.bluez: a clear message, and the app keeps running
+#   sim        zelto-dongle-sim --radio bluez advertises through the fake; the app connects to it
+#              and every expect line is met (pass the simulator as a fifth argument)
+#   badinput   properties and values of the wrong shape, and a flood: dropped, every ping answered
+set -u
+app=$1 fake=$2 work=$3 case=$4 sim=${5:-}
+here=$(dirname "$0")
+rm -rf "$work" && mkdir -p "$work" || exit 1
+
+# Our own bus: never the system bus.
+dbus-daemon --session --nofork --print-address >"$work/bus.txt" 2>"$work/bus-log.txt" &
+bus_pid=$!
+i=0
+while [ ! -s "$work/bus.txt" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+bus=$(head -n 1 "$work/bus.txt")
+fake_pid=
+cleanup() {
+  [ -n "$fake_pid" ] && kill "$fake_pid" 2>/dev/null
+  kill "$bus_pid" 2>/dev/null
+}
+trap cleanup EXIT
+[ -n "$bus" ] || { echo "run-bluez-e2e: dbus-daemon gave no address" >&2; exit 1; }
+
+fail() {
+  echo "run-bluez-e2e ($case): $1" >&2
+  echo "--- fake bluetoothd" >&2; cat "$work/fake.txt" >&2 2>/dev/null
+  echo "--- app (log lines about the link)" >&2
+  grep -E "BLE|BlueZ|Connection|CENTRALSCRIPT|Device|scene|Bluetooth" "$work/app-log.txt" >&2
+  exit 1
+}
+start_fake() {
+  "$fake" --bus "$bus" --scenario "$here/scenario.txt" "$@" >"$work/fake.txt" 2>&1 &
+  fake_pid=$!
+  i=0
+  while ! grep -q "serving org.bluez" "$work/fake.txt" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+}
+wait_fake() {
+  wait "$fake_pid"
+  fake_status=$?
+  fake_pid=
+  [ $fake_status -eq 0 ] || fail "the fake bluetoothd ended with status $fake_status"
+}
+run_app() {
+  "$app" --headless --realtime --development --radio bluez --bus "$bus" --size 1280x720 --out "$work/app" "$@" \
+    >"$work/app.txt" 2>"$work/app-log.txt"
+  app_status=$?
+  [ $app_status -eq 0 ] || fail "the app ended with status $app_status"
+}
+count() { grep -c "$1" "$work/app-log.txt"; }
+
+case $case in
+link)
+  start_fake --drop-at 3 --sessions 2 --timeout 40
+  run_app --seconds 18 --input-script "$here/input.txt"
+  wait_fake
+  grep -q "2 session(s), 6 expectation(s) met, 0 failed" "$work/fake.txt" || fail "not every expect line was met twice"
+  grep -q "Device found. Name: ZeltoDongleB02" "$work/app-log.txt" || fail "the second dongle was not listed"
+  [ "$(count "Connection to .* successful.")" -eq 2 ] || fail "the app did not connect twice"
+  # "Device disconnected." is shown, then the main screen.
+  [ "$(count "BLE Disconnected from")" -eq 2 ] || fail "the app did not hear both drops"
+  [ "$(count "GUI change scene: ctrlGoToMenu")" -eq 2 ] || fail "the app did not go back to the main screen twice"
+  ;;
+tour)
+  start_fake --sessions 1 --timeout 60
+  run_app --seconds 50
+  wait_fake
+  [ "$(count "Connection to .* successful.")" -eq 1 ] || fail "the tour did not connect to a dongle"
+  grep -q "1 session(s), 3 expectation(s) met, 0 failed" "$work/fake.txt" || fail "the tour's session did not meet every expect line"
+  ;;
+off)
+  start_fake --powered-off --sessions 1 --timeout 40
+  run_app --seconds 14 --answer-dialogs Yes --input-script "$here/input.txt"
+  wait_fake
+  grep -q "Bluetooth turned on" "$work/fake.txt" || fail "Bluetooth was not turned on"
+  [ "$(count "Connection to .* successful.")" -ge 1 ] || fail "the app did not connect once Bluetooth was on"
+  ;;
+fails)
+  start_fake --connect-fails --timeout 12
+  run_app --seconds 8 --input-script "$here/input.txt"
+  wait_fake
+  grep -q "Connect to ZeltoDongle.* fails" "$work/fake.txt" || fail "the app did not try to connect"
+  grep -q "Connect failed: org.bluez.Error.Failed" "$work/app-log.txt" || fail "the failure was not reported"
+  [ "$(count "Connection to .* successful.")" -eq 0 ] || fail "the app says it connected"
+  ;;
+restart)
+  start_fake --restart-at 2.2 --sessions 2 --timeout 40
+  run_app --seconds 18 --input-script "$here/input.txt"
+  wait_fake
+  [ "$(grep -c "bluetoothd restarts" "$work/fake.txt")" -eq 2 ] || fail "bluetoothd did not restart in each session"
+  grep -q "bluetoothd left the bus" "$work/app-log.txt" || fail "the app did not notice bluetoothd leaving"
+  [ "$(count "BLE Disconnected from")" -eq 2 ] || fail "the app did not report both disconnections"
+  [ "$(count "Connection to .* successful.")" -eq 2 ] || fail "the app did not connect again after the restart"
+  ;;
+nobluez)
+  run_app --seconds 4
+  grep -q "Bluetooth is not available: bluetoothd is not running" "$work/app-log.txt" || fail "no clear message"
+  grep -q "frames" "$work/app.txt" || fail "the app did not run to its end"
+  ;;
+sim)
+  start_fake --no-dongles --timeout 40
+  "$sim" --radio bluez --bus "$bus" --scenario "$here/scenario.txt" --sessions 1 --timeout 30 >"$work/sim.txt" 2>&1 &
+  sim_pid=$!
+  i=0
+  while ! grep -q "advertising" "$work/sim.txt" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+  run_app --seconds 10 --input-script "$here/input.txt"
+  wait $sim_pid
+  sim_status=$?
+  cat "$work/sim.txt" >>"$work/fake.txt"
+  [ $sim_status -eq 0 ] || fail "the simulator ended with status $sim_status"
+  grep -q "1 session(s), 3 expectation(s) met, 0 failed" "$work/sim.txt" || fail "not every expect line was met"
+  [ "$(count "Connection to .* successful.")" -eq 1 ] || fail "the app did not connect to the simulator"
+  ;;
+badinput)
+  start_fake --wrong-types --flood-at 2.5:2000 --drop-at 5 --sessions 1 --timeout 40
+  run_app --seconds 12 --input-script "$here/input.txt"
+  wait_fake
+  grep -q "flood: 2000 pings answered in order" "$work/fake.txt" || fail "the flood was not answered in full and in order"
+  grep -q "1 session(s), 3 expectation(s) met, 0 failed" "$work/fake.txt" || fail "not every expect line was met"
+  grep -q "dropped from the bus" "$work/app-log.txt" || fail "the bad input was not logged"
+  [ "$(count "dropped from the bus")" -le 8 ] || fail "bad input was logged more than once a second"
+  ;;
+*)
+  echo "run-bluez-e2e: no case '$case'" >&2
+  exit 2
+  ;;
+esac
+echo "run-bluez-e2e ($case): ok"

@@ -1,0 +1,457 @@
+#include "platform/radio/bluez/BluezRadio.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FakeBluez.h"
+#include "PrivateBus.h"
+#include "platform/radio/DongleProfile.h"
+#include "platform/radio/Scenario.h"
+
+// sdbus-c++ 1.2.0 does not free the sd-bus object of a connection it could not start (the
+// "no bus at all" case); that leak is the library's, not the radio's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsystemd.so.0\n"; }
+
+namespace {
+
+using platform::radio::bluez::BluezOptions;
+using platform::radio::bluez::BluezRadio;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kA = "AA:00:00:00:00:01", kB = "BB:00:00:00:00:02";
+
+bluez_test::PrivateBus& Bus() {
+    static bluez_test::PrivateBus bus;
+    return bus;
+}
+
+// What the radio told the face, in order.
+struct Heard {
+    std::vector<std::string> events;
+    std::optional<std::string> error;
+    bool initialized = false;
+    std::vector<std::pair<std::string, std::string>> discovered;  // address, name
+    std::vector<Bytes> advertised;
+    std::vector<std::string> statuses;
+    std::vector<std::string> services, characteristics;
+    std::vector<Bytes> values;
+    int connected = 0, disconnected = 0, failed = 0;
+    std::string notification;
+};
+
+// The radio and the fake bluetoothd on one thread with one clock, stepped in turn.
+class BluezRadioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Bus().address().empty()) GTEST_SKIP() << "dbus-daemon could not be started";
+    }
+
+    void StartFake(fake_bluez::FakeOptions options, const std::string& scenarioText = "at 100 ping\n") {
+        if (options.dongles.empty()) options.dongles = {{"ZeltoDongleA01", kA, -50}, {"ZeltoDongleB02", kB, -70}};
+        auto parsed = platform::radio::ParseScenario(scenarioText);
+        ASSERT_TRUE(parsed.value) << parsed.error.message;
+        fakeBus_ = sdbus::createSessionBusConnectionWithAddress(Bus().address());
+        fake_ = std::make_unique<fake_bluez::FakeBluez>(*fakeBus_, std::move(options), std::move(*parsed.value),
+                                                        transcript_, [this] { return now_; });
+        std::string error;
+        ASSERT_TRUE(fake_->Start(error)) << error;
+    }
+
+    void MakeRadio(BluezOptions options = {}) {
+        if (options.busAddress.empty()) options.busAddress = Bus().address();
+        options.clock = [this] { return now_; };
+        radio_ = std::make_unique<BluezRadio>(std::move(options));
+    }
+
+    // One frame: the fake, then the radio; 10 ms of face time.
+    void Frame() {
+        if (fake_) fake_->Step();
+        radio_->DeliverMessages();
+        maxCalls_ = std::max(maxCalls_, radio_->lastDeliveryCalls());
+        now_ += 0.01;
+        ::poll(nullptr, 0, 0);
+    }
+    // Frames until done() or seconds of face time; true when done.
+    template <class F>
+    bool Until(F done, double seconds = 5) {
+        const double end = now_ + seconds;
+        while (now_ < end) {
+            if (done()) return true;
+            Frame();
+            // Let the daemon route what was sent: a short real wait when nothing is pending.
+            ::usleep(200);
+        }
+        return done();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            Frame();
+            ::usleep(200);
+        }
+    }
+
+    void Initialize() {
+        radio_->Initialize(
+            true, false, [this] { heard_.initialized = true; }, [this](std::string_view m) { heard_.error = std::string(m); });
+        Until([&] { return heard_.initialized || heard_.error; });
+    }
+    void Scan(bool first = true) {
+        radio_->ScanForPeripheralsWithServices(
+            {}, [this](std::string_view a, std::string_view n) { heard_.discovered.emplace_back(a, n); },
+            [this](std::string_view, std::string_view, int, std::span<const std::uint8_t> ad) {
+                heard_.advertised.emplace_back(ad.begin(), ad.end());
+            },
+            [this](std::string_view s) { heard_.statuses.emplace_back(s); }, false, 0, first);
+    }
+    bool Found(const std::string& address) {
+        for (const auto& [a, n] : heard_.discovered) {
+            if (a == address) return true;
+        }
+        return false;
+    }
+    void Connect(const std::string& address) {
+        radio_->ConnectToPeripheral(
+            address, [this](std::string_view) { ++heard_.connected; },
+            [this](std::string_view, std::string_view s) { heard_.services.emplace_back(s); },
+            [this](std::string_view, std::string_view, std::string_view c) { heard_.characteristics.emplace_back(c); },
+            [this](std::string_view) { ++heard_.disconnected; }, [this] { ++heard_.failed; });
+    }
+    void Subscribe(const std::string& address) {
+        radio_->SubscribeCharacteristicWithDeviceAddress(
+            address, platform::radio::kDongleServiceUUID, platform::radio::kDongleReadCharacteristicUUID,
+            [this](std::string_view, std::string_view n) { heard_.notification = std::string(n); },
+            [this](std::string_view, std::string_view, std::span<const std::uint8_t> d) {
+                heard_.values.emplace_back(d.begin(), d.end());
+            });
+    }
+    // Up to a connected, subscribed dongle A.
+    void ConnectAndSubscribe(fake_bluez::FakeOptions options = {}, const std::string& scenario = "at 100 ping\n") {
+        StartFake(std::move(options), scenario);
+        MakeRadio();
+        Initialize();
+        ASSERT_TRUE(heard_.initialized) << heard_.error.value_or("");
+        Scan();
+        ASSERT_TRUE(Until([&] { return Found(kA); }));
+        Connect(kA);
+        ASSERT_TRUE(Until([&] { return heard_.characteristics.size() == 2; }));
+        Subscribe(kA);
+        ASSERT_TRUE(Until([&] { return !heard_.notification.empty(); }));
+    }
+    void Write(const Bytes& data) {
+        radio_->WriteCharacteristicWithoutResponse(kA, platform::radio::kDongleServiceUUID,
+                                                   platform::radio::kDongleWriteCharacteristicUUID, data);
+    }
+
+    double now_ = 1000;
+    std::ostringstream transcript_;
+    std::unique_ptr<sdbus::IConnection> fakeBus_;
+    std::unique_ptr<fake_bluez::FakeBluez> fake_;
+    std::unique_ptr<BluezRadio> radio_;
+    Heard heard_;
+    std::size_t maxCalls_ = 0;
+
+    void TearDown() override {
+        radio_.reset();  // the radio first: it is a client of the fake
+        fake_.reset();
+        fakeBus_.reset();
+    }
+};
+
+TEST_F(BluezRadioTest, FindsConnectsSubscribesWritesAndHearsTheDrop) {
+    ConnectAndSubscribe();
+    EXPECT_TRUE(Found(kB));
+    for (const auto& [a, n] : heard_.discovered) {
+        EXPECT_EQ(n, a == kA ? "ZeltoDongleA01" : "ZeltoDongleB02");
+    }
+    // The manufacturer data as one AD structure: length, type 0xFF, company 0xFFFF, the bytes.
+    ASSERT_FALSE(heard_.advertised.empty());
+    EXPECT_EQ(heard_.advertised.front(), (Bytes{5, 0xFF, 0xFF, 0xFF, 'Z', 'F'}));
+    EXPECT_EQ(heard_.connected, 1);
+    EXPECT_EQ(heard_.services, std::vector<std::string>{"0000fa00-0000-1000-8000-00805f9b34fb"});
+    EXPECT_EQ(heard_.characteristics, (std::vector<std::string>{"0000fa01-0000-1000-8000-00805f9b34fb",
+                                                                "0000fa02-0000-1000-8000-00805f9b34fb"}));
+    EXPECT_EQ(heard_.notification, "Notifications on");
+
+    for (std::uint8_t i = 0; i < 20; ++i) fake_->Notify(kA, {5, 1, 0, i, 0xFF});
+    for (std::uint8_t i = 0; i < 20; ++i) Write({5, 1, 0, i, 1, 0x41});
+    ASSERT_TRUE(Until([&] { return heard_.values.size() == 20 && fake_->writes(kA).size() == 20; }));
+    for (std::uint8_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(heard_.values[i], (Bytes{5, 1, 0, i, 0xFF}));
+        EXPECT_EQ(fake_->writes(kA)[i], (Bytes{5, 1, 0, i, 1, 0x41}));
+    }
+
+    fake_->DropLink(kA);
+    ASSERT_TRUE(Until([&] { return heard_.disconnected > 0; }));
+    Frames(20);
+    EXPECT_EQ(heard_.disconnected, 1);
+    // Once gone, writes go nowhere and say so in the log rather than failing.
+    Write({1});
+    EXPECT_EQ(radio_->droppedWrites(), 1u);
+}
+
+TEST_F(BluezRadioTest, InitializeSaysWhyBluetoothIsNotThere) {
+    struct Case {
+        const char* what;
+        bool fake, adapter, powered;
+        std::string bus;
+        std::string message;  // the start of it
+        std::string adapterName = {};
+    };
+    const Case cases[] = {
+        {"no org.bluez on the bus", false, true, true, "", "Bluetooth is not available: bluetoothd is not running"},
+        {"no adapter", true, false, true, "", "Bluetooth is not available: there is no Bluetooth adapter"},
+        {"powered off", true, true, false, "", "Bluetooth LE Not Enabled"},
+        {"no bus at all", false, true, true, "unix:path=/nonexistent/bus", "Bluetooth is not available: the bus"},
+        {"another adapter asked for", true, true, true, "", "Bluetooth is not available: there is no adapter hci5", "hci5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard_ = {};
+        fake_.reset();
+        fakeBus_.reset();
+        if (c.fake) {
+            fake_bluez::FakeOptions o;
+            o.noAdapter = !c.adapter;
+            o.poweredAtStart = c.powered;
+            StartFake(o);
+        }
+        BluezOptions options;
+        options.busAddress = c.bus;
+        options.adapter = c.adapterName;
+        MakeRadio(options);
+        Initialize();
+        EXPECT_FALSE(heard_.initialized);
+        ASSERT_TRUE(heard_.error);
+        EXPECT_EQ(heard_.error->substr(0, c.message.size()), c.message) << *heard_.error;
+        Frames(3);  // and it keeps running
+        radio_.reset();
+    }
+}
+
+TEST_F(BluezRadioTest, EnablingBluetoothSetsPoweredAndARefusalLeavesItOff) {
+    fake_bluez::FakeOptions o;
+    o.poweredAtStart = false;
+    StartFake(o);
+    MakeRadio();
+    Initialize();
+    ASSERT_EQ(heard_.error.value_or(""), "Bluetooth LE Not Enabled");
+    radio_->EnableBluetooth(true);
+    ASSERT_TRUE(Until([&] { return radio_->IsBluetoothEnabled(); }));
+    EXPECT_TRUE(fake_->powered());
+    heard_ = {};
+    Initialize();
+    EXPECT_TRUE(heard_.initialized);
+
+    radio_->EnableBluetooth(false);
+    ASSERT_TRUE(Until([&] { return !radio_->IsBluetoothEnabled(); }));
+    TearDown();
+    heard_ = {};
+    o.refusePower = true;
+    StartFake(o);
+    MakeRadio();
+    Initialize();
+    radio_->EnableBluetooth(true);
+    Frames(30);
+    EXPECT_FALSE(radio_->IsBluetoothEnabled());
+    EXPECT_FALSE(fake_->powered());
+}
+
+TEST_F(BluezRadioTest, AFailingConnectIsReportedOnce) {
+    fake_bluez::FakeOptions o;
+    o.connectFails = true;
+    StartFake(o);
+    MakeRadio();
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.failed > 0; }));
+    Frames(20);
+    EXPECT_EQ(heard_.failed, 1);
+    EXPECT_EQ(heard_.connected, 0);
+    // An unknown address fails at once, too.
+    Connect("01:02:03:04:05:06");
+    Frames(2);
+    EXPECT_EQ(heard_.failed, 2);
+}
+
+TEST_F(BluezRadioTest, AConnectThatTakesTooLongFailsAndIsCancelled) {
+    fake_bluez::FakeOptions o;
+    o.connectTime = 30;
+    StartFake(o);
+    BluezOptions options;
+    options.connectTimeout = 0.5;
+    MakeRadio(options);
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.failed > 0; }));
+    EXPECT_EQ(heard_.failed, 1);
+    EXPECT_EQ(heard_.connected, 0);
+    // The fake's attempt is over: a new Connect is not "in progress".
+    Frames(10);
+    EXPECT_EQ(fake_->connectCalls(), 1);
+    Connect(kA);
+    Frames(10);
+    EXPECT_EQ(fake_->connectCalls(), 2);
+    EXPECT_EQ(heard_.failed, 1);
+}
+
+TEST_F(BluezRadioTest, BluetoothdRestartingDisconnectsAndTheSearchGoesOn) {
+    ConnectAndSubscribe();
+    fake_->Restart();
+    ASSERT_TRUE(Until([&] { return heard_.disconnected > 0; }));
+    EXPECT_EQ(heard_.disconnected, 1);
+    heard_.discovered.clear();
+    ASSERT_TRUE(Until([&] { return fake_->nameOwned(); }));
+    // The search that was running starts again on the new bluetoothd.
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    EXPECT_TRUE(fake_->discovering());
+    Connect(kA);
+    EXPECT_TRUE(Until([&] { return heard_.connected == 2; }));
+    EXPECT_EQ(heard_.disconnected, 1);
+}
+
+TEST_F(BluezRadioTest, AnUnpluggedAdapterDisconnects) {
+    ConnectAndSubscribe();
+    fake_->RemoveAdapter();
+    ASSERT_TRUE(Until([&] { return heard_.disconnected > 0; }));
+    Frames(10);
+    EXPECT_EQ(heard_.disconnected, 1);
+    EXPECT_FALSE(radio_->IsBluetoothEnabled());
+    EXPECT_TRUE(radio_->adapterPath().empty());
+}
+
+TEST_F(BluezRadioTest, BadInputFromTheBusIsDroppedAndTheLinkGoesOn) {
+    ConnectAndSubscribe();
+    fake_->SendWrongTypes(kA);
+    fake_->Notify(kA, {5, 1, 0, 7, 0xFF});
+    ASSERT_TRUE(Until([&] { return !heard_.values.empty(); }));
+    Frames(10);
+    // Neither the string nor the 600 bytes came through; the good value did, and the link is up.
+    EXPECT_EQ(heard_.values, std::vector<Bytes>{(Bytes{5, 1, 0, 7, 0xFF})});
+    EXPECT_GE(radio_->droppedInputs(), 5u);
+    EXPECT_EQ(heard_.disconnected, 0);
+    Write({5, 1, 0, 7, 1, 0x41});
+    EXPECT_TRUE(Until([&] { return fake_->writes(kA).size() == 1; }));
+}
+
+TEST_F(BluezRadioTest, AFloodIsDeliveredInOrderAFewHundredCallsAFrame) {
+    StartFake({});
+    BluezOptions options;
+    options.maxCallsPerDelivery = 100;
+    MakeRadio(options);
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.characteristics.size() == 2; }));
+    Subscribe(kA);
+    ASSERT_TRUE(Until([&] { return !heard_.notification.empty(); }));
+    maxCalls_ = 0;
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i) fake_->Notify(kA, {5, 1, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 0xFF});
+    ASSERT_TRUE(Until([&] { return heard_.values.size() == kCount; }, 20));
+    EXPECT_LE(maxCalls_, 100u);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(heard_.values[i][2] << 8 | heard_.values[i][3], i);
+    }
+}
+
+TEST_F(BluezRadioTest, ValuesBeforeStartNotifyAnswersArePassedOn) {
+    fake_bluez::FakeOptions o;
+    o.startNotifyTime = 0.5;
+    StartFake(o, "at 0 ping\nat 100 ping\n");
+    MakeRadio();
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.characteristics.size() == 2; }));
+    Subscribe(kA);
+    ASSERT_TRUE(Until([&] { return !heard_.values.empty(); }));
+    EXPECT_TRUE(heard_.notification.empty());
+    EXPECT_TRUE(Until([&] { return !heard_.notification.empty(); }));
+}
+
+TEST_F(BluezRadioTest, ASecondSearchDuringDiscoveryKeepsScanning) {
+    StartFake({});
+    MakeRadio();
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return fake_->discovering(); }));
+    Scan();  // StartDiscovery again: org.bluez.Error.InProgress
+    Frames(20);
+    EXPECT_TRUE(radio_->IsScanning());
+    EXPECT_TRUE(heard_.statuses.empty());
+    radio_->StopScan();
+    EXPECT_TRUE(Until([&] { return !fake_->discovering(); }));
+}
+
+TEST_F(BluezRadioTest, ARepeatedSearchRestartsBluetoothStepByStep) {
+    StartFake({});
+    MakeRadio();
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    heard_.discovered.clear();
+    bool sawOff = false;
+    Scan(false);
+    ASSERT_TRUE(Until([&] {
+        sawOff = sawOff || !fake_->powered();
+        return heard_.statuses.size() == 5;
+    }));
+    EXPECT_EQ(heard_.statuses, (std::vector<std::string>{"StoppingScan", "DisablingBluetooth", "EnablingBluetooth",
+                                                          "StartingDiscovery", "StartingSearch"}));
+    EXPECT_TRUE(sawOff);
+    EXPECT_TRUE(Until([&] { return Found(kA) && fake_->powered(); }));
+}
+
+TEST_F(BluezRadioTest, AWriteBeforeTheServicesResolveWaitsForThem) {
+    fake_bluez::FakeOptions o;
+    o.resolveTime = 0.5;
+    StartFake(o);
+    MakeRadio();
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.connected == 1; }));
+    ASSERT_TRUE(heard_.characteristics.empty());
+    Write({5, 0, 5, 1, 0, 0xEE});  // the face's first word on connecting
+    Write({2});
+    ASSERT_TRUE(Until([&] { return fake_->writes(kA).size() == 2; }));
+    EXPECT_EQ(fake_->writes(kA)[0], (Bytes{5, 0, 5, 1, 0, 0xEE}));
+    EXPECT_EQ(fake_->writes(kA)[1], Bytes{2});
+    EXPECT_EQ(radio_->droppedWrites(), 0u);
+}
+
+TEST_F(BluezRadioTest, WritesQueueInOrderAndAnOverflowDrops) {
+    StartFake({});
+    BluezOptions options;
+    options.maxWritesInFlight = 2;
+    options.maxQueuedWrites = 10;
+    MakeRadio(options);
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.characteristics.size() == 2; }));
+    for (std::uint8_t i = 0; i < 20; ++i) Write({i});
+    EXPECT_EQ(radio_->droppedWrites(), 8u);  // 2 on the bus, 10 waiting
+    ASSERT_TRUE(Until([&] { return fake_->writes(kA).size() == 12; }));
+    for (std::uint8_t i = 0; i < 12; ++i) EXPECT_EQ(fake_->writes(kA)[i], Bytes{i});
+    Write(Bytes(600, 1));  // over what a characteristic carries
+    EXPECT_EQ(radio_->droppedWrites(), 9u);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "FakeOptionsParse.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "platform/radio/loopback/DongleDirectory.h"
+
+namespace fake_bluez {
+namespace {
+
+std::optional<double> Number(std::string_view s) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v) || v < 0) return std::nullopt;
+    return v;
+}
+
+std::optional<long> Integer(std::string_view s) {
+    long v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+bool ValidName(std::string_view name) {
+    if (name.empty() || name.size() > 248) return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FakeCommandLineParse ParseFakeCommandLine(std::span<const std::string_view> args) {
+    FakeCommandLineParse result;
+    FakeCommandLine o;
+    bool noDongles = false;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (auto eq = a.find('='); a.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue = a.substr(eq + 1);
+            a = a.substr(0, eq);
+        }
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--no-adapter") {
+            o.fake.noAdapter = true;
+        } else if (a == "--powered-off") {
+            o.fake.poweredAtStart = false;
+        } else if (a == "--refuse-power") {
+            o.fake.refusePower = true;
+        } else if (a == "--connect-fails") {
+            o.fake.connectFails = true;
+        } else if (a == "--wrong-types") {
+            o.fake.wrongTypes = true;
+        } else if (a == "--no-dongles") {
+            noDongles = true;
+        } else if (a == "--quiet") {
+            o.fake.quiet = true;
+        } else {
+            const bool known = a == "--bus" || a == "--dongle" || a == "--scenario" || a == "--sessions" ||
+                               a == "--timeout" || a == "--resolve-late" || a == "--drop-at" || a == "--restart-at" ||
+                               a == "--flood-at" || a == "--start-notify-late";
+            if (!known) return fail("unknown argument '" + std::string(args[i]) + "' (try --help)");
+            const auto v = value();
+            if (!v || v->empty()) return fail(std::string(a) + " needs a value");
+            const std::string text(*v);
+            if (a == "--bus") {
+                o.bus = text;
+            } else if (a == "--scenario") {
+                o.scenarioFile = text;
+            } else if (a == "--dongle") {
+                // NAME or NAME=ADDRESS
+                FakeDongle d;
+                const auto eq = text.find('=');
+                d.name = text.substr(0, eq);
+                d.address = eq == std::string::npos ? platform::radio::loopback::AddressForName(d.name) : text.substr(eq + 1);
+                for (char& c : d.address) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (!ValidName(d.name)) return fail("--dongle '" + text + "': the name must be printable");
+                if (!platform::radio::loopback::ValidAddress(d.address)) {
+                    return fail("--dongle '" + text + "': '" + d.address + "' is not six hex bytes joined by ':'");
+                }
+                for (const auto& other : o.fake.dongles) {
+                    if (other.address == d.address) return fail("--dongle '" + text + "': the address is taken");
+                }
+                o.fake.dongles.push_back(std::move(d));
+            } else if (a == "--sessions") {
+                const auto n = Integer(text);
+                if (!n || *n < 1 || *n > 1000000) return fail("--sessions '" + text + "' must be 1 or more");
+                o.sessions = static_cast<int>(*n);
+            } else if (a == "--flood-at") {
+                // SECONDS:COUNT
+                const auto colon = text.find(':');
+                const auto at = Number(text.substr(0, colon));
+                const auto count = colon == std::string::npos ? std::optional<long>(1000) : Integer(text.substr(colon + 1));
+                if (!at || !count || *count < 1 || *count > 1000000) {
+                    return fail("--flood-at '" + text + "' needs SECONDS[:COUNT], COUNT 1..1000000");
+                }
+                o.fake.floodAt = *at;
+                o.fake.floodCount = static_cast<int>(*count);
+            } else {
+                const auto s = Number(text);
+                if (!s || *s > 1e6) return fail(std::string(a) + " '" + text + "' is not a number of seconds");
+                if (a == "--timeout") o.timeout = *s;
+                if (a == "--resolve-late") o.fake.resolveTime = *s;
+                if (a == "--drop-at") o.fake.dropAt = *s;
+                if (a == "--restart-at") o.fake.restartAt = *s;
+                if (a == "--start-notify-late") o.fake.startNotifyTime = *s;
+            }
+        }
+    }
+    if (o.bus.empty() && !o.help) return fail("--bus ADDRESS is needed (the fake never serves the system bus)");
+    if (noDongles && !o.fake.dongles.empty()) return fail("--no-dongles and --dongle do not go together");
+    if (o.fake.dongles.empty() && !noDongles) {
+        for (const char* name : {"ZeltoDongleA01", "ZeltoDongleB02"}) {
+            o.fake.dongles.push_back(FakeDongle{name, platform::radio::loopback::AddressForName(name)});
+        }
+    }
+    result.options = std::move(o);
+    return result;
+}
+
+std::string FakeHelpText() {
+    return R"(zelto-fake-bluez: a stand-in for bluetoothd on a private D-Bus, for tests without Bluetooth.
+
+  zelto-fake-bluez --bus ADDRESS [options]
+
+It claims org.bluez on the bus and serves an adapter (/org/bluez/hci0), a device per dongle once
+discovery starts, and after Connect the dongle's GATT service. Each dongle runs the scenario; the
+face's writes are checked against its expect lines.
+
+A program that registers a GATT application (GattManager1.RegisterApplication) and an
+advertisement (LEAdvertisingManager1.RegisterAdvertisement), such as zelto-dongle-sim --radio
+bluez, becomes one more device: the face's calls go on to its objects.
+
+  --bus ADDRESS          the bus, as dbus-daemon --print-address gives it (required)
+  --dongle NAME[=ADDR]   a dongle (repeatable; default ZeltoDongleA01 and ZeltoDongleB02)
+  --no-dongles           none of its own: only those other programs advertise (below)
+  --scenario FILE        the scenario every dongle runs (default: the built-in demo show)
+  --sessions N           exit once N sessions have ended
+  --timeout S            stop after S seconds; a failure when --sessions have not all ended
+  --quiet                the transcript shows sessions, failures and the summary only
+Misbehaving:
+  --no-adapter           no adapter at all
+  --powered-off          Bluetooth off at start
+  --refuse-power         turning Bluetooth on fails (as with an rfkill block)
+  --connect-fails        every Connect fails with org.bluez.Error.Failed
+  --resolve-late S       services resolve S seconds after connecting (default 0.1)
+  --start-notify-late S  StartNotify is answered S seconds late; values come before it
+  --drop-at T            the link drops T seconds after the face subscribed
+  --restart-at T         bluetoothd restarts T seconds after the face subscribed
+  --flood-at T[:N]       N pings at once at T (default 1000), each to be answered in order
+  --wrong-types          also send properties and signals of the wrong shape once subscribed
+)";
+}
+
+}  // namespace fake_bluez
