@@ -14,6 +14,7 @@
 #include "app/Inputs.h"
 #include "app/Outputs.h"
 #include "app/Radios.h"
+#include "app/Recording.h"
 #include "app/Run.h"
 #include "app/SensorRows.h"
 #include "app/Settings.h"
@@ -126,6 +127,7 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     backends.storeRedirect = &run.storeLinks;
     backends.fileOutput = &run.fileOutput;
     backends.blePlugin = &run.radio->plugin();
+    if (!StartRecording(o, in.settings, run, backends, error)) return false;
     run.installed.emplace(backends);
     return true;
 }

@@ -164,6 +164,11 @@ const OptionRow kOptions[] = {
     {"--trace", "FILE",
      "write one JSON line per frame: emotion weights, focus goals, colours, clip weights, eye and lid rotations",
      PATH(traceFile, "--trace")},
+    {"--record", "FILE",
+     "write the session with the dongle to FILE as a scenario, as it happens: every notification and the face's "
+     "answers (device readings and location as \"..\"); --scenario FILE replays it",
+     PATH(recordFile, "--record")},
+    {"--record-exact", "", "--record: every answer byte as it was, location included", FLAG(recordExact)},
     // The build flavour's three are taken out before parsing (engine::Build); listed for --help.
     {"--development", "", "development flavour: diagnostic log lines, shortcuts, overlay", nullptr},
     {"--release", "", "release flavour (the default unless built otherwise)", nullptr},
@@ -224,6 +229,7 @@ Problem Combinations(const Options& o) {
         return std::string(o.demo ? "--demo" : "--scenario") + " plays a scripted dongle; it does not go with --radio " + *o.radio;
     }
     if (o.iioRoot && o.sensors && *o.sensors != "linux") return std::string("--iio-root is for --sensors linux");
+    if (o.recordExact && !o.recordFile) return std::string("--record-exact is for --record FILE");
     const bool bluez = o.radio && *o.radio == "bluez";
     if (o.adapter && !bluez) return std::string("--adapter is for --radio bluez");
     if (o.bus && !bluez && !(o.sensors && *o.sensors == "linux")) {

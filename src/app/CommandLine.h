@@ -32,6 +32,8 @@ struct Options {
     std::optional<std::string> inputScript;
     std::optional<std::string> scenarioFile;
     std::optional<std::string> traceFile;
+    std::optional<std::string> recordFile;  // --record: the session with the dongle as a scenario
+    bool recordExact = false;            // --record-exact: no wildcards for readings and location
 
     // --radio: a row of RadioRows() by name (script:FILE also sets scenarioFile). Not given:
     // script with --demo or --scenario, host with --development-host, loopback otherwise.

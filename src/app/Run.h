@@ -24,6 +24,8 @@
 #include "platform/files/FileOutputBackend.h"
 #include "platform/files/FilePreferences.h"
 #include "platform/headless/InputScript.h"
+#include "platform/radio/record/RecordingRadio.h"
+#include "platform/radio/record/SessionRecorder.h"
 #include "render/Frame.h"
 #include "render/Renderer.h"
 #include "shell/ShellLayout.h"
@@ -57,6 +59,8 @@ struct Run {
     Output output;
     std::unique_ptr<Radio> radio;
     MadeSensors sensors;
+    std::optional<platform::radio::SessionRecorder> recorder;     // --record
+    std::optional<platform::radio::RecordingRadio> recordingRadio;
     std::optional<platform::files::FilePreferences> preferences;
     std::optional<platform::files::FileAssets> assets;
     StoreLinkOpener storeLinks;

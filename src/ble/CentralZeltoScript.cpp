@@ -190,6 +190,7 @@ void CentralZeltoScript::CharacteristicNotificationCallback(std::string_view dev
 
 void CentralZeltoScript::HandleData(std::span<const std::uint8_t> dataFromDevice) {
     RefreshFlavour();
+    lastReplyReadingCount = 0;
     ByteReader header(dataFromDevice);
     std::uint8_t destinationType = 0, declaredLength = 0, senderType = 0, senderId = 0;
     if (!header.ReadByte(destinationType) || !header.ReadByte(declaredLength) || !header.ReadByte(senderType) ||
@@ -284,6 +285,7 @@ struct CentralZeltoScript::KeyRules {
         const char* name;  // what the rules name in their messages
         WriteRule write;
         ReadRule read;
+        bool deviceReading;  // the answer is a reading of the device, not of the face's state (false when left out)
     };
 
     // ---- Writes.
@@ -505,71 +507,71 @@ struct CentralZeltoScript::KeyRules {
 
     // Every key below 128 that does anything; the others are unknown to both writes and reads.
     static constexpr Row kRows[] = {
-        {FS::SERIAL_NUMBER_ADR_0, FS::SERIAL_NUMBER_ADR_0, "", WriteUnknown, ReadSerial},
-        {FS::TYPE_ADR, FS::TYPE_ADR, "", WriteUnknown, ReadType},
-        {FS::FIRMWARE_VER_ADR, FS::FIRMWARE_VER_ADR, "", WriteFirmwareVersion, ReadStored<FS::FirmwareVersion>},
-        {FS::HARDWARE_VER_ADR, FS::HARDWARE_VER_ADR, "", WriteUnknown, ReadStored<FS::HardwareVersion>},
-        {FS::RADIO_CHANNEL_ADR, FS::RADIO_CHANNEL_ADR, "", WriteUnknown, ReadStored<FS::RadioChannel>},
-        {FS::RADIO_ID_ADR, FS::RADIO_ID_ADR, "", WriteUnknown, ReadStored<FS::RadioID>},
-        {FS::BOOT_MODE_ADR, FS::BOOT_MODE_ADR, "", WriteUnknown, ReadStored<FS::BootMode>},
-        {FS::NAME_ADR_0, FS::NAME_ADR_0, "", WriteName, ReadNameCharacter},
+        {FS::SERIAL_NUMBER_ADR_0, FS::SERIAL_NUMBER_ADR_0, "", WriteUnknown, ReadSerial, false},
+        {FS::TYPE_ADR, FS::TYPE_ADR, "", WriteUnknown, ReadType, false},
+        {FS::FIRMWARE_VER_ADR, FS::FIRMWARE_VER_ADR, "", WriteFirmwareVersion, ReadStored<FS::FirmwareVersion>, false},
+        {FS::HARDWARE_VER_ADR, FS::HARDWARE_VER_ADR, "", WriteUnknown, ReadStored<FS::HardwareVersion>, false},
+        {FS::RADIO_CHANNEL_ADR, FS::RADIO_CHANNEL_ADR, "", WriteUnknown, ReadStored<FS::RadioChannel>, false},
+        {FS::RADIO_ID_ADR, FS::RADIO_ID_ADR, "", WriteUnknown, ReadStored<FS::RadioID>, false},
+        {FS::BOOT_MODE_ADR, FS::BOOT_MODE_ADR, "", WriteUnknown, ReadStored<FS::BootMode>, false},
+        {FS::NAME_ADR_0, FS::NAME_ADR_0, "", WriteName, ReadNameCharacter, false},
         // Reads of every name key count their character from NAME_ADR_0.
-        {FS::NAME_ADR_1, FS::NAME_ADR_19, "", WriteUnknown, ReadNameCharacter},
-        {FS::RESET_COUNT_ADR_0, FS::RESET_COUNT_ADR_0, "", WriteNothing, ReadCounter<FS::ResetCount>},
-        {FS::ON_TIME_ADR_0, FS::ON_TIME_ADR_0, "", WriteNothing, ReadCounter<FS::OnTime>},
-        {FS::BUTTON_PRESS_ADR_0, FS::BUTTON_PRESS_ADR_0, "", WriteUnknown, ReadCounter<FS::ButtonPressTime>},
+        {FS::NAME_ADR_1, FS::NAME_ADR_19, "", WriteUnknown, ReadNameCharacter, false},
+        {FS::RESET_COUNT_ADR_0, FS::RESET_COUNT_ADR_0, "", WriteNothing, ReadCounter<FS::ResetCount>, false},
+        {FS::ON_TIME_ADR_0, FS::ON_TIME_ADR_0, "", WriteNothing, ReadCounter<FS::OnTime>, false},
+        {FS::BUTTON_PRESS_ADR_0, FS::BUTTON_PRESS_ADR_0, "", WriteUnknown, ReadCounter<FS::ButtonPressTime>, false},
         {FS::VOLTAGE_3V3_RANGE_ERROR_ADR_0, FS::VOLTAGE_3V3_RANGE_ERROR_ADR_0, "", WriteUnknown,
-         ReadCounter<FS::VccRangeErrors>},
-        {FS::COMM_FAIL, FS::COMM_FAIL, "", WriteStored<FS::SetCommFail>, ReadStored<FS::CommFail>},
-        {FS::BATTERY_LEVEL, FS::BATTERY_LEVEL, "", WriteUnknown, ReadReading<MetricsMonitor::BatteryPercentage>},
-        {FS::BATTERY_STATUS, FS::BATTERY_STATUS, "", WriteUnknown, ReadStored<MetricsMonitor::BatteryStatus>},
-        {FS::FACE_STATUS, FS::FACE_STATUS, "", WriteStored<FS::SetFaceStatus>, ReadStored<FS::FaceStatus>},
-        {FS::EMOTION_1_2_5, FS::EMOTION_1_2_5, "", WriteSimpleEmotion, ReadUnknown},
-        {FS::EMOTION_DEFAULT, FS::EMOTION_DEFAULT, "", WriteDefaultWeight, ReadWeight},
-        {FS::EMOTION_ANGRY, FS::EMOTION_DISGUST, "", WriteWeight, ReadWeight},
+         ReadCounter<FS::VccRangeErrors>, false},
+        {FS::COMM_FAIL, FS::COMM_FAIL, "", WriteStored<FS::SetCommFail>, ReadStored<FS::CommFail>, false},
+        {FS::BATTERY_LEVEL, FS::BATTERY_LEVEL, "", WriteUnknown, ReadReading<MetricsMonitor::BatteryPercentage>, true},
+        {FS::BATTERY_STATUS, FS::BATTERY_STATUS, "", WriteUnknown, ReadStored<MetricsMonitor::BatteryStatus>, true},
+        {FS::FACE_STATUS, FS::FACE_STATUS, "", WriteStored<FS::SetFaceStatus>, ReadStored<FS::FaceStatus>, false},
+        {FS::EMOTION_1_2_5, FS::EMOTION_1_2_5, "", WriteSimpleEmotion, ReadUnknown, false},
+        {FS::EMOTION_DEFAULT, FS::EMOTION_DEFAULT, "", WriteDefaultWeight, ReadWeight, false},
+        {FS::EMOTION_ANGRY, FS::EMOTION_DISGUST, "", WriteWeight, ReadWeight, false},
         {FS::FOCUS_GOAL_LEFT_X, FS::FOCUS_GOAL_LEFT_X, "FocusGoalLeft", WriteFocus<FS::FocusGoalLeft, 0>,
-         ReadFocus<FS::FocusGoalLeft, 0>},
+         ReadFocus<FS::FocusGoalLeft, 0>, false},
         {FS::FOCUS_GOAL_LEFT_Y, FS::FOCUS_GOAL_LEFT_Y, "FocusGoalLeft", WriteFocus<FS::FocusGoalLeft, 1>,
-         ReadFocus<FS::FocusGoalLeft, 1>},
-        {FS::ORIENTATION_CURRENT, FS::ORIENTATION_CURRENT, "", WriteUnknown, ReadStored<MetricsMonitor::ScreenOrientation>},
-        {FS::COMPASS_CURRENT_0, FS::COMPASS_CURRENT_1, "", WriteUnknown, ReadScaled<MetricsMonitor::Compass, 0, 360>},
+         ReadFocus<FS::FocusGoalLeft, 1>, false},
+        {FS::ORIENTATION_CURRENT, FS::ORIENTATION_CURRENT, "", WriteUnknown, ReadStored<MetricsMonitor::ScreenOrientation>, true},
+        {FS::COMPASS_CURRENT_0, FS::COMPASS_CURRENT_1, "", WriteUnknown, ReadScaled<MetricsMonitor::Compass, 0, 360>, true},
         {FS::ACCELERATION_X_0, FS::ACCELERATION_X_1, "Float2Bytes, X: ", WriteUnknown,
-         ReadAcceleration<MetricsMonitor::AccelerationX>},
+         ReadAcceleration<MetricsMonitor::AccelerationX>, true},
         {FS::ACCELERATION_Y_0, FS::ACCELERATION_Y_1, "Float2Bytes, Y: ", WriteUnknown,
-         ReadAcceleration<MetricsMonitor::AccelerationY>},
+         ReadAcceleration<MetricsMonitor::AccelerationY>, true},
         {FS::ACCELERATION_Z_0, FS::ACCELERATION_Z_1, "Float2Bytes, Z: ", WriteUnknown,
-         ReadAcceleration<MetricsMonitor::AccelerationZ>},
+         ReadAcceleration<MetricsMonitor::AccelerationZ>, true},
         {FS::USER_ACCELERATION_X_0, FS::USER_ACCELERATION_X_1, "", WriteUnknown,
-         ReadScaled<MetricsMonitor::UserAccelerationX, -20, 20>},
+         ReadScaled<MetricsMonitor::UserAccelerationX, -20, 20>, true},
         {FS::USER_ACCELERATION_Y_0, FS::USER_ACCELERATION_Y_1, "", WriteUnknown,
-         ReadScaled<MetricsMonitor::UserAccelerationY, -20, 20>},
+         ReadScaled<MetricsMonitor::UserAccelerationY, -20, 20>, true},
         {FS::USER_ACCELERATION_Z_0, FS::USER_ACCELERATION_Z_1, "", WriteUnknown,
-         ReadScaled<MetricsMonitor::UserAccelerationZ, -20, 20>},
-        {FS::IRIS_COLOUR_R, FS::IRIS_COLOUR_A, "IrisColour", WriteColour<FS::IrisColour>, ReadColour<FS::IrisColour>},
+         ReadScaled<MetricsMonitor::UserAccelerationZ, -20, 20>, true},
+        {FS::IRIS_COLOUR_R, FS::IRIS_COLOUR_A, "IrisColour", WriteColour<FS::IrisColour>, ReadColour<FS::IrisColour>, false},
         {FS::EYELID_COLOUR_R, FS::EYELID_COLOUR_A, "EyelidColour", WriteColour<FS::EyelidColour>,
-         ReadColour<FS::EyelidColour>},
+         ReadColour<FS::EyelidColour>, false},
         {FS::EYEBALL_COLOUR_R, FS::EYEBALL_COLOUR_A, "EyeballColour", WriteColour<FS::EyeballColour>,
-         ReadColour<FS::EyeballColour>},
+         ReadColour<FS::EyeballColour>, false},
         {FS::PUPIL_COLOUR_R, FS::PUPIL_COLOUR_A, "PupilColour", WriteColour<FS::PupilColour>,
-         ReadColour<FS::PupilColour>},
-        {FS::SOUND_TO_PLAY, FS::SOUND_TO_PLAY, "", WriteSound, ReadUnknown},
-        {FS::VIBRATE, FS::VIBRATE, "", WriteVibrate, ReadUnknown},
-        {FS::CURRENT_TOUCH_COUNT, FS::CURRENT_TOUCH_COUNT, "", WriteUnknown, ReadStored<UserInputMonitor::CurrentTouchCount>},
-        {FS::CURRENT_TAP_PRESSURE, FS::CURRENT_TAP_PRESSURE, "", WriteUnknown, ReadTouchPressure},
-        {FS::CURRENT_TAP_POSITION_X, FS::CURRENT_TAP_POSITION_X, "", WriteUnknown, ReadTouchPosition<true>},
-        {FS::CURRENT_TAP_POSITION_Y, FS::CURRENT_TAP_POSITION_Y, "", WriteUnknown, ReadTouchPosition<false>},
-        {FS::LONGITUDE_0, FS::LONGITUDE_3, "", WriteUnknown, ReadLocation<LocationMonitor::Longitude>},
-        {FS::LATITUDE_0, FS::LATITUDE_3, "", WriteUnknown, ReadLocation<LocationMonitor::Latitude>},
-        {FS::ALTITUDE_0, FS::ALTITUDE_1, "", WriteUnknown, ReadAltitude},
-        {FS::MANUAL_BLINK_LEFT, FS::MANUAL_BLINK_LEFT, "", WriteBlink<FS::SetManualBlinkLeft>, ReadUnknown},
-        {FS::EMOTION_LAUGH, FS::EMOTION_SLEEP, "", WriteWeight, ReadWeight},
+         ReadColour<FS::PupilColour>, false},
+        {FS::SOUND_TO_PLAY, FS::SOUND_TO_PLAY, "", WriteSound, ReadUnknown, false},
+        {FS::VIBRATE, FS::VIBRATE, "", WriteVibrate, ReadUnknown, false},
+        {FS::CURRENT_TOUCH_COUNT, FS::CURRENT_TOUCH_COUNT, "", WriteUnknown, ReadStored<UserInputMonitor::CurrentTouchCount>, true},
+        {FS::CURRENT_TAP_PRESSURE, FS::CURRENT_TAP_PRESSURE, "", WriteUnknown, ReadTouchPressure, true},
+        {FS::CURRENT_TAP_POSITION_X, FS::CURRENT_TAP_POSITION_X, "", WriteUnknown, ReadTouchPosition<true>, true},
+        {FS::CURRENT_TAP_POSITION_Y, FS::CURRENT_TAP_POSITION_Y, "", WriteUnknown, ReadTouchPosition<false>, true},
+        {FS::LONGITUDE_0, FS::LONGITUDE_3, "", WriteUnknown, ReadLocation<LocationMonitor::Longitude>, true},
+        {FS::LATITUDE_0, FS::LATITUDE_3, "", WriteUnknown, ReadLocation<LocationMonitor::Latitude>, true},
+        {FS::ALTITUDE_0, FS::ALTITUDE_1, "", WriteUnknown, ReadAltitude, true},
+        {FS::MANUAL_BLINK_LEFT, FS::MANUAL_BLINK_LEFT, "", WriteBlink<FS::SetManualBlinkLeft>, ReadUnknown, false},
+        {FS::EMOTION_LAUGH, FS::EMOTION_SLEEP, "", WriteWeight, ReadWeight, false},
         {FS::FOCUS_GOAL_RIGHT_X, FS::FOCUS_GOAL_RIGHT_X, "FocusGoalRight", WriteFocus<FS::FocusGoalRight, 0>,
-         ReadFocus<FS::FocusGoalRight, 0>},
+         ReadFocus<FS::FocusGoalRight, 0>, false},
         {FS::FOCUS_GOAL_RIGHT_Y, FS::FOCUS_GOAL_RIGHT_Y, "FocusGoalRight", WriteFocus<FS::FocusGoalRight, 1>,
-         ReadFocus<FS::FocusGoalRight, 1>},
-        {FS::MANUAL_BLINK_RIGHT, FS::MANUAL_BLINK_RIGHT, "", WriteBlink<FS::SetManualBlinkRight>, ReadUnknown},
+         ReadFocus<FS::FocusGoalRight, 1>, false},
+        {FS::MANUAL_BLINK_RIGHT, FS::MANUAL_BLINK_RIGHT, "", WriteBlink<FS::SetManualBlinkRight>, ReadUnknown, false},
     };
-    static constexpr Row kUnknown{0, 127, "", WriteUnknown, ReadUnknown};
+    static constexpr Row kUnknown{0, 127, "", WriteUnknown, ReadUnknown, false};
 
     // The row of every 7-bit key, one lookup away; the rows must be in key order and not overlap.
     static constexpr std::array<Row, 128> RowsByKey() {
@@ -661,13 +663,20 @@ CentralZeltoScript::ReadSection CentralZeltoScript::PrepareAndSendDataToDongle(B
         DevLog("Key: ", key);
         const KeyRules::Row& row = KeyRules::RowOf(key);
         KeyRules::Read step{*this, key, returnData, p};
+        const std::size_t first = p;
         if (!row.read(row, step)) return ReadSection::Abandoned;
+        for (std::size_t q = first; q <= p && q < lastReplyReadings.size(); ++q) lastReplyReadings[q] = row.deviceReading;
     }
+    lastReplyReadingCount = positions;
     reply[0] = FaceState::Type;
     reply[1] = FaceState::RadioID();
     reply[2] = FaceState::FaceStatus();
     if (!SendBytesToDongle(std::span<const std::uint8_t>(reply.data(), 3 + positions))) return ReadSection::Abandoned;
     return ReadSection::Sent;
+}
+
+std::span<const bool> CentralZeltoScript::LastReplyReadings() {
+    return std::span<const bool>(lastReplyReadings.data(), lastReplyReadingCount);
 }
 
 // ---- Sending.

@@ -9,6 +9,7 @@
 // what was applied stays, nothing is sent, no event is raised, and one error line says why.
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,10 @@ public:
     static std::string_view CurrentlyConnectedDevice() { return currentlyConnectedDevice; }
     static std::string_view LastPackageReceived() { return lastPackageReceived.view(); }  // header included
     static std::string_view LastPackageSent() { return lastPackageSent.view(); }          // length byte included
+    // Position by position, which bytes of the reply to the packet being handled (the read
+    // positions after its three header bytes) are readings of the device rather than of the
+    // face's state; empty when the packet has no read section. A session recording marks them.
+    static std::span<const bool> LastReplyReadings();
 
     static inline engine::Event<bool> OnConnectedChange;
     // After a reset packet and after a SYNC packet that changed what the face shows. Handlers run
@@ -96,6 +101,8 @@ public:
 
 private:
     enum class ReadSection { Sent, Empty, Abandoned };
+    static inline std::array<bool, 255> lastReplyReadings{};
+    static inline std::size_t lastReplyReadingCount = 0;
     using GatheredBytes = CodecBytes<20>;
 
     static float MapValue(std::uint8_t In, float leftMin, float leftMax, float rightMin, float rightMax);

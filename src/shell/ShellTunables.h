@@ -50,6 +50,7 @@ struct ShellTunables {
     // Read by the backends the app picks, not by the layout.
     float compassDeclination = 0;  // Linux sensors: degrees east of true north of magnetic north here
     float supervisionTimeout = 6;  // loopback radio: seconds a connected dongle may stay silent
+    int recordMaxMiB = 64;         // --record: the recording stops, with a log line, past this size
 
     // Not in the settings file: the build's version and the layout's own units.
     std::string version = "0.0.0";                // shown at the foot of the main screen

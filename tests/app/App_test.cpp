@@ -186,6 +186,10 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
         {{"--headless", "--scenario", "/dev/zero"}, "zelto-face: cannot read scenario file '/dev/zero': not a regular file\n"},
         {{"--headless", "--input-script", Path("no\nsuch.txt")},
          "zelto-face: cannot read input script \"" + Path("no\\nsuch.txt") + "\": no such file\n"},
+        {{"--headless", "--frames", "1", "--record", Path("no-such-dir/session.txt")},
+         "zelto-face: cannot record to '" + Path("no-such-dir/session.txt") + "': No such file or directory\n"},
+        {{"--headless", "--frames", "1", "--record", dir_.string()},
+         "zelto-face: cannot record to '" + dir_.string() + "': Is a directory\n"},
         {{"--headless"}, "zelto-face: missing asset Clips/default.json (looked in " + Path("none") + ")\n",
          AppPaths{"", Path("none")}},
     };

@@ -229,6 +229,24 @@ TEST_F(LinkTest, RepliesGoToTheDongleServiceAndAreRecorded) {
     EXPECT_EQ(CentralZeltoScript::LastPackageSent(), "05-02-07-05-01-41");
 }
 
+// A session recording writes ".." where an answer holds a reading of the device.
+TEST_F(LinkTest, TheReplyKnowsWhichOfItsBytesAreDeviceReadings) {
+    struct Case {
+        const char* packet;
+        std::vector<bool> readings;
+    } cases[] = {
+        {"05 04 02 07 FC AA BB BC", {true, true, true}},           // battery status and the compass
+        {"05 05 02 07 FC 80 81 82 83", {false, false, false, false}},  // the serial number
+        {"05 06 02 07 FC CA E1 E2 E3 E4", {false, true, true, true, true}},  // iris red, then a longitude
+        {"05 01 02 07 FF", {}},                                    // a ping has no read section
+    };
+    for (const auto& c : cases) {
+        Notify(Hex(c.packet));
+        const auto marks = CentralZeltoScript::LastReplyReadings();
+        EXPECT_EQ(std::vector<bool>(marks.begin(), marks.end()), c.readings) << c.packet;
+    }
+}
+
 TEST_F(LinkTest, OnlyTheConnectedDongleOnTheReadCharacteristicIsHeard) {
     Notify(Hex("05 01 02 07 F6"));
     const std::string received(CentralZeltoScript::LastPackageReceived());

@@ -154,6 +154,19 @@ bool LinkReplay::HandleLine(std::string_view line, int lineNumber) {
 
 std::string LinkReplay::Run(const std::vector<std::string_view>& words, std::string_view rest) {
     const std::string_view command = words[0];
+    if (command == "at" || command == "after") {
+        // A scenario's step: its time does not matter offline, its packet does.
+        if (words.size() < 3) return Quoted(command) + " needs a time and a step";
+        double t = 0;
+        const auto [end, ec] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), t);
+        if (ec != std::errc{} || end != words[1].data() + words[1].size() || !(t >= 0)) {
+            return Quoted(command) + ": " + Quoted(words[1]) + " is not a time";
+        }
+        if (words[2] != "notify") return "only notify steps can be played offline, not " + Quoted(words[2]);
+        return Notify(rest.substr(static_cast<std::size_t>(words[2].data() + words[2].size() - rest.data())));
+    }
+    if (command == "name" || command == "device" || command == "from") return {};  // a scenario's headers
+    if (command == "expect") return Expect(words);
     if (command == "notify") return Notify(rest);
     if (command == "sensor") return Sensor(words);
     if (command == "reset" || command == "state") {
@@ -166,6 +179,28 @@ std::string LinkReplay::Run(const std::vector<std::string_view>& words, std::str
         return {};
     }
     return "unknown command " + Quoted(command);
+}
+
+std::string LinkReplay::Expect(const std::vector<std::string_view>& words) {
+    if (!notified_) return {};
+    if (words.size() == 2 && words[1] == "nothing") {
+        if (radio_.writes.empty()) return {};
+        return "expect nothing: the link wrote " + Orbenix::BleCommunication::ToHexText(radio_.writes.front());
+    }
+    if (words.size() < 2) return "expect needs bytes or \"nothing\"";
+    if (expectsMet_ >= radio_.writes.size()) return "expect: the link wrote nothing more for the step above";
+    const std::vector<std::uint8_t>& written = radio_.writes[expectsMet_++];
+    bool same = written.size() == words.size() - 1;
+    for (std::size_t i = 1; same && i < words.size(); ++i) {
+        const std::string_view b = words[i];
+        if (b == "..") continue;
+        if (b.size() != 2 || HexDigit(b[0]) < 0 || HexDigit(b[1]) < 0) return "expect: " + Quoted(b) + " is not a byte";
+        same = written[i - 1] == HexDigit(b[0]) * 16 + HexDigit(b[1]);
+    }
+    if (same) return {};
+    std::string wanted;
+    for (std::size_t i = 1; i < words.size(); ++i) wanted += (i > 1 ? " " : "") + std::string(words[i]);
+    return "expect " + wanted + ": the link wrote " + Orbenix::BleCommunication::ToHexText(written);
 }
 
 std::string LinkReplay::Notify(std::string_view bytesText) {
@@ -187,6 +222,8 @@ std::string LinkReplay::Notify(std::string_view bytesText) {
     if (bytes.empty()) return "notify needs at least one byte";
 
     radio_.writes.clear();
+    notified_ = true;
+    expectsMet_ = 0;
     const int changesBefore = instructionChanges_;
     const int storeBefore = store_.pagesOpened;
     const int vibrationsBefore = sensors_.vibrations;

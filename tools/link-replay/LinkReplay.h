@@ -3,6 +3,12 @@
 // answered: one line per notification on the output stream, problems with the script on the
 // error stream. The link runs connected to kDongleAddress, with sensors whose readings the
 // script sets.
+//
+// It also reads a scenario as a session recording writes it (zelto-face --record): its steps
+// "at T notify ..." in order with their times ignored, the name, device and from headers passed
+// over, and each "expect ..." line checked against what the link wrote for the step above (".."
+// matches any byte; "expect nothing": nothing written). Expect lines before any step are the
+// writes on connecting, which a link already connected does not make: they are passed over.
 
 #include <cstdint>
 #include <ostream>
@@ -36,6 +42,7 @@ private:
     std::string Run(const std::vector<std::string_view>& words, std::string_view rest);
     std::string Notify(std::string_view bytesText);
     std::string Sensor(const std::vector<std::string_view>& words);
+    std::string Expect(const std::vector<std::string_view>& words);
     void PrintState();
 
     std::ostream& out_;
@@ -49,6 +56,8 @@ private:
     Orbenix::BleCommunication::CentralZeltoScript* link_ = nullptr;
     engine::Subscription instructionsChange_;
     int instructionChanges_ = 0;
+    bool notified_ = false;          // a step has been played: expect lines are checked
+    std::size_t expectsMet_ = 0;     // writes of the last step already matched
 };
 
 }  // namespace zelto::tools

@@ -44,6 +44,10 @@ void RecordingRadio::FlushScan(DiscoveryHandler onDiscovered) { inner_.FlushScan
 void RecordingRadio::ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
                                          CharacteristicHandler onCharacteristic, AddressHandler onDisconnected,
                                          Action onFailedToConnect) {
+    if (subscribed_.empty()) {
+        connecting_ = std::string(address);
+        recorder_.Connecting();
+    }
     auto disconnected = [this, onDisconnected = std::move(onDisconnected)](std::string_view who) {
         if (who == subscribed_) recorder_.Ended();
         if (onDisconnected) onDisconnected(who);
@@ -74,7 +78,7 @@ void RecordingRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view a
 void RecordingRadio::WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
                                                         std::string_view characteristicUUID,
                                                         std::span<const std::uint8_t> data) {
-    if (address == subscribed_) recorder_.Wrote(data);
+    if (address == (subscribed_.empty() ? connecting_ : subscribed_)) recorder_.Wrote(data);
     inner_.WriteCharacteristicWithoutResponse(address, serviceUUID, characteristicUUID, data);
 }
 

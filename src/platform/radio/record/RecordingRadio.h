@@ -50,6 +50,7 @@ private:
     SessionRecorder& recorder_;
     Clock clock_;
     std::map<std::string, std::string, std::less<>> names_;  // advertised name by address
+    std::string connecting_;                                 // the dongle a connection is made to
     std::string subscribed_;                                 // the recorded dongle's address
 };
 

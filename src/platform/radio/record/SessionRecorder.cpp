@@ -72,6 +72,10 @@ bool SessionRecorder::Open(std::string& error) {
     return true;
 }
 
+void SessionRecorder::Connecting() {
+    if (state_ == State::Ready) connectingWrites_.clear();
+}
+
 void SessionRecorder::Subscribed(std::string_view address, std::string_view name, double now) {
     if (state_ != State::Ready) return;
     state_ = State::Recording;
@@ -80,11 +84,17 @@ void SessionRecorder::Subscribed(std::string_view address, std::string_view name
     const std::time_t t = std::time(nullptr);
     std::tm utc{};
     if (gmtime_r(&t, &utc)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    const bool ok = Line("# A session recorded by zelto-face " + options_.appVersion + " on " + when + ", radio " +
+    bool ok = Line("# A session recorded by zelto-face " + options_.appVersion + " on " + when + ", radio " +
                          options_.radio + (options_.exact ? ", every byte exact" : "")) &&
                     Line(options_.exact ? "# Answers are exact, location included."
                                         : "# Device readings and location in the answers are written as \"..\".") &&
                     Line("name " + PlainWord(name)) && Line("device " + PlainWord(address));
+    for (const auto& bytes : connectingWrites_) {
+        if (!ok) break;
+        Wrote(bytes);
+        ok = recording();
+    }
+    connectingWrites_.clear();
     if (ok) engine::Debug::Log("Recording the session to " + options_.path);
 }
 
@@ -105,6 +115,10 @@ void SessionRecorder::Notified(std::span<const std::uint8_t> bytes, double now) 
 }
 
 void SessionRecorder::Wrote(std::span<const std::uint8_t> bytes) {
+    if (state_ == State::Ready && connectingWrites_.size() < kMaxConnectingWrites) {
+        connectingWrites_.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kMaxPacket)));
+        return;
+    }
     if (state_ != State::Recording) return;
     const std::span<const std::uint8_t> kept = bytes.first(std::min(bytes.size(), kMaxPacket));
     std::fill(wild_.begin(), wild_.end(), false);

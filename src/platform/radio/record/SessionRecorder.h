@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::radio {
 
@@ -42,9 +43,10 @@ public:
     // Creates (or empties) the file; false with a one-line reason when it cannot be written.
     bool Open(std::string& error);
 
+    void Connecting();  // a connection begins: its writes, until the subscription, are the writes on connecting
     void Subscribed(std::string_view address, std::string_view name, double now);  // the session starts
     void Notified(std::span<const std::uint8_t> bytes, double now);                 // a step
-    void Wrote(std::span<const std::uint8_t> bytes);                                // an answer
+    void Wrote(std::span<const std::uint8_t> bytes);                                // an answer, or a write on connecting
     void Ended();                                                                   // the session is over
 
     bool recording() const { return state_ == State::Recording; }
@@ -68,6 +70,8 @@ private:
     std::size_t requestSize_ = 0;
     std::array<bool, kMaxPacket> wild_{};
     std::array<char, 32 + kMaxPacket * 3> line_{};
+    static constexpr std::size_t kMaxConnectingWrites = 16;
+    std::vector<std::vector<std::uint8_t>> connectingWrites_;  // before the subscription
 };
 
 }  // namespace platform::radio

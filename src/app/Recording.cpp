@@ -1,0 +1,42 @@
+#include "app/Recording.h"
+
+#include "app/Run.h"
+#include "ble/CentralZeltoScript.h"
+#include "engine/Build.h"
+#include "engine/Time.h"
+
+#ifndef ZELTO_FACE_VERSION
+#define ZELTO_FACE_VERSION "0.0.0"
+#endif
+
+namespace app {
+namespace {
+
+// A link answer is its length byte, three header bytes, then one byte per read position; the
+// link knows which of those positions it filled with a reading of the device.
+void MarkReadings(std::span<const std::uint8_t>, std::span<const std::uint8_t> reply, std::span<bool> wild) {
+    const auto readings = Orbenix::BleCommunication::CentralZeltoScript::LastReplyReadings();
+    for (std::size_t i = 4; i < reply.size() && i - 4 < readings.size(); ++i) wild[i] = readings[i - 4];
+}
+
+}  // namespace
+
+bool StartRecording(const Options& o, const shell::ShellTunables& t, Run& run, engine::Backends& backends,
+                    std::string& error) {
+    if (!o.recordFile) return true;
+    platform::radio::SessionRecorder::Options options;
+    options.path = *o.recordFile;
+    options.appVersion = ZELTO_FACE_VERSION;
+    options.radio = ChosenRadio(o, engine::Build::isDevelopmentHost());
+    options.exact = o.recordExact;
+    options.maxBytes = static_cast<std::size_t>(t.recordMaxMiB) << 20;
+    options.readingMask = MarkReadings;
+    run.recorder.emplace(std::move(options));
+    if (!run.recorder->Open(error)) return false;
+    // Face time, which a replay keeps to the scenario's times.
+    run.recordingRadio.emplace(*backends.blePlugin, *run.recorder, [] { return engine::Time::timeAsDouble(); });
+    backends.blePlugin = &*run.recordingRadio;
+    return true;
+}
+
+}  // namespace app
