@@ -201,23 +201,27 @@ void BM_CairoFaceFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoFaceFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
+// range(0): overlay; range(1): 0 a new pose every frame, as the face moves (drawn where it
+// changed), 1 the same, drawn whole (full redraw), 2 the same pose again (nothing to draw).
 void BM_FaceFrame(benchmark::State& state) {
     const bool overlay = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(1));
     engine::Scene scene;
     auto& face = scene.CreateObject("Face");
     FaceRig rig = FaceRig::Build(face);
     engine::ui::Text* label = nullptr;
     if (overlay) AddOverlay(scene, label);
     render::Renderer renderer;
+    renderer.SetFullRedraw(mode == 1);
     render::Frame frame(1080, 2340);
     std::string text;
     int n = 0;
     auto step = [&] {
-        Pose(rig, n);
+        Pose(rig, mode == 2 ? 0 : n);
         if (label) {
             // A statistics-like text that changes every frame, as the overlay's does.
             text.assign("Currently connected to Preview mode\nLast received: 05-0A-FF-");
-            text.append(std::to_string(n % 1000));
+            text.append(std::to_string(mode == 2 ? 0 : n % 1000));
             text.append("\nTouch count: 0\n46: 1, 47: 0, 48: 0, 49: 0,\nFocus:\n Left: 0, 0\nRight: 0, 0");
             label->text = text;
         }
@@ -239,8 +243,11 @@ void BM_FaceFrame(benchmark::State& state) {
     // Our seconds per frame over cairo's for the same face (the overlay's text is ours alone).
     const double ours = elapsed / static_cast<double>(state.iterations());
     if (!overlay) state.counters["vs_cairo"] = ours / CairoFrameSeconds();
+    std::size_t pixels = 0;
+    for (const render::PixelBox& b : renderer.damage()) pixels += static_cast<std::size_t>(b.x1 - b.x0) * static_cast<std::size_t>(b.y1 - b.y0);
+    state.counters["damage%"] = 100.0 * static_cast<double>(pixels) / (1080.0 * 2340.0);
 }
-BENCHMARK(BM_FaceFrame)->ArgName("overlay")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FaceFrame)->ArgNames({"overlay", "mode"})->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_EncodePng(benchmark::State& state) {
     engine::Scene scene;

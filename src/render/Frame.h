@@ -55,6 +55,8 @@ public:
     }
 
     void Clear(Rgba8 c);
+    // [x0, x1) × [y0, y1), limited to the frame; whole rows at once where the box spans them.
+    void Fill(int x0, int y0, int x1, int y1, Rgba8 c);
 
 private:
     std::size_t Index(int x, int y) const {

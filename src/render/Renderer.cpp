@@ -34,6 +34,20 @@ float UniformScale(const engine::GameObject& o) {
 
 bool NameIs(std::string_view name, std::string_view a, std::string_view b) { return name == a || name == b; }
 
+// Text is one item for the damage: it draws only inside its box, and the font, the string and
+// the style decide its pixels. True when it is to be drawn now.
+bool TextItem(Painter& painter, const Font* font, std::string_view text, const TextStyle& style, float x0, float y0,
+              float x1, float y1) {
+    if (!(x1 > x0 && y1 > y0)) return !painter.recording();
+    Digest d;
+    d.Add(reinterpret_cast<std::uintptr_t>(font)).AddBytes(text.data(), text.size());
+    d.Add(style.pixelSize).Add(style.color).Add(static_cast<std::uint64_t>(style.alignment));
+    d.Add(static_cast<std::uint64_t>(style.wrap) * 2 + static_cast<std::uint64_t>(style.richText)).Add(style.lineSpacing);
+    d.Add(x0).Add(y0).Add(x1).Add(y1);
+    auto at = [](float v) { return static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f)); };
+    return painter.Item({at(std::floor(x0)), at(std::floor(y0)), at(std::ceil(x1)), at(std::ceil(y1))}, d.value());
+}
+
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -42,17 +56,20 @@ Renderer::~Renderer() = default;
 void Renderer::SetFont(std::shared_ptr<Font> font) {
     font_ = std::move(font);
     fontFailed_ = false;
+    invalid_ = true;
 }
 
 bool Renderer::UseFontFile(const std::string& path) {
     FontLoadResult loaded = Font::Load(path);
     font_ = std::move(loaded.font);
+    invalid_ = true;
     fontFailed_ = !font_;
     if (fontFailed_) engine::Debug::LogError("Text is not drawn: " + loaded.error);
     return !fontFailed_;
 }
 
 void Renderer::SetSprite(std::string name, Frame picture) {
+    invalid_ = true;
     for (auto it = sprites_.begin(); it != sprites_.end(); ++it) {
         if (it->first == name) {
             if (picture.empty()) sprites_.erase(it);
@@ -305,15 +322,8 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
                                           std::to_string(Font::kMaxPixelSize) + "; drawn at the nearest allowed size");
         }
         TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText};
-        text_.Draw(painter, *f, text->text, style, x0, y0, x1, y1);
+        if (TextItem(painter, f, text->text, style, x0, y0, x1, y1)) text_.Draw(painter, *f, text->text, style, x0, y0, x1, y1);
     }
-}
-
-void Renderer::DrawWidgets(Painter& painter, const engine::Scene& scene, Frame& frame) {
-    engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
-    for (const auto& e : widgets_) DrawWidget(painter, e, static_cast<float>(frame.height()));
-    painter.ResetClip();
-    DrawGuiLabels(painter);
 }
 
 void Renderer::DrawGuiLabels(Painter& painter) {
@@ -324,11 +334,84 @@ void Renderer::DrawGuiLabels(Painter& painter) {
     for (const engine::GUI::LabelCommand& label : labels) {
         if (label.length == 0) continue;
         const TextStyle style{kGuiLabelPixels, engine::Color(1, 1, 1, 1), label.alignment, true, 1, false};
-        text_.Draw(painter, *f, label.text(), style, label.x, label.y, label.x + label.width, label.y + label.height);
+        const float x1 = label.x + label.width, y1 = label.y + label.height;
+        if (TextItem(painter, f, label.text(), style, label.x, label.y, x1, y1)) text_.Draw(painter, *f, label.text(), style, label.x, label.y, x1, y1);
     }
 }
 
+// The opaque eyeball drawn later over a lid's far wall: the wall need not be drawn under it.
+void Renderer::FindOccluder(const Part& wall, Painter& painter) const {
+    const Vec2 at = view_.ToPixel(wall.mesh->gameObject().position());
+    float best = std::numeric_limits<float>::max(), bx = 0, by = 0, br = 0;
+    for (const Part& p : parts_) {
+        if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
+        const Color color = p.mesh->material ? p.mesh->material->color() : Color{1, 1, 1, 1};
+        if (ToRgba8(color).a != 255) continue;
+        const engine::GameObject& o = p.mesh->gameObject();
+        const Vec2 c = view_.ToPixel(o.position());
+        const float r = p.shape->radius * UniformScale(o) * view_.pixelsPerUnit;
+        const float d = std::hypot(c.x - at.x, c.y - at.y);
+        if (d < r && d < best) {
+            best = d;
+            bx = c.x, by = c.y, br = r;
+        }
+    }
+    painter.SetOccluder(bx, by, br);
+}
+
+void Renderer::DrawAll(Painter& painter, const Frame& frame) {
+    painter.ResetClip();
+    for (const Part& p : parts_) {
+        if (p.mesh) {
+            if (p.farWall) FindOccluder(p, painter);
+            DrawMesh(painter, p);
+            if (p.farWall) painter.SetOccluder(0, 0, 0);
+        } else {
+            DrawSprite(painter, *p.sprite);
+        }
+    }
+    for (const auto& e : widgets_) DrawWidget(painter, e, static_cast<float>(frame.height()));
+    painter.ResetClip();
+    DrawGuiLabels(painter);
+}
+
+void Renderer::AddDamage(PixelBox b) {
+    if (b.empty()) return;
+    auto unite = [](PixelBox a, PixelBox c) {
+        return PixelBox{std::min(a.x0, c.x0), std::min(a.y0, c.y0), std::max(a.x1, c.x1), std::max(a.y1, c.y1)};
+    };
+    auto area = [](PixelBox a) { return static_cast<std::int64_t>(a.x1 - a.x0) * (a.y1 - a.y0); };
+    // Boxes that touch or overlap become one: fewer, larger boxes cost less than many small ones.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = damage_.begin(); it != damage_.end(); ++it) {
+            if (it->x0 <= b.x1 && b.x0 <= it->x1 && it->y0 <= b.y1 && b.y0 <= it->y1) {
+                b = unite(b, *it);
+                damage_.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    damage_.push_back(b);
+    if (damage_.size() <= kMaxDamage) return;
+    // Too many: the two whose union wastes least become one.
+    std::size_t bi = 0, bj = 1;
+    std::int64_t bestWaste = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 0; i < damage_.size(); ++i) {
+        for (std::size_t j = i + 1; j < damage_.size(); ++j) {
+            const std::int64_t waste = area(unite(damage_[i], damage_[j])) - area(damage_[i]) - area(damage_[j]);
+            if (waste < bestWaste) bestWaste = waste, bi = i, bj = j;
+        }
+    }
+    const PixelBox u = unite(damage_[bi], damage_[bj]);
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bj));
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bi));
+    AddDamage(u);
+}
+
 void Renderer::Render(const engine::Scene& scene, Frame& frame) {
+    damage_.clear();
     if (frame.empty()) return;
     if (font_) font_->TrimCache(4096);
 
@@ -342,16 +425,47 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         if (a.order != b.order) return a.order < b.order;
         return a.sequence < b.sequence;
     });
+    engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
 
     Rgba8 bg = ToRgba8(background_);
     bg.a = 255;  // frames are shown as they are: the background is opaque
-    frame.Clear(bg);
     Painter painter(frame, rasterizer_);
-    for (const Part& p : parts_) {
-        if (p.mesh) DrawMesh(painter, p);
-        else DrawSprite(painter, *p.sprite);
+
+    items_.clear();
+    painter.Record(&items_);
+    DrawAll(painter, frame);
+    painter.Record(nullptr);
+
+    const bool whole = fullRedraw_ || invalid_ || &frame != lastFrame_ || frame.width() != lastWidth_ ||
+                       frame.height() != lastHeight_ || !(bg == lastBackground_);
+    if (whole) {
+        damage_.push_back({0, 0, frame.width(), frame.height()});
+    } else {
+        const std::size_t common = std::min(items_.size(), lastItems_.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            if (items_[i] == lastItems_[i]) continue;
+            AddDamage(lastItems_[i].bounds);
+            AddDamage(items_[i].bounds);
+        }
+        for (std::size_t i = common; i < lastItems_.size(); ++i) AddDamage(lastItems_[i].bounds);
+        for (std::size_t i = common; i < items_.size(); ++i) AddDamage(items_[i].bounds);
+        for (PixelBox& b : damage_) {
+            b = {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, frame.width()), std::min(b.y1, frame.height())};
+        }
+        std::erase_if(damage_, [](const PixelBox& b) { return b.empty(); });
     }
-    DrawWidgets(painter, scene, frame);
+    items_.swap(lastItems_);
+    lastFrame_ = &frame;
+    lastWidth_ = frame.width();
+    lastHeight_ = frame.height();
+    lastBackground_ = bg;
+    invalid_ = false;
+
+    for (const PixelBox& box : damage_) {
+        frame.Fill(box.x0, box.y0, box.x1, box.y1, bg);
+        painter.SetDamage(box);
+        DrawAll(painter, frame);
+    }
 }
 
 }  // namespace render
