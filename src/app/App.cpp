@@ -501,6 +501,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
 
     // ---- the frame loop -------------------------------------------------------------------
     renderer.SetBackground(ToColor(settings.backgroundColour));
+    renderer.SetFullRedraw(o.fullRedraw);
     if (!settings.fontFile.empty()) {
         // The renderer finds the system's font by itself; a chosen one is loaded here.
         render::FontLoadResult font = render::Font::Load(settings.fontFile);
@@ -564,8 +565,11 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
             if (headlessHost->quitRequested() || (player && player->quitRequested())) break;
         }
     } else {
+        std::vector<platform::sdl::PresentRect> changed;
         output.deliver = [&](const render::Frame& f) {
-            window->Present(f.bytes(), f.width(), f.height());
+            changed.clear();  // the renderer's damage: only that is uploaded, nothing when none
+            for (const render::PixelBox& b : renderer.damage()) changed.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+            window->Present(f.bytes(), f.width(), f.height(), changed);
             if (screenshotEvery > 0 && engine::Time::frameCount() % screenshotEvery == 0) writeFrame(f);
         };
         output.wanted = true;

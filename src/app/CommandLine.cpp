@@ -45,8 +45,9 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
         };
 
         if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "--headless" || arg == "--print-settings" ||
-            arg == "--demo" || arg == "--realtime" || arg == "--bluetooth-off") {
+            arg == "--demo" || arg == "--realtime" || arg == "--bluetooth-off" || arg == "--full-redraw") {
             if (inlineValue) return fail(name + " takes no value");
+            if (arg == "--full-redraw") o.fullRedraw = true;
             if (arg == "--realtime") o.realtime = true;
             if (arg == "--bluetooth-off") o.bluetoothOff = true;
             if (arg == "--help" || arg == "-h") o.help = true;
@@ -169,6 +170,7 @@ and lists the frame of each step in steps.txt; a headless dongle run plays its s
   --scenario FILE        a dongle that plays this scenario drives the face (not with --demo)
   --radio KIND           loopback, host or script:FILE (above)
   --bluetooth-off        loopback: the simulated Bluetooth starts off (the app asks to turn it on)
+  --full-redraw          draw and present every frame whole, not only what changed (to compare)
   --realtime             headless: keep face time to the wall clock, as a window does (for a
                          dongle at the other end of a socket, which runs in real time)
   --answer-dialogs LIST  headless: answer native dialogs in turn with these button labels

@@ -37,6 +37,7 @@ struct Options {
 
     std::optional<Radio> radio;          // --radio; not given: script with --demo or --scenario,
                                          // host with --development-host, loopback otherwise
+    bool fullRedraw = false;             // every frame drawn and presented whole
     bool realtime = false;               // headless: keep face time to the wall clock
     bool bluetoothOff = false;           // loopback: the simulated Bluetooth starts off
     std::optional<std::string> dialogAnswers;  // headless: answers to native dialogs, in order
