@@ -257,13 +257,14 @@ void BM_EncodePng(benchmark::State& state) {
     render::Frame frame(1080, 2340);
     renderer.Render(scene, frame);
     std::vector<std::uint8_t> png;
+    const auto speed = state.range(0) ? render::PngSpeed::Fast : render::PngSpeed::Small;
     for (auto _ : state) {
-        render::EncodePng(frame, png);
+        render::EncodePng(frame, png, nullptr, speed);
         benchmark::DoNotOptimize(png.data());
     }
     state.counters["bytes"] = static_cast<double>(png.size());
 }
-BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePng)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

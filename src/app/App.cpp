@@ -517,7 +517,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
         if (writeFailed) return;
         const std::int64_t n = engine::Time::frameCount();
         std::string pngError;
-        if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError)) {
+        if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError, render::PngSpeed::Fast)) {
             std::fprintf(stderr, "zelto-face: cannot write frame %lld: %s\n", static_cast<long long>(n), pngError.c_str());
             writeFailed = true;
             return;
