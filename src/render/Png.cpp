@@ -57,9 +57,11 @@ bool Encode(const Frame& frame, Sink& sink, PngSpeed speed) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width()), static_cast<png_uint_32>(frame.height()), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (speed == PngSpeed::Fast) {
-        // A frame is mostly flat colour: the left neighbour predicts it as well as anything.
-        png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        // A frame is mostly long runs of one colour, which deflate finds unfiltered: row filters
+        // cost more time than they save bytes here (measured: level 2 unfiltered was quickest
+        // of levels 1-3 with and without the Sub filter, and as small).
+        png_set_compression_level(png, 2);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
     png_write_info(png, info);
     const std::size_t stride = static_cast<std::size_t>(frame.width()) * 4;

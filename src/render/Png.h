@@ -12,7 +12,7 @@ namespace render {
 // How hard the encoder works. Both are lossless and give the same bytes for the same frame.
 enum class PngSpeed {
     Small,  // the usual zlib level and adaptive row filters
-    Fast,   // for frames written while the app runs: the quickest zlib level, one cheap filter
+    Fast,   // for frames written while the app runs: a quick zlib level, rows unfiltered
 };
 
 bool WritePng(const Frame& frame, const std::string& path, std::string* error = nullptr, PngSpeed speed = PngSpeed::Small);
