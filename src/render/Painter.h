@@ -65,8 +65,8 @@ public:
     // Drawing writes only inside this box (the frame by default). Shapes come out exactly as
     // they would drawn whole: only whole rows are left out of rasterising, columns at the end.
     void SetDamage(PixelBox box);
-    // A call the caller draws by other means (text): recorded when recording, otherwise true
-    // when its box, clipped, meets the damage box and it should be drawn.
+    // A call the caller draws by other means: recorded when recording, otherwise true when its
+    // box, clipped, meets the damage box and it should be drawn.
     bool Item(PixelBox bounds, std::uint64_t digest);
     // An opaque disc drawn later over the next shapes: their spans skip its inside, which ends
     // up the disc's colour whatever lies under it. r <= 0 forgets it.

@@ -34,18 +34,12 @@ float UniformScale(const engine::GameObject& o) {
 
 bool NameIs(std::string_view name, std::string_view a, std::string_view b) { return name == a || name == b; }
 
-// Text is one item for the damage: it draws only inside its box, and the font, the string and
-// the style decide its pixels. True when it is to be drawn now.
-bool TextItem(Painter& painter, const Font* font, std::string_view text, const TextStyle& style, float x0, float y0,
-              float x1, float y1) {
-    if (!(x1 > x0 && y1 > y0)) return !painter.recording();
-    Digest d;
-    d.Add(reinterpret_cast<std::uintptr_t>(font)).AddBytes(text.data(), text.size());
-    d.Add(style.pixelSize).Add(style.color).Add(static_cast<std::uint64_t>(style.alignment));
-    d.Add(static_cast<std::uint64_t>(style.wrap) * 2 + static_cast<std::uint64_t>(style.richText)).Add(style.lineSpacing);
-    d.Add(x0).Add(y0).Add(x1).Add(y1);
+// Text is measured glyph by glyph (each mask an item of its own), so a changed digit damages
+// that digit. Drawing, a text is laid out only when its box meets the damage.
+bool TextItem(Painter& painter, float x0, float y0, float x1, float y1) {
+    if (painter.recording()) return true;
     auto at = [](float v) { return static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f)); };
-    return painter.Item({at(std::floor(x0)), at(std::floor(y0)), at(std::ceil(x1)), at(std::ceil(y1))}, d.value());
+    return painter.Item({at(std::floor(x0)), at(std::floor(y0)), at(std::ceil(x1)), at(std::ceil(y1))}, 0);
 }
 
 }  // namespace
@@ -322,7 +316,7 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
                                           std::to_string(Font::kMaxPixelSize) + "; drawn at the nearest allowed size");
         }
         TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText};
-        if (TextItem(painter, f, text->text, style, x0, y0, x1, y1)) text_.Draw(painter, *f, text->text, style, x0, y0, x1, y1);
+        if (TextItem(painter, x0, y0, x1, y1)) text_.Draw(painter, *f, text->text, style, x0, y0, x1, y1);
     }
 }
 
@@ -335,7 +329,7 @@ void Renderer::DrawGuiLabels(Painter& painter) {
         if (label.length == 0) continue;
         const TextStyle style{kGuiLabelPixels, engine::Color(1, 1, 1, 1), label.alignment, true, 1, false};
         const float x1 = label.x + label.width, y1 = label.y + label.height;
-        if (TextItem(painter, f, label.text(), style, label.x, label.y, x1, y1)) text_.Draw(painter, *f, label.text(), style, label.x, label.y, x1, y1);
+        if (TextItem(painter, label.x, label.y, x1, y1)) text_.Draw(painter, *f, label.text(), style, label.x, label.y, x1, y1);
     }
 }
 
