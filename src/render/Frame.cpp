@@ -4,6 +4,39 @@
 
 namespace render {
 
+std::uint64_t Frame::NextIdentity() {
+    static std::uint64_t next = 0;  // frames are made on the one thread
+    return ++next;
+}
+
+Frame::Frame(Frame&& other) noexcept
+    : width_(other.width_), height_(other.height_), pixels_(std::move(other.pixels_)) {
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    other.identity_ = NextIdentity();
+}
+
+Frame& Frame::operator=(const Frame& other) {
+    if (this == &other) return *this;
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_ = other.pixels_;
+    identity_ = NextIdentity();
+    return *this;
+}
+
+Frame& Frame::operator=(Frame&& other) noexcept {
+    if (this == &other) return *this;
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_ = std::move(other.pixels_);
+    identity_ = NextIdentity();
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    other.identity_ = NextIdentity();
+    return *this;
+}
+
 bool Frame::Resize(int width, int height, std::string* error) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
         if (error) {

@@ -430,7 +430,7 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     DrawAll(painter, frame);
     painter.Record(nullptr);
 
-    const bool whole = fullRedraw_ || invalid_ || &frame != lastFrame_ || frame.width() != lastWidth_ ||
+    const bool whole = fullRedraw_ || invalid_ || frame.identity() != lastFrame_ || frame.width() != lastWidth_ ||
                        frame.height() != lastHeight_ || !(bg == lastBackground_);
     if (whole) {
         damage_.push_back({0, 0, frame.width(), frame.height()});
@@ -449,7 +449,7 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         std::erase_if(damage_, [](const PixelBox& b) { return b.empty(); });
     }
     items_.swap(lastItems_);
-    lastFrame_ = &frame;
+    lastFrame_ = frame.identity();
     lastWidth_ = frame.width();
     lastHeight_ = frame.height();
     lastBackground_ = bg;

@@ -130,7 +130,7 @@ private:
     std::vector<engine::ui::UiElement> widgets_;
     std::vector<DrawnItem> items_, lastItems_;
     std::vector<PixelBox> damage_;
-    const Frame* lastFrame_ = nullptr;
+    std::uint64_t lastFrame_ = 0;          // the identity of the frame drawn last
     int lastWidth_ = 0, lastHeight_ = 0;
     Rgba8 lastBackground_;
     bool invalid_ = true, fullRedraw_ = false;

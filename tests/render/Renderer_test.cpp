@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -146,6 +147,15 @@ TEST(RendererDamage, WholeFrameWhenTheFrameOrTheLookChanges) {
     Frame other(200, 400);
     s.renderer.Render(s.scene, other);
     EXPECT_TRUE(whole()) << "another frame handed in";
+    for (int i = 0; i < 2; ++i) {
+        // Another frame in the same place (the last one gone) is still another frame.
+        auto placed = std::make_unique<Frame>(200, 400);
+        s.renderer.Render(s.scene, *placed);
+        placed.reset();
+        placed = std::make_unique<Frame>(200, 400);  // often at the same address
+        s.renderer.Render(s.scene, *placed);
+        EXPECT_TRUE(whole()) << "a new frame where the last one was";
+    }
     s.renderer.Invalidate();
     s.renderer.Render(s.scene, other);
     EXPECT_TRUE(whole()) << "invalidated";
