@@ -158,22 +158,23 @@ void Painter::Span(int y, int x0, int x1, Rgba8 color, float coverage) {
     for (; x < x1; ++x) row[x] = BlendPixel(row[x], s, a);
 }
 
-// The span less the occluder's inside on its row: pixels wholly within the disc shrunk by a
-// pixel, which the disc's own fill covers fully whatever its edge's flattening.
+bool DiscInterior(float cx, float cy, float r, int y, int& x0, int& x1) {
+    r -= 1;
+    const float dy = std::max(std::fabs(static_cast<float>(y) - cy), std::fabs(static_cast<float>(y + 1) - cy));
+    if (!(r > 0) || !(dy < r)) return false;
+    const float half = std::sqrt(r * r - dy * dy);
+    const float lo = std::ceil(cx - half), hi = std::floor(cx + half);
+    if (!(hi > lo) || !(lo > -1.0e8f) || !(hi < 1.0e8f)) return false;
+    x0 = static_cast<int>(lo);
+    x1 = static_cast<int>(hi);
+    return true;
+}
+
+// The span less the occluder's inside on its row.
 void Painter::OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage) {
     if (y != occludedRow_) {
         occludedRow_ = y;
-        occludedX0_ = occludedX1_ = 0;
-        const float r = occluderR_ - 1;
-        const float dy = std::max(std::fabs(static_cast<float>(y) - occluderY_), std::fabs(static_cast<float>(y + 1) - occluderY_));
-        if (r > 0 && dy < r) {
-            const float half = std::sqrt(r * r - dy * dy);
-            const float lo = std::ceil(occluderX_ - half), hi = std::floor(occluderX_ + half);
-            if (hi > lo && lo > -1.0e8f && hi < 1.0e8f) {
-                occludedX0_ = static_cast<int>(lo);
-                occludedX1_ = static_cast<int>(hi);
-            }
-        }
+        if (!DiscInterior(occluderX_, occluderY_, occluderR_, y, occludedX0_, occludedX1_)) occludedX0_ = occludedX1_ = 0;
     }
     if (occludedX1_ <= occludedX0_ || occludedX1_ <= x0 || occludedX0_ >= x1) {
         Span(y, x0, x1, color, coverage);

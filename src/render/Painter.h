@@ -48,6 +48,10 @@ private:
 // each channel, rounded. The painter's wide loops give exactly this.
 std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t a);
 
+// The pixels [x0, x1) of row y wholly inside the disc (cx, cy, r) shrunk by a pixel: an opaque
+// disc's fill covers them fully whatever its edge's flattening. False when there are none.
+bool DiscInterior(float cx, float cy, float r, int y, int& x0, int& x1);
+
 class Painter {
 public:
     explicit Painter(Frame& frame);

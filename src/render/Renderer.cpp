@@ -353,6 +353,33 @@ void Renderer::FindOccluder(const Part& wall, Painter& painter) const {
     painter.SetOccluder(bx, by, br);
 }
 
+// The background under a box, less the inside of the opaque eyeballs: they are drawn over it in
+// the same pass and cover those pixels whole.
+void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
+    if (opaqueDiscs_.empty()) {
+        frame.Fill(box.x0, box.y0, box.x1, box.y1, background);
+        return;
+    }
+    for (int y = box.y0; y < box.y1; ++y) {
+        int x = box.x0;
+        // At most a few discs; on one row they are taken left to right.
+        int skip0[4], skip1[4], n = 0;
+        for (const Disc& d : opaqueDiscs_) {
+            if (n == 4) break;
+            int a, b;
+            if (DiscInterior(d.cx, d.cy, d.r, y, a, b) && b > box.x0 && a < box.x1) skip0[n] = a, skip1[n] = b, ++n;
+        }
+        for (int i = 1; i < n; ++i) {
+            for (int j = i; j > 0 && skip0[j - 1] > skip0[j]; --j) std::swap(skip0[j - 1], skip0[j]), std::swap(skip1[j - 1], skip1[j]);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (skip0[i] > x) frame.Fill(x, y, std::min(skip0[i], box.x1), y + 1, background);
+            x = std::max(x, skip1[i]);
+        }
+        if (x < box.x1) frame.Fill(x, y, box.x1, y + 1, background);
+    }
+}
+
 void Renderer::DrawAll(Painter& painter, const Frame& frame) {
     painter.ResetClip();
     for (const Part& p : parts_) {
@@ -455,8 +482,17 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     lastBackground_ = bg;
     invalid_ = false;
 
+    opaqueDiscs_.clear();
+    for (const Part& p : parts_) {
+        if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
+        const Color color = p.mesh->material ? p.mesh->material->color() : Color{1, 1, 1, 1};
+        if (ToRgba8(color).a != 255) continue;
+        const engine::GameObject& o = p.mesh->gameObject();
+        const Vec2 c = view_.ToPixel(o.position());
+        opaqueDiscs_.push_back({c.x, c.y, p.shape->radius * UniformScale(o) * view_.pixelsPerUnit});
+    }
     for (const PixelBox& box : damage_) {
-        frame.Fill(box.x0, box.y0, box.x1, box.y1, bg);
+        ClearBox(frame, box, bg);
         painter.SetDamage(box);
         DrawAll(painter, frame);
     }

@@ -111,6 +111,7 @@ private:
     void DrawAll(Painter& painter, const Frame& frame);
     void FindOccluder(const Part& wall, Painter& painter) const;
     void AddDamage(PixelBox box);
+    void ClearBox(Frame& frame, PixelBox box, Rgba8 background);
     void DrawWidget(Painter& painter, const engine::ui::UiElement& element, float frameHeight);
     const Frame* FindSprite(std::string_view name) const;
     Font* font();
@@ -130,6 +131,10 @@ private:
     std::vector<engine::ui::UiElement> widgets_;
     std::vector<DrawnItem> items_, lastItems_;
     std::vector<PixelBox> damage_;
+    struct Disc {
+        float cx, cy, r;
+    };
+    std::vector<Disc> opaqueDiscs_;            // this frame's opaque eyeballs, which cover what is under them
     std::uint64_t lastFrame_ = 0;          // the identity of the frame drawn last
     int lastWidth_ = 0, lastHeight_ = 0;
     Rgba8 lastBackground_;
