@@ -34,14 +34,6 @@ float UniformScale(const engine::GameObject& o) {
 
 bool NameIs(std::string_view name, std::string_view a, std::string_view b) { return name == a || name == b; }
 
-// Text is measured glyph by glyph (each mask an item of its own), so a changed digit damages
-// that digit. Drawing, a text is laid out only when its box meets the damage.
-bool TextItem(Painter& painter, float x0, float y0, float x1, float y1) {
-    if (painter.recording()) return true;
-    auto at = [](float v) { return static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f)); };
-    return painter.Item({at(std::floor(x0)), at(std::floor(y0)), at(std::ceil(x1)), at(std::ceil(y1))}, 0);
-}
-
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -316,8 +308,36 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
                                           std::to_string(Font::kMaxPixelSize) + "; drawn at the nearest allowed size");
         }
         TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText};
-        if (TextItem(painter, x0, y0, x1, y1)) text_.Draw(painter, *f, text->text, style, x0, y0, x1, y1);
+        DrawText(painter, *f, text->text, style, x0, y0, x1, y1);
     }
+}
+
+// Text is measured glyph by glyph (each mask an item of its own), so a changed digit damages
+// that digit. A text just as it was last frame (same font, string, style, box and clip) takes
+// last frame's glyph items without being laid out again.
+void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, const TextStyle& style, float x0, float y0,
+                        float x1, float y1) {
+    if (!painter.recording()) {
+        auto at = [](float v) { return static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f)); };
+        if (painter.Item({at(std::floor(x0)), at(std::floor(y0)), at(std::ceil(x1)), at(std::ceil(y1))}, 0)) {
+            text_.Draw(painter, font, text, style, x0, y0, x1, y1);
+        }
+        return;
+    }
+    Digest d;
+    d.Add(reinterpret_cast<std::uintptr_t>(&font)).AddBytes(text.data(), text.size());
+    d.Add(style.pixelSize).Add(style.color).Add(static_cast<std::uint64_t>(style.alignment));
+    d.Add(static_cast<std::uint64_t>(style.wrap) * 2 + static_cast<std::uint64_t>(style.richText)).Add(style.lineSpacing);
+    d.Add(x0).Add(y0).Add(x1).Add(y1).Add(painter.clip());
+    const std::size_t index = texts_.size(), begin = items_.size();
+    if (index < lastTexts_.size() && lastTexts_[index].digest == d.value() && font_.get() == &font) {
+        const TextRecord& last = lastTexts_[index];
+        items_.insert(items_.end(), lastItems_.begin() + static_cast<std::ptrdiff_t>(last.begin),
+                      lastItems_.begin() + static_cast<std::ptrdiff_t>(last.begin + last.count));
+    } else {
+        text_.Draw(painter, font, text, style, x0, y0, x1, y1);
+    }
+    texts_.push_back({d.value(), begin, items_.size() - begin});
 }
 
 void Renderer::DrawGuiLabels(Painter& painter) {
@@ -329,7 +349,7 @@ void Renderer::DrawGuiLabels(Painter& painter) {
         if (label.length == 0) continue;
         const TextStyle style{kGuiLabelPixels, engine::Color(1, 1, 1, 1), label.alignment, true, 1, false};
         const float x1 = label.x + label.width, y1 = label.y + label.height;
-        if (TextItem(painter, label.x, label.y, x1, y1)) text_.Draw(painter, *f, label.text(), style, label.x, label.y, x1, y1);
+        DrawText(painter, *f, label.text(), style, label.x, label.y, x1, y1);
     }
 }
 
@@ -453,6 +473,8 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     Painter painter(frame, rasterizer_);
 
     items_.clear();
+    texts_.clear();
+    if (invalid_) lastTexts_.clear();  // a new font or picture: every text laid out afresh
     painter.Record(&items_);
     DrawAll(painter, frame);
     painter.Record(nullptr);
@@ -476,6 +498,7 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         std::erase_if(damage_, [](const PixelBox& b) { return b.empty(); });
     }
     items_.swap(lastItems_);
+    texts_.swap(lastTexts_);
     lastFrame_ = frame.identity();
     lastWidth_ = frame.width();
     lastHeight_ = frame.height();

@@ -111,6 +111,8 @@ private:
     void DrawAll(Painter& painter, const Frame& frame);
     void FindOccluder(const Part& wall, Painter& painter) const;
     void AddDamage(PixelBox box);
+    void DrawText(Painter& painter, Font& font, std::string_view text, const TextStyle& style, float x0, float y0, float x1,
+                  float y1);
     void ClearBox(Frame& frame, PixelBox box, Rgba8 background);
     void DrawWidget(Painter& painter, const engine::ui::UiElement& element, float frameHeight);
     const Frame* FindSprite(std::string_view name) const;
@@ -131,6 +133,11 @@ private:
     std::vector<engine::ui::UiElement> widgets_;
     std::vector<DrawnItem> items_, lastItems_;
     std::vector<PixelBox> damage_;
+    struct TextRecord {
+        std::uint64_t digest;
+        std::size_t begin, count;  // its glyph items in the frame's list
+    };
+    std::vector<TextRecord> texts_, lastTexts_;
     struct Disc {
         float cx, cy, r;
     };
