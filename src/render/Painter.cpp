@@ -218,10 +218,7 @@ void Painter::FillShape(engine::Color color) {
 
 namespace {
 // The pixels a box of floats can touch: one more each side than its rounding out.
-PixelBox Around(float x0, float y0, float x1, float y1) {
-    auto at = [](float v) { return static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f)); };
-    return {at(std::floor(x0)) - 1, at(std::floor(y0)) - 1, at(std::ceil(x1)) + 1, at(std::ceil(y1)) + 1};
-}
+PixelBox Around(float x0, float y0, float x1, float y1) { return PixelsAround(x0, y0, x1, y1, 1); }
 }  // namespace
 
 void Painter::FillRect(float x0, float y0, float x1, float y1, engine::Color color) {

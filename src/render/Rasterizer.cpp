@@ -45,11 +45,16 @@ void Rasterizer::Note(float x, float y) {
     }
 }
 
+PixelBox PixelsAround(float x0, float y0, float x1, float y1, int margin) {
+    constexpr float kFar = 1.0e8f;
+    auto low = [&](float v) { return (v > -kFar ? static_cast<int>(std::floor(std::min(v, kFar))) : -100000000) - margin; };
+    auto high = [&](float v) { return (v < kFar ? static_cast<int>(std::ceil(std::max(v, -kFar))) : 100000000) + margin; };
+    return {low(x0), low(y0), high(x1), high(y1)};
+}
+
 PixelBox Rasterizer::outlineBounds() const {
     if (!(maxX_ >= minX_) || !(maxY_ >= minY_)) return {};
-    // As floats first: far-off points must not overflow the casts.
-    auto at = [](float v) { return static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f)); };
-    return {at(std::floor(minX_)) - 1, at(std::floor(minY_)) - 1, at(std::ceil(maxX_)) + 1, at(std::ceil(maxY_)) + 1};
+    return PixelsAround(minX_, minY_, maxX_, maxY_, 1);
 }
 
 void Rasterizer::MoveTo(float x, float y) {

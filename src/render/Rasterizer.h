@@ -16,6 +16,10 @@ struct PixelBox {
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// The pixels a box of floats reaches, widened by margin each side. Far-off values are held to
+// +-1e8 and a NaN side reaches as far as it can: the box never claims too little.
+PixelBox PixelsAround(float x0, float y0, float x1, float y1, int margin);
+
 class Rasterizer {
 public:
     void Reset(PixelBox clip);            // forgets the outline; nothing outside clip is produced

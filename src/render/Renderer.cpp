@@ -318,8 +318,7 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
 void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, const TextStyle& style, float x0, float y0,
                         float x1, float y1) {
     if (!painter.recording()) {
-        auto at = [](float v) { return static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f)); };
-        if (painter.Item({at(std::floor(x0)), at(std::floor(y0)), at(std::ceil(x1)), at(std::ceil(y1))}, 0)) {
+        if (painter.Item(PixelsAround(x0, y0, x1, y1, 0), 0)) {
             text_.Draw(painter, font, text, style, x0, y0, x1, y1);
         }
         return;
