@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcairo2-dev
   clang lld libclang-rt-dev
   libsdl2-dev libsdl2-mixer-dev libpng-dev
   libfreetype-dev fonts-dejavu-core

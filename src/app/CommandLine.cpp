@@ -86,6 +86,7 @@ const OptionRow kOptions[] = {
      }},
     {"--radio", "KIND", "{radios} (above)", RadioKind},
     {"--bluetooth-off", "", "loopback: the simulated Bluetooth starts off (the app asks to turn it on)", FLAG(bluetoothOff)},
+    {"--full-redraw", "", "draw and present every frame whole, not only what changed (to compare)", FLAG(fullRedraw)},
     {"--realtime", "",
      "headless: keep face time to the wall clock, as a window does (for a dongle at the other end of a socket, which "
      "runs in real time)",

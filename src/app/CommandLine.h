@@ -38,6 +38,7 @@ struct Options {
     // --radio: a row of RadioRows() by name (script:FILE also sets scenarioFile). Not given:
     // script with --demo or --scenario, host with --development-host, loopback otherwise.
     std::optional<std::string> radio;
+    bool fullRedraw = false;             // every frame drawn and presented whole (to compare)
     bool realtime = false;               // headless: keep face time to the wall clock
     bool bluetoothOff = false;           // loopback: the simulated Bluetooth starts off
     std::optional<std::string> dialogAnswers;  // headless: answers to native dialogs, in order

@@ -42,7 +42,7 @@ void Run::WriteFrame(const render::Frame& f) {
     if (writeFailed) return;
     const std::int64_t n = engine::Time::frameCount();
     std::string pngError;
-    if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError)) {
+    if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError, render::PngSpeed::Fast)) {
         std::fprintf(stderr, "zelto-face: cannot write frame %lld: %s\n", static_cast<long long>(n), pngError.c_str());
         writeFailed = true;
         return;
@@ -110,8 +110,11 @@ void RunHeadless(const Options& o, Run& run) {
 void RunWindow(const Options& o, Run& run) {
     platform::sdl::SdlWindow& window = *run.output.window;
     platform::sdl::SdlHost& host = *run.output.sdlHost;
+    std::vector<platform::sdl::PresentRect> changed;
     run.pass->deliver = [&](const render::Frame& f) {
-        window.Present(f.bytes(), f.width(), f.height());
+        changed.clear();  // the renderer's damage: only that is uploaded, nothing when none
+        for (const render::PixelBox& b : run.renderer.damage()) changed.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+        window.Present(f.bytes(), f.width(), f.height(), changed);
         if (run.screenshotEvery > 0 && engine::Time::frameCount() % run.screenshotEvery == 0) run.WriteFrame(f);
     };
     run.pass->wanted = true;

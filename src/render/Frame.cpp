@@ -4,6 +4,39 @@
 
 namespace render {
 
+std::uint64_t Frame::NextIdentity() {
+    static std::uint64_t next = 0;  // frames are made on the one thread
+    return ++next;
+}
+
+Frame::Frame(Frame&& other) noexcept
+    : width_(other.width_), height_(other.height_), pixels_(std::move(other.pixels_)) {
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    other.identity_ = NextIdentity();
+}
+
+Frame& Frame::operator=(const Frame& other) {
+    if (this == &other) return *this;
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_ = other.pixels_;
+    identity_ = NextIdentity();
+    return *this;
+}
+
+Frame& Frame::operator=(Frame&& other) noexcept {
+    if (this == &other) return *this;
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_ = std::move(other.pixels_);
+    identity_ = NextIdentity();
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    other.identity_ = NextIdentity();
+    return *this;
+}
+
 bool Frame::Resize(int width, int height, std::string* error) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
         if (error) {
@@ -20,6 +53,23 @@ bool Frame::Resize(int width, int height, std::string* error) {
     return true;
 }
 
-void Frame::Clear(Rgba8 c) { std::fill(pixels_.begin(), pixels_.end(), Pack(c)); }
+void Frame::Clear(Rgba8 c) { Fill(0, 0, width_, height_, c); }
+
+void Frame::Fill(int x0, int y0, int x1, int y1, Rgba8 c) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_);
+    y1 = std::min(y1, height_);
+    if (x1 <= x0 || y1 <= y0) return;
+    const std::uint32_t v = Pack(c);
+    if (x0 == 0 && x1 == width_) {
+        std::uint32_t* first = pixelRow(y0);
+        const std::size_t n = static_cast<std::size_t>(y1 - y0) * static_cast<std::size_t>(width_);
+        if (c.r == c.g && c.g == c.b && c.b == c.a) std::memset(first, c.r, n * sizeof v);
+        else std::fill(first, first + n, v);
+        return;
+    }
+    for (int y = y0; y < y1; ++y) std::fill(pixelRow(y) + x0, pixelRow(y) + x1, v);
+}
 
 }  // namespace render

@@ -22,6 +22,11 @@ public:
 
     Frame() : Frame(kDefaultWidth, kDefaultHeight) {}
     Frame(int width, int height) { Resize(width, height); }  // an empty frame when the size is refused
+    // A copy or a moved-to frame is a frame of its own (see identity).
+    Frame(const Frame& other) : width_(other.width_), height_(other.height_), pixels_(other.pixels_) {}
+    Frame(Frame&& other) noexcept;
+    Frame& operator=(const Frame& other);
+    Frame& operator=(Frame&& other) noexcept;
 
     // Contents undefined afterwards; storage is kept when it fits. A size outside 1..kMaxSide
     // leaves the frame empty (0 x 0) and says why in error.
@@ -56,12 +61,21 @@ public:
 
     void Clear(Rgba8 c);
 
+    // Unique to this frame object for its life (never reused by a later one, even at the same
+    // address): whoever keeps a frame's pixels from one use to the next can tell it is the same.
+    std::uint64_t identity() const { return identity_; }
+    // [x0, x1) × [y0, y1), limited to the frame; whole rows at once where the box spans them.
+    void Fill(int x0, int y0, int x1, int y1, Rgba8 c);
+
 private:
     std::size_t Index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
     }
+    static std::uint64_t NextIdentity();
+
     int width_ = 0, height_ = 0;
     std::vector<std::uint32_t> pixels_;
+    std::uint64_t identity_ = NextIdentity();
 };
 
 static_assert(sizeof(Rgba8) == 4, "frames are packed RGBA bytes");

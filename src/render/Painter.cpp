@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace render {
 namespace {
@@ -12,17 +17,23 @@ std::uint8_t Byte(float v) {
     return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
 }
 
-// d + (s - d) * a / 255 on all four channels at once, two 16-bit lanes per word (R and B, G and
-// A, whatever the byte order: every channel is treated alike). s carries alpha 255, so the
-// destination's alpha moves toward opaque by the same share.
-inline std::uint32_t Blend(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
-    const std::uint32_t ia = 255 - a;
-    std::uint32_t lo = (d & 0x00FF00FFu) * ia + (s & 0x00FF00FFu) * a + 0x00800080u;
-    std::uint32_t hi = ((d >> 8) & 0x00FF00FFu) * ia + ((s >> 8) & 0x00FF00FFu) * a + 0x00800080u;
-    lo = ((lo + ((lo >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    hi = (hi + ((hi >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return lo | hi;
+// Four pixels of mask alpha (bytes m) times the colour's alpha, as 16-bit lanes 0..3:
+// (m * ca + 127) / 255, the division done exactly as (x + 1 + (x >> 8)) >> 8 for x < 65536 - 256.
+#if defined(__SSE2__)
+inline __m128i MaskAlpha4(const std::uint8_t* m, __m128i ca16) {
+    std::int32_t four;
+    std::memcpy(&four, m, 4);
+    const __m128i m16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(m16, ca16), _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
 }
+
+// t = d * (255 - a) + sa (sa = s * a + 128 per lane), then (t + (t >> 8)) >> 8: as BlendPixel.
+inline __m128i Blend8(__m128i d16, __m128i ia16, __m128i sa16) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, ia16), sa16);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+#endif
 
 float Clamp01f(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 
@@ -32,8 +43,85 @@ std::uint32_t Opaque(Rgba8 c) { return Frame::Pack({c.r, c.g, c.b, 255}); }
 
 Rgba8 ToRgba8(engine::Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
-Painter::Painter(Frame& frame) : frame_(&frame), rasterizer_(&own_) { ResetClip(); }
-Painter::Painter(Frame& frame, Rasterizer& rasterizer) : frame_(&frame), rasterizer_(&rasterizer) { ResetClip(); }
+// Two 16-bit lanes per word (R and B, G and A, whatever the byte order: every channel is treated
+// alike). s carries alpha 255, so the destination's alpha moves toward opaque by the same share.
+std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
+    const std::uint32_t ia = 255 - a;
+    std::uint32_t lo = (d & 0x00FF00FFu) * ia + (s & 0x00FF00FFu) * a + 0x00800080u;
+    std::uint32_t hi = ((d >> 8) & 0x00FF00FFu) * ia + ((s >> 8) & 0x00FF00FFu) * a + 0x00800080u;
+    lo = ((lo + ((lo >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    hi = (hi + ((hi >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return lo | hi;
+}
+
+Digest& Digest::Add(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return Add(static_cast<std::uint64_t>(bits));
+}
+
+Digest& Digest::Add(PixelBox b) {
+    return Add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(b.x0)) << 32) | static_cast<std::uint32_t>(b.y0))
+        .Add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(b.x1)) << 32) | static_cast<std::uint32_t>(b.y1));
+}
+
+Digest& Digest::AddBytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (; size >= 8; size -= 8, p += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        Add(v);
+    }
+    std::uint64_t last = size;
+    for (std::size_t i = 0; i < size; ++i) last = (last << 8) | p[i];
+    return Add(last);
+}
+
+Painter::Painter(Frame& frame) : frame_(&frame), rasterizer_(&own_) {
+    ResetClip();
+    damage_ = clip_;
+}
+Painter::Painter(Frame& frame, Rasterizer& rasterizer) : frame_(&frame), rasterizer_(&rasterizer) {
+    ResetClip();
+    damage_ = clip_;
+}
+
+void Painter::SetDamage(PixelBox box) {
+    damage_ = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, frame_->width()), std::min(box.y1, frame_->height())};
+}
+
+bool Painter::Misses(PixelBox b) const {
+    const PixelBox e = Effective();
+    return !(std::max(b.x0, e.x0) < std::min(b.x1, e.x1) && std::max(b.y0, e.y0) < std::min(b.y1, e.y1));
+}
+
+PixelBox Painter::Effective() const {
+    return {std::max(clip_.x0, damage_.x0), std::max(clip_.y0, damage_.y0), std::min(clip_.x1, damage_.x1),
+            std::min(clip_.y1, damage_.y1)};
+}
+
+void Painter::Add(PixelBox b, Digest digest) {
+    b = {std::max(b.x0, clip_.x0), std::max(b.y0, clip_.y0), std::min(b.x1, clip_.x1), std::min(b.y1, clip_.y1)};
+    if (b.empty()) return;  // draws nothing
+    digest.Add(clip_);
+    if (occluderR_ > 0) digest.Add(occluderX_).Add(occluderY_).Add(occluderR_);
+    record_->push_back({b, digest.value()});
+}
+
+bool Painter::Item(PixelBox bounds, std::uint64_t digest) {
+    if (record_) {
+        Add(bounds, Digest().Add(digest));
+        return false;
+    }
+    return !Misses(bounds);
+}
+
+void Painter::SetOccluder(float cx, float cy, float r) {
+    occluderX_ = cx;
+    occluderY_ = cy;
+    occluderR_ = r > 0 && std::isfinite(cx) && std::isfinite(cy) && std::isfinite(r) ? r : 0;
+    occludedRow_ = -1;
+}
 
 void Painter::ResetClip() { clip_ = {0, 0, frame_->width(), frame_->height()}; }
 
@@ -52,40 +140,132 @@ void Painter::Span(int y, int x0, int x1, Rgba8 color, float coverage) {
         std::fill(row + x0, row + x1, s);
         return;
     }
-    for (int x = x0; x < x1; ++x) row[x] = Blend(row[x], s, a);
+    int x = x0;
+#if defined(__SSE2__)
+    const auto ia = static_cast<std::int16_t>(255 - a);
+    auto sa = [&](std::uint8_t channel) { return static_cast<std::int16_t>(channel * a + 128); };
+    const __m128i ia16 = _mm_set1_epi16(ia);
+    const __m128i sa16 = _mm_setr_epi16(sa(color.r), sa(color.g), sa(color.b), sa(255), sa(color.r), sa(color.g), sa(color.b), sa(255));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= x1; x += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + x);
+        const __m128i d = _mm_loadu_si128(p);
+        const __m128i lo = Blend8(_mm_unpacklo_epi8(d, zero), ia16, sa16);
+        const __m128i hi = Blend8(_mm_unpackhi_epi8(d, zero), ia16, sa16);
+        _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < x1; ++x) row[x] = BlendPixel(row[x], s, a);
+}
+
+bool DiscInterior(float cx, float cy, float r, int y, int& x0, int& x1) {
+    r -= 1;
+    const float dy = std::max(std::fabs(static_cast<float>(y) - cy), std::fabs(static_cast<float>(y + 1) - cy));
+    if (!(r > 0) || !(dy < r)) return false;
+    const float half = std::sqrt(r * r - dy * dy);
+    const float lo = std::ceil(cx - half), hi = std::floor(cx + half);
+    if (!(hi > lo) || !(lo > -1.0e8f) || !(hi < 1.0e8f)) return false;
+    x0 = static_cast<int>(lo);
+    x1 = static_cast<int>(hi);
+    return true;
+}
+
+// The span less the occluder's inside on its row.
+void Painter::OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage) {
+    if (y != occludedRow_) {
+        occludedRow_ = y;
+        if (!DiscInterior(occluderX_, occluderY_, occluderR_, y, occludedX0_, occludedX1_)) occludedX0_ = occludedX1_ = 0;
+    }
+    if (occludedX1_ <= occludedX0_ || occludedX1_ <= x0 || occludedX0_ >= x1) {
+        Span(y, x0, x1, color, coverage);
+        return;
+    }
+    Span(y, x0, std::max(x0, occludedX0_), color, coverage);
+    Span(y, std::min(x1, occludedX1_), x1, color, coverage);
 }
 
 Rasterizer& Painter::BeginShape() {
-    rasterizer_->Reset(clip_);
+    if (record_) {
+        rasterizer_->ResetOutlineOnly(clip_);
+    } else {
+        // Whole rows outside the damage are left out; columns are cut at the span, so each
+        // pixel's coverage is what it is when the shape is drawn whole.
+        rasterizer_->Reset({clip_.x0, std::max(clip_.y0, damage_.y0), clip_.x1, std::min(clip_.y1, damage_.y1)});
+    }
     return *rasterizer_;
 }
 
 void Painter::FillShape(engine::Color color) {
     const Rgba8 c = ToRgba8(color);
     if (c.a == 0 || clip_.empty()) return;
+    if (record_) {
+        rasterizer_->Close();
+        Add(rasterizer_->outlineBounds(), Digest().Add(rasterizer_->outlineDigest()).Add(color));
+        return;
+    }
+    const PixelBox e = Effective();
+    if (e.empty()) return;
+    if (occluderR_ > 0) {
+        rasterizer_->Sweep([&](int y, int x0, int x1, float coverage) {
+            OccludedSpan(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage);
+        });
+        return;
+    }
     rasterizer_->Sweep([&](int y, int x0, int x1, float coverage) {
-        Span(y, std::max(x0, clip_.x0), std::min(x1, clip_.x1), c, coverage);
+        Span(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage);
     });
 }
 
+namespace {
+// The pixels a box of floats can touch: one more each side than its rounding out.
+PixelBox Around(float x0, float y0, float x1, float y1) { return PixelsAround(x0, y0, x1, y1, 1); }
+}  // namespace
+
 void Painter::FillRect(float x0, float y0, float x1, float y1, engine::Color color) {
     if (!(x1 > x0 && y1 > y0)) return;
+    if (record_) {
+        if (ToRgba8(color).a) Add(Around(x0, y0, x1, y1), Digest().Add(std::uint64_t{1}).Add(x0).Add(y0).Add(x1).Add(y1).Add(color));
+        return;
+    }
+    if (Misses(Around(x0, y0, x1, y1))) return;
     BeginShape().AddRect(x0, y0, x1, y1);
     FillShape(color);
 }
 
 void Painter::FillRoundedRect(float x0, float y0, float x1, float y1, float radius, engine::Color color) {
     if (!(x1 > x0 && y1 > y0)) return;
+    if (record_) {
+        if (ToRgba8(color).a) {
+            Add(Around(x0, y0, x1, y1), Digest().Add(std::uint64_t{2}).Add(x0).Add(y0).Add(x1).Add(y1).Add(radius).Add(color));
+        }
+        return;
+    }
+    if (Misses(Around(x0, y0, x1, y1))) return;
     BeginShape().AddRoundedRect(x0, y0, x1, y1, radius);
     FillShape(color);
 }
 
 void Painter::FillEllipse(float cx, float cy, float rx, float ry, engine::Color color, float angle) {
+    if (record_) {
+        if (!(rx > 0 && ry > 0) || !ToRgba8(color).a) return;
+        const float r = std::max(rx, ry) * 1.02f + 1;  // the polygon's corners lie a little outside
+        Add(Around(cx - r, cy - r, cx + r, cy + r), Digest().Add(std::uint64_t{3}).Add(cx).Add(cy).Add(rx).Add(ry).Add(angle).Add(color));
+        return;
+    }
+    if (const float r = std::max(rx, ry) * 1.02f + 1; Misses(Around(cx - r, cy - r, cx + r, cy + r))) return;
     BeginShape().AddEllipse(cx, cy, rx, ry, angle);
     FillShape(color);
 }
 
 void Painter::FillPolygon(const engine::Vec2* points, std::size_t count, engine::Color color) {
+    if (!record_ && count > 0) {
+        float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+        for (std::size_t i = 1; i < count; ++i) {
+            x0 = std::min(x0, points[i].x), x1 = std::max(x1, points[i].x);
+            y0 = std::min(y0, points[i].y), y1 = std::max(y1, points[i].y);
+        }
+        if (Misses(Around(x0, y0, x1, y1))) return;
+    }
     BeginShape().AddPolygon(points, count);
     FillShape(color);
 }
@@ -94,27 +274,65 @@ void Painter::BlendMask(const std::uint8_t* mask, int width, int height, int pit
                         engine::Color color) {
     const Rgba8 c = ToRgba8(color);
     if (c.a == 0) return;
-    const int x0 = std::max(x, clip_.x0), x1 = std::min(x + width, clip_.x1);
-    const int y0 = std::max(y, clip_.y0), y1 = std::min(y + height, clip_.y1);
+    if (record_) {
+        Digest d;
+        d.Add(std::uint64_t{4}).Add(static_cast<std::uint64_t>(width)).Add(static_cast<std::uint64_t>(height)).Add(color);
+        for (int row = 0; row < height; ++row) d.AddBytes(mask + static_cast<std::ptrdiff_t>(row) * pitch, static_cast<std::size_t>(width));
+        Add({x, y, x + width, y + height}, d);
+        return;
+    }
+    const PixelBox e = Effective();
+    const int x0 = std::max(x, e.x0), x1 = std::min(x + width, e.x1);
+    const int y0 = std::max(y, e.y0), y1 = std::min(y + height, e.y1);
+    const std::uint32_t s = Opaque(c);
+    const std::uint32_t ca = c.a;
+#if defined(__SSE2__)
+    const __m128i ca16 = _mm_set1_epi16(static_cast<std::int16_t>(ca));
+    const __m128i s16 = _mm_setr_epi16(c.r, c.g, c.b, 255, c.r, c.g, c.b, 255);
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+#endif
     for (int py = y0; py < y1; ++py) {
         const std::uint8_t* m = mask + static_cast<std::ptrdiff_t>(py - y) * pitch - x;
         std::uint32_t* row = frame_->pixelRow(py);
-        const std::uint32_t s = Opaque(c);
-        for (int px = x0; px < x1; ++px) {
-            const std::uint32_t a = (m[px] * static_cast<std::uint32_t>(c.a) + 127) / 255;
-            if (a) row[px] = Blend(row[px], s, a);
+        int px = x0;
+#if defined(__SSE2__)
+        // A blend by alpha 0 gives the pixel back unchanged, so the wide loop needs no test.
+        for (; px + 4 <= x1; px += 4) {
+            const __m128i a = MaskAlpha4(m + px, ca16);
+            const __m128i pairs = _mm_unpacklo_epi16(a, a);
+            const __m128i aLo = _mm_unpacklo_epi32(pairs, pairs), aHi = _mm_unpackhi_epi32(pairs, pairs);
+            auto* p = reinterpret_cast<__m128i*>(row + px);
+            const __m128i d = _mm_loadu_si128(p);
+            const __m128i lo = Blend8(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, aLo), _mm_add_epi16(_mm_mullo_epi16(s16, aLo), half));
+            const __m128i hi = Blend8(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, aHi), _mm_add_epi16(_mm_mullo_epi16(s16, aHi), half));
+            _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; px < x1; ++px) {
+            const std::uint32_t a = (m[px] * ca + 127) / 255;
+            if (a) row[px] = BlendPixel(row[px], s, a);
         }
     }
 }
 
 void Painter::DrawImage(const Frame& image, float x0, float y0, float x1, float y1, engine::Color tint) {
     if (image.empty() || !(x1 > x0 && y1 > y0)) return;
+    if (record_) {
+        Add(Around(x0, y0, x1, y1), Digest()
+                                        .Add(std::uint64_t{5})
+                                        .Add(reinterpret_cast<std::uintptr_t>(&image))
+                                        .Add(static_cast<std::uint64_t>(image.width()))
+                                        .Add(static_cast<std::uint64_t>(image.height()))
+                                        .Add(x0).Add(y0).Add(x1).Add(y1).Add(tint));
+        return;
+    }
+    const PixelBox box = Effective();  // the damage as well as the clip
     // Clamped as floats first: a picture placed far off the frame must not overflow the casts.
     auto within = [](float v, int lo, int hi) { return std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)); };
-    const int px0 = static_cast<int>(std::floor(within(x0, clip_.x0, clip_.x1)));
-    const int px1 = static_cast<int>(std::ceil(within(x1, clip_.x0, clip_.x1)));
-    const int py0 = static_cast<int>(std::floor(within(y0, clip_.y0, clip_.y1)));
-    const int py1 = static_cast<int>(std::ceil(within(y1, clip_.y0, clip_.y1)));
+    const int px0 = static_cast<int>(std::floor(within(x0, box.x0, box.x1)));
+    const int px1 = static_cast<int>(std::ceil(within(x1, box.x0, box.x1)));
+    const int py0 = static_cast<int>(std::floor(within(y0, box.y0, box.y1)));
+    const int py1 = static_cast<int>(std::ceil(within(y1, box.y0, box.y1)));
     const float sx = static_cast<float>(image.width()) / (x1 - x0), sy = static_cast<float>(image.height()) / (y1 - y0);
     const float tr = tint.r, tg = tint.g, tb = tint.b, ta = Clamp01f(tint.a);
     const int w = image.width(), h = image.height();
@@ -147,7 +365,7 @@ void Painter::DrawImage(const Frame& image, float x0, float y0, float x1, float 
             if (!(a > 0)) continue;
             const Rgba8 c{Byte(r / a * tr / 255.0f), Byte(g / a * tg / 255.0f), Byte(b / a * tb / 255.0f), 255};
             const auto alpha = static_cast<std::uint32_t>(a * ta * cx * cy + 0.5f);
-            if (alpha) row[x] = Blend(row[x], Frame::Pack(c), std::min<std::uint32_t>(alpha, 255));
+            if (alpha) row[x] = BlendPixel(row[x], Frame::Pack(c), std::min<std::uint32_t>(alpha, 255));
         }
     }
 }

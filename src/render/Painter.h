@@ -3,6 +3,7 @@
 // box. Coordinates are frame pixels, y from the top.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/Color.h"
 #include "engine/Math.h"
@@ -14,6 +15,43 @@ namespace render {
 // A colour ready for blending: 8-bit channels, alpha included.
 Rgba8 ToRgba8(engine::Color c);
 
+// One drawing call as a frame's first pass sees it: the pixels it may touch and a digest of
+// everything that decides them. Two frames' calls alike in both draw alike.
+struct DrawnItem {
+    PixelBox bounds;
+    std::uint64_t digest = 0;
+    friend bool operator==(const DrawnItem& a, const DrawnItem& b) {
+        return a.digest == b.digest && a.bounds.x0 == b.bounds.x0 && a.bounds.y0 == b.bounds.y0 &&
+               a.bounds.x1 == b.bounds.x1 && a.bounds.y1 == b.bounds.y1;
+    }
+};
+
+// Adds values to a 64-bit digest.
+class Digest {
+public:
+    Digest& Add(std::uint64_t v) {
+        h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull;
+        h_ ^= h_ >> 29;
+        return *this;
+    }
+    Digest& Add(float v);
+    Digest& Add(engine::Color c) { return Add(c.r).Add(c.g).Add(c.b).Add(c.a); }
+    Digest& Add(PixelBox b);
+    Digest& AddBytes(const void* data, std::size_t size);
+    std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 0x243F6A8885A308D3ull;
+};
+
+// The blend every translucent pixel goes through, one pixel at a time: d + (s - d) * a / 255 on
+// each channel, rounded. The painter's wide loops give exactly this.
+std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t a);
+
+// The pixels [x0, x1) of row y wholly inside the disc (cx, cy, r) shrunk by a pixel: an opaque
+// disc's fill covers them fully whatever its edge's flattening. False when there are none.
+bool DiscInterior(float cx, float cy, float r, int y, int& x0, int& x1);
+
 class Painter {
 public:
     explicit Painter(Frame& frame);
@@ -23,6 +61,20 @@ public:
     void SetClip(PixelBox clip);        // limited to the frame
     void ResetClip();
     PixelBox clip() const { return clip_; }
+
+    // Recording: nothing is drawn; each call appends what it would touch to items (nullptr:
+    // draw again). Shapes are measured, not rasterised, so a pass costs little.
+    void Record(std::vector<DrawnItem>* items) { record_ = items; }
+    bool recording() const { return record_ != nullptr; }
+    // Drawing writes only inside this box (the frame by default). Shapes come out exactly as
+    // they would drawn whole: only whole rows are left out of rasterising, columns at the end.
+    void SetDamage(PixelBox box);
+    // A call the caller draws by other means: recorded when recording, otherwise true when its
+    // box, clipped, meets the damage box and it should be drawn.
+    bool Item(PixelBox bounds, std::uint64_t digest);
+    // An opaque disc drawn later over the next shapes: their spans skip its inside, which ends
+    // up the disc's colour whatever lies under it. r <= 0 forgets it.
+    void SetOccluder(float cx, float cy, float r);
 
     // The outline is built by the caller in rasterizer(), then filled.
     Rasterizer& BeginShape();           // reset to the current clip
@@ -41,8 +93,17 @@ public:
     void Span(int y, int x0, int x1, Rgba8 color, float coverage);  // coverage 0..1, clip already applied
 
 private:
+    PixelBox Effective() const;          // clip and damage together
+    bool Misses(PixelBox bounds) const;  // drawing would write none of these pixels
+    void Add(PixelBox bounds, Digest digest);
+    void OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage);
+
     Frame* frame_;
     PixelBox clip_;
+    PixelBox damage_;
+    std::vector<DrawnItem>* record_ = nullptr;
+    float occluderX_ = 0, occluderY_ = 0, occluderR_ = 0;
+    int occludedRow_ = -1, occludedX0_ = 0, occludedX1_ = 0;
     Rasterizer own_;
     Rasterizer* rasterizer_;
 };

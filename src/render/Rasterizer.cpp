@@ -2,16 +2,59 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace render {
 namespace {
 constexpr float kPi = 3.14159265358979f;
+constexpr float kUnset = 3.0e38f;
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
 }
+}  // namespace
 
 void Rasterizer::Reset(PixelBox clip) {
     clip_ = clip;
     cells_.clear();
     open_ = false;
+    outlineOnly_ = false;
+    minX_ = minY_ = kUnset;
+    maxX_ = maxY_ = -kUnset;
+    digest_ = 0;
+    firstRow_ = clip.y1;
+    lastRow_ = clip.y0 - 1;
+}
+
+void Rasterizer::ResetOutlineOnly(PixelBox clip) {
+    Reset(clip);
+    outlineOnly_ = true;
+}
+
+void Rasterizer::Note(float x, float y) {
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+    if (outlineOnly_) {
+        std::uint32_t bits[2];
+        std::memcpy(&bits[0], &x, 4);
+        std::memcpy(&bits[1], &y, 4);
+        digest_ = Mix(digest_, (static_cast<std::uint64_t>(bits[0]) << 32) | bits[1]);
+    }
+}
+
+PixelBox PixelsAround(float x0, float y0, float x1, float y1, int margin) {
+    constexpr float kFar = 1.0e8f;
+    auto low = [&](float v) { return (v > -kFar ? static_cast<int>(std::floor(std::min(v, kFar))) : -100000000) - margin; };
+    auto high = [&](float v) { return (v < kFar ? static_cast<int>(std::ceil(std::max(v, -kFar))) : 100000000) + margin; };
+    return {low(x0), low(y0), high(x1), high(y1)};
+}
+
+PixelBox Rasterizer::outlineBounds() const {
+    if (!(maxX_ >= minX_) || !(maxY_ >= minY_)) return {};
+    return PixelsAround(minX_, minY_, maxX_, maxY_, 1);
 }
 
 void Rasterizer::MoveTo(float x, float y) {
@@ -19,6 +62,7 @@ void Rasterizer::MoveTo(float x, float y) {
     startX_ = lastX_ = x;
     startY_ = lastY_ = y;
     open_ = true;
+    Note(x, y);
 }
 
 void Rasterizer::LineTo(float x, float y) {
@@ -26,14 +70,15 @@ void Rasterizer::LineTo(float x, float y) {
         MoveTo(x, y);
         return;
     }
-    Line(lastX_, lastY_, x, y);
+    if (!outlineOnly_) Line(lastX_, lastY_, x, y);
+    Note(x, y);
     lastX_ = x;
     lastY_ = y;
 }
 
 void Rasterizer::Close() {
     if (!open_) return;
-    if (lastX_ != startX_ || lastY_ != startY_) Line(lastX_, lastY_, startX_, startY_);
+    if (!outlineOnly_ && (lastX_ != startX_ || lastY_ != startY_)) Line(lastX_, lastY_, startX_, startY_);
     lastX_ = startX_;
     lastY_ = startY_;
     open_ = false;
@@ -119,6 +164,8 @@ void Rasterizer::AddCell(int x, int y, float area, float cover) {
         cells_.back().cover += cover;
         return;
     }
+    firstRow_ = std::min(firstRow_, y);
+    lastRow_ = std::max(lastRow_, y);
     cells_.push_back(Cell{(static_cast<std::uint64_t>(y) << 32) | static_cast<std::uint32_t>(x), area, cover});
 }
 
@@ -179,17 +226,18 @@ void Rasterizer::Line(float x0, float y0, float x1, float y1) {
     }
 }
 
-// Rows by counting (they lie in the clip box), then each row's few cells by column: linear in
-// the number of cells where one sort of them all would not be.
+// Rows by counting (only the rows the shape has cells in), then each row's few cells by column:
+// linear in the number of cells where one sort of them all would not be.
 void Rasterizer::SortCells() {
-    const int rows = clip_.y1 - clip_.y0;
+    const int rows = lastRow_ - firstRow_ + 1;
     if (rows <= 0) return;
+    const auto base = static_cast<std::uint64_t>(firstRow_);
     rowStart_.assign(static_cast<std::size_t>(rows) + 1, 0);
-    for (const Cell& c : cells_) ++rowStart_[static_cast<std::size_t>((c.key >> 32) - static_cast<std::uint64_t>(clip_.y0)) + 1];
+    for (const Cell& c : cells_) ++rowStart_[static_cast<std::size_t>((c.key >> 32) - base) + 1];
     for (int r = 0; r < rows; ++r) rowStart_[static_cast<std::size_t>(r) + 1] += rowStart_[static_cast<std::size_t>(r)];
     sorted_.resize(cells_.size());
     for (const Cell& c : cells_) {
-        auto& slot = rowStart_[static_cast<std::size_t>((c.key >> 32) - static_cast<std::uint64_t>(clip_.y0))];
+        auto& slot = rowStart_[static_cast<std::size_t>((c.key >> 32) - base)];
         sorted_[slot++] = c;
     }
     // rowStart_[r] now holds the end of row r.

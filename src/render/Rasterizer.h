@@ -16,9 +16,16 @@ struct PixelBox {
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
+// The pixels a box of floats reaches, widened by margin each side. Far-off values are held to
+// +-1e8 and a NaN side reaches as far as it can: the box never claims too little.
+PixelBox PixelsAround(float x0, float y0, float x1, float y1, int margin);
+
 class Rasterizer {
 public:
     void Reset(PixelBox clip);            // forgets the outline; nothing outside clip is produced
+    // Outline only: edges are followed for their bounds and digest but make no cells (a frame's
+    // first pass, which learns what each shape covers without drawing it).
+    void ResetOutlineOnly(PixelBox clip);
 
     // Outline, in pixels (y from the top; pixel (i, j) spans [i, i+1) × [j, j+1)).
     void MoveTo(float x, float y);
@@ -31,6 +38,9 @@ public:
     void AddRoundedRect(float x0, float y0, float x1, float y1, float radius);
 
     bool hasCells() const { return !cells_.empty(); }
+    // Pixels the outline so far can touch (before clipping), and a digest of its points.
+    PixelBox outlineBounds() const;
+    std::uint64_t outlineDigest() const { return digest_; }
 
     // Calls span(y, x0, x1, coverage) for runs [x0, x1) of one coverage in 0..1, rows in order.
     template <typename SpanFn>
@@ -48,7 +58,13 @@ private:
     void AddCell(int x, int y, float area, float cover);
     void SortCells();
 
+    void Note(float x, float y);
+
     PixelBox clip_;
+    bool outlineOnly_ = false;
+    float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+    std::uint64_t digest_ = 0;
+    int firstRow_ = 0, lastRow_ = -1;     // rows that hold cells
     std::vector<Cell> cells_, sorted_;
     std::vector<std::uint32_t> rowStart_;
     float startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
@@ -57,6 +73,7 @@ private:
 
 template <typename SpanFn>
 void Rasterizer::Sweep(SpanFn&& span) {
+    Close();  // an outline left open still ends where it began
     if (cells_.empty()) return;
     SortCells();
     auto coverageOf = [](float v) {

@@ -42,17 +42,20 @@ Renderer::~Renderer() = default;
 void Renderer::SetFont(std::shared_ptr<Font> font) {
     font_ = std::move(font);
     fontFailed_ = false;
+    invalid_ = true;
 }
 
 bool Renderer::UseFontFile(const std::string& path) {
     FontLoadResult loaded = Font::Load(path);
     font_ = std::move(loaded.font);
+    invalid_ = true;
     fontFailed_ = !font_;
     if (fontFailed_) engine::Debug::LogError("Text is not drawn: " + loaded.error);
     return !fontFailed_;
 }
 
 void Renderer::SetSprite(std::string name, Frame picture) {
+    invalid_ = true;
     for (auto it = sprites_.begin(); it != sprites_.end(); ++it) {
         if (it->first == name) {
             if (picture.empty()) sprites_.erase(it);
@@ -305,15 +308,35 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
                                           std::to_string(Font::kMaxPixelSize) + "; drawn at the nearest allowed size");
         }
         TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText};
-        text_.Draw(painter, *f, text->text, style, x0, y0, x1, y1);
+        DrawText(painter, *f, text->text, style, x0, y0, x1, y1);
     }
 }
 
-void Renderer::DrawWidgets(Painter& painter, const engine::Scene& scene, Frame& frame) {
-    engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
-    for (const auto& e : widgets_) DrawWidget(painter, e, static_cast<float>(frame.height()));
-    painter.ResetClip();
-    DrawGuiLabels(painter);
+// Text is measured glyph by glyph (each mask an item of its own), so a changed digit damages
+// that digit. A text just as it was last frame (same font, string, style, box and clip) takes
+// last frame's glyph items without being laid out again.
+void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, const TextStyle& style, float x0, float y0,
+                        float x1, float y1) {
+    if (!painter.recording()) {
+        if (painter.Item(PixelsAround(x0, y0, x1, y1, 0), 0)) {
+            text_.Draw(painter, font, text, style, x0, y0, x1, y1);
+        }
+        return;
+    }
+    Digest d;
+    d.Add(reinterpret_cast<std::uintptr_t>(&font)).AddBytes(text.data(), text.size());
+    d.Add(style.pixelSize).Add(style.color).Add(static_cast<std::uint64_t>(style.alignment));
+    d.Add(static_cast<std::uint64_t>(style.wrap) * 2 + static_cast<std::uint64_t>(style.richText)).Add(style.lineSpacing);
+    d.Add(x0).Add(y0).Add(x1).Add(y1).Add(painter.clip());
+    const std::size_t index = texts_.size(), begin = items_.size();
+    if (index < lastTexts_.size() && lastTexts_[index].digest == d.value() && font_.get() == &font) {
+        const TextRecord& last = lastTexts_[index];
+        items_.insert(items_.end(), lastItems_.begin() + static_cast<std::ptrdiff_t>(last.begin),
+                      lastItems_.begin() + static_cast<std::ptrdiff_t>(last.begin + last.count));
+    } else {
+        text_.Draw(painter, font, text, style, x0, y0, x1, y1);
+    }
+    texts_.push_back({d.value(), begin, items_.size() - begin});
 }
 
 void Renderer::DrawGuiLabels(Painter& painter) {
@@ -324,11 +347,111 @@ void Renderer::DrawGuiLabels(Painter& painter) {
     for (const engine::GUI::LabelCommand& label : labels) {
         if (label.length == 0) continue;
         const TextStyle style{kGuiLabelPixels, engine::Color(1, 1, 1, 1), label.alignment, true, 1, false};
-        text_.Draw(painter, *f, label.text(), style, label.x, label.y, label.x + label.width, label.y + label.height);
+        const float x1 = label.x + label.width, y1 = label.y + label.height;
+        DrawText(painter, *f, label.text(), style, label.x, label.y, x1, y1);
     }
 }
 
+// The opaque eyeball drawn later over a lid's far wall: the wall need not be drawn under it.
+void Renderer::FindOccluder(const Part& wall, Painter& painter) const {
+    const Vec2 at = view_.ToPixel(wall.mesh->gameObject().position());
+    float best = std::numeric_limits<float>::max(), bx = 0, by = 0, br = 0;
+    for (const Part& p : parts_) {
+        if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
+        const Color color = p.mesh->material ? p.mesh->material->color() : Color{1, 1, 1, 1};
+        if (ToRgba8(color).a != 255) continue;
+        const engine::GameObject& o = p.mesh->gameObject();
+        const Vec2 c = view_.ToPixel(o.position());
+        const float r = p.shape->radius * UniformScale(o) * view_.pixelsPerUnit;
+        const float d = std::hypot(c.x - at.x, c.y - at.y);
+        if (d < r && d < best) {
+            best = d;
+            bx = c.x, by = c.y, br = r;
+        }
+    }
+    painter.SetOccluder(bx, by, br);
+}
+
+// The background under a box, less the inside of the opaque eyeballs: they are drawn over it in
+// the same pass and cover those pixels whole.
+void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
+    if (opaqueDiscs_.empty()) {
+        frame.Fill(box.x0, box.y0, box.x1, box.y1, background);
+        return;
+    }
+    for (int y = box.y0; y < box.y1; ++y) {
+        int x = box.x0;
+        // At most a few discs; on one row they are taken left to right.
+        int skip0[4], skip1[4], n = 0;
+        for (const Disc& d : opaqueDiscs_) {
+            if (n == 4) break;
+            int a, b;
+            if (DiscInterior(d.cx, d.cy, d.r, y, a, b) && b > box.x0 && a < box.x1) skip0[n] = a, skip1[n] = b, ++n;
+        }
+        for (int i = 1; i < n; ++i) {
+            for (int j = i; j > 0 && skip0[j - 1] > skip0[j]; --j) std::swap(skip0[j - 1], skip0[j]), std::swap(skip1[j - 1], skip1[j]);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (skip0[i] > x) frame.Fill(x, y, std::min(skip0[i], box.x1), y + 1, background);
+            x = std::max(x, skip1[i]);
+        }
+        if (x < box.x1) frame.Fill(x, y, box.x1, y + 1, background);
+    }
+}
+
+void Renderer::DrawAll(Painter& painter, const Frame& frame) {
+    painter.ResetClip();
+    for (const Part& p : parts_) {
+        if (p.mesh) {
+            if (p.farWall) FindOccluder(p, painter);
+            DrawMesh(painter, p);
+            if (p.farWall) painter.SetOccluder(0, 0, 0);
+        } else {
+            DrawSprite(painter, *p.sprite);
+        }
+    }
+    for (const auto& e : widgets_) DrawWidget(painter, e, static_cast<float>(frame.height()));
+    painter.ResetClip();
+    DrawGuiLabels(painter);
+}
+
+void Renderer::AddDamage(PixelBox b) {
+    if (b.empty()) return;
+    auto unite = [](PixelBox a, PixelBox c) {
+        return PixelBox{std::min(a.x0, c.x0), std::min(a.y0, c.y0), std::max(a.x1, c.x1), std::max(a.y1, c.y1)};
+    };
+    auto area = [](PixelBox a) { return static_cast<std::int64_t>(a.x1 - a.x0) * (a.y1 - a.y0); };
+    // Boxes that touch or overlap become one: fewer, larger boxes cost less than many small ones.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = damage_.begin(); it != damage_.end(); ++it) {
+            if (it->x0 <= b.x1 && b.x0 <= it->x1 && it->y0 <= b.y1 && b.y0 <= it->y1) {
+                b = unite(b, *it);
+                damage_.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    damage_.push_back(b);
+    if (damage_.size() <= kMaxDamage) return;
+    // Too many: the two whose union wastes least become one.
+    std::size_t bi = 0, bj = 1;
+    std::int64_t bestWaste = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 0; i < damage_.size(); ++i) {
+        for (std::size_t j = i + 1; j < damage_.size(); ++j) {
+            const std::int64_t waste = area(unite(damage_[i], damage_[j])) - area(damage_[i]) - area(damage_[j]);
+            if (waste < bestWaste) bestWaste = waste, bi = i, bj = j;
+        }
+    }
+    const PixelBox u = unite(damage_[bi], damage_[bj]);
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bj));
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(bi));
+    AddDamage(u);
+}
+
 void Renderer::Render(const engine::Scene& scene, Frame& frame) {
+    damage_.clear();
     if (frame.empty()) return;
     if (font_) font_->TrimCache(4096);
 
@@ -342,16 +465,59 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         if (a.order != b.order) return a.order < b.order;
         return a.sequence < b.sequence;
     });
+    engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
 
     Rgba8 bg = ToRgba8(background_);
     bg.a = 255;  // frames are shown as they are: the background is opaque
-    frame.Clear(bg);
     Painter painter(frame, rasterizer_);
-    for (const Part& p : parts_) {
-        if (p.mesh) DrawMesh(painter, p);
-        else DrawSprite(painter, *p.sprite);
+
+    items_.clear();
+    texts_.clear();
+    if (invalid_) lastTexts_.clear();  // a new font or picture: every text laid out afresh
+    painter.Record(&items_);
+    DrawAll(painter, frame);
+    painter.Record(nullptr);
+
+    const bool whole = fullRedraw_ || invalid_ || frame.identity() != lastFrame_ || frame.width() != lastWidth_ ||
+                       frame.height() != lastHeight_ || !(bg == lastBackground_);
+    if (whole) {
+        damage_.push_back({0, 0, frame.width(), frame.height()});
+    } else {
+        const std::size_t common = std::min(items_.size(), lastItems_.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            if (items_[i] == lastItems_[i]) continue;
+            AddDamage(lastItems_[i].bounds);
+            AddDamage(items_[i].bounds);
+        }
+        for (std::size_t i = common; i < lastItems_.size(); ++i) AddDamage(lastItems_[i].bounds);
+        for (std::size_t i = common; i < items_.size(); ++i) AddDamage(items_[i].bounds);
+        for (PixelBox& b : damage_) {
+            b = {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, frame.width()), std::min(b.y1, frame.height())};
+        }
+        std::erase_if(damage_, [](const PixelBox& b) { return b.empty(); });
     }
-    DrawWidgets(painter, scene, frame);
+    items_.swap(lastItems_);
+    texts_.swap(lastTexts_);
+    lastFrame_ = frame.identity();
+    lastWidth_ = frame.width();
+    lastHeight_ = frame.height();
+    lastBackground_ = bg;
+    invalid_ = false;
+
+    opaqueDiscs_.clear();
+    for (const Part& p : parts_) {
+        if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
+        const Color color = p.mesh->material ? p.mesh->material->color() : Color{1, 1, 1, 1};
+        if (ToRgba8(color).a != 255) continue;
+        const engine::GameObject& o = p.mesh->gameObject();
+        const Vec2 c = view_.ToPixel(o.position());
+        opaqueDiscs_.push_back({c.x, c.y, p.shape->radius * UniformScale(o) * view_.pixelsPerUnit});
+    }
+    for (const PixelBox& box : damage_) {
+        ClearBox(frame, box, bg);
+        painter.SetDamage(box);
+        DrawAll(painter, frame);
+    }
 }
 
 }  // namespace render

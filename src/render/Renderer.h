@@ -10,7 +10,15 @@
 //      the ellipse inside it, a name given to SetSprite that picture, anything else the rectangle;
 //   5. the widgets, as engine::ui::CollectWidgets orders them, laid out for the frame's size (so
 //      keep engine::Screen at the frame's size: touches are matched against the same layout).
-// Edges are anti-aliased by coverage. After the first frames of a steady scene nothing is
+// Edges are anti-aliased by coverage.
+//
+// Only what changed is drawn: a first pass measures every drawing call (the pixels it can touch
+// and a digest of what decides them) without drawing; calls unlike the last frame's give the
+// damage, the boxes of their old and new pixels; only those boxes are cleared and drawn again,
+// and they come out exactly as a whole redraw would draw them. A frame like the last one is not
+// touched at all (damage() empty). This holds while the same frame is handed in each time and
+// nobody else writes into it; a different frame, another size, or a new font, picture or
+// background redraw it whole. After the first frames of a steady scene nothing is
 // allocated per frame. Problems with what the scene asks for (unknown shapes or pictures, font
 // sizes out of range, an unusable font) are logged once each and drawn as well as can be.
 //
@@ -58,6 +66,16 @@ public:
 
     void Render(const engine::Scene& scene, Frame& frame);
 
+    // The boxes of the frame the last Render changed, at most kMaxDamage, possibly overlapping;
+    // empty when the frame is as it was.
+    const std::vector<PixelBox>& damage() const { return damage_; }
+    static constexpr std::size_t kMaxDamage = 8;
+    // Every frame drawn and reported whole (for comparison); off by default.
+    void SetFullRedraw(bool on) { fullRedraw_ = on; }
+    bool fullRedraw() const { return fullRedraw_; }
+    // The next frame is drawn whole (its pixels were changed by someone else).
+    void Invalidate() { invalid_ = true; }
+
     // Settings.
     void SetBackground(engine::Color color) { background_ = color; }
     engine::Color background() const { return background_; }
@@ -90,7 +108,12 @@ private:
     void FitView(const Frame& frame);
     void DrawMesh(Painter& painter, const Part& part);
     void DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite);
-    void DrawWidgets(Painter& painter, const engine::Scene& scene, Frame& frame);
+    void DrawAll(Painter& painter, const Frame& frame);
+    void FindOccluder(const Part& wall, Painter& painter) const;
+    void AddDamage(PixelBox box);
+    void DrawText(Painter& painter, Font& font, std::string_view text, const TextStyle& style, float x0, float y0, float x1,
+                  float y1);
+    void ClearBox(Frame& frame, PixelBox box, Rgba8 background);
     void DrawWidget(Painter& painter, const engine::ui::UiElement& element, float frameHeight);
     const Frame* FindSprite(std::string_view name) const;
     Font* font();
@@ -108,6 +131,21 @@ private:
     // Kept between frames so a steady scene allocates nothing.
     std::vector<Part> parts_;
     std::vector<engine::ui::UiElement> widgets_;
+    std::vector<DrawnItem> items_, lastItems_;
+    std::vector<PixelBox> damage_;
+    struct TextRecord {
+        std::uint64_t digest;
+        std::size_t begin, count;  // its glyph items in the frame's list
+    };
+    std::vector<TextRecord> texts_, lastTexts_;
+    struct Disc {
+        float cx, cy, r;
+    };
+    std::vector<Disc> opaqueDiscs_;            // this frame's opaque eyeballs, which cover what is under them
+    std::uint64_t lastFrame_ = 0;          // the identity of the frame drawn last
+    int lastWidth_ = 0, lastHeight_ = 0;
+    Rgba8 lastBackground_;
+    bool invalid_ = true, fullRedraw_ = false;
     std::vector<engine::Vec2> outline_;
     Rasterizer rasterizer_;
     void DrawGuiLabels(Painter& painter);   // the GUI pass's labels, over everything

@@ -127,9 +127,10 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
         EXPECT_EQ(p.options->radio, r.radio);
         EXPECT_EQ(p.options->scenarioFile, r.scenario);
     }
-    const auto loopback = Parse({"--realtime", "--bluetooth-off", "--answer-dialogs", "Yes,OK"});
+    const auto loopback = Parse({"--realtime", "--bluetooth-off", "--answer-dialogs", "Yes,OK", "--full-redraw"});
     ASSERT_TRUE(loopback.options) << loopback.error;
     EXPECT_TRUE(loopback.options->realtime);
+    EXPECT_TRUE(loopback.options->fullRedraw);
     EXPECT_TRUE(loopback.options->bluetoothOff);
     EXPECT_EQ(loopback.options->dialogAnswers, "Yes,OK");
 

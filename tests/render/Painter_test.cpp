@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -110,6 +111,87 @@ TEST(Painter, BlendsByAlphaAndStretchesPictures) {
     EXPECT_EQ(f.At(95, 5), (Rgba8{0, 255, 0, 255}));
     EXPECT_EQ(f.At(5, 95), (Rgba8{0, 0, 255, 255}));
     EXPECT_EQ(f.At(95, 95), (Rgba8{0, 0, 0, 255})) << "transparent lets the frame show";
+}
+
+// The wide blend loops against the one-pixel blend, for every alpha, at every start and length
+// (so each tail is taken), over pixels of every kind.
+TEST(Painter, WideBlendsGiveThePixelBlendExactly) {
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    Frame f(64, 1), reference(64, 1);
+    const Rgba8 colour{200, 30, 140, 255};
+    const std::uint32_t s = Frame::Pack(colour);
+    for (int a = 1; a < 255; ++a) {
+        for (int length : {1, 3, 4, 5, 17, 60}) {
+            for (int x = 0; x < 64; ++x) f.Set(x, 0, Frame::Unpack(next()));
+            reference = f;
+            Painter p(f);
+            const int x0 = a % 4;
+            p.Span(0, x0, x0 + length, colour, static_cast<float>(a) / 255.0f);
+            const auto alpha = static_cast<std::uint32_t>(255.0f * (static_cast<float>(a) / 255.0f) + 0.5f);
+            for (int x = 0; x < 64; ++x) {
+                const std::uint32_t d = Frame::Pack(reference.At(x, 0));
+                const std::uint32_t want = x >= x0 && x < x0 + length ? render::BlendPixel(d, s, alpha) : d;
+                ASSERT_EQ(Frame::Pack(f.At(x, 0)), want) << "alpha " << a << " length " << length << " x " << x;
+            }
+        }
+    }
+    // A glyph mask: every mask value with a colour of partial alpha.
+    std::uint8_t mask[256];
+    for (int i = 0; i < 256; ++i) mask[i] = static_cast<std::uint8_t>(i);
+    Frame g(256, 1);
+    for (int x = 0; x < 256; ++x) g.Set(x, 0, Frame::Unpack(next()));
+    const Frame before = g;
+    Painter p(g);
+    p.BlendMask(mask, 255, 1, 255, 1, 0, {0.2f, 0.9f, 0.4f, 0.8f});
+    const Rgba8 c = render::ToRgba8({0.2f, 0.9f, 0.4f, 0.8f});
+    for (int x = 0; x < 256; ++x) {
+        const std::uint32_t d = Frame::Pack(before.At(x, 0));
+        const std::uint32_t a = x >= 1 ? (mask[x - 1] * static_cast<std::uint32_t>(c.a) + 127) / 255 : 0;
+        const std::uint32_t want = a ? render::BlendPixel(d, Frame::Pack({c.r, c.g, c.b, 255}), a) : d;
+        ASSERT_EQ(Frame::Pack(g.At(x, 0)), want) << "mask value " << x - 1;
+    }
+}
+
+// A shape under an opaque disc that is drawn later may skip the disc's inside: the frame ends up
+// the same to the last bit, edge pixels of the disc included.
+TEST(Painter, AShapeUnderAnOpaqueDiscLooksTheSameWhenItsInsideIsSkipped) {
+    for (float r : {6.3f, 40.0f, 97.5f}) {
+        Frame a(220, 220), b(220, 220);
+        a.Clear({10, 20, 30, 255});
+        b.Clear({10, 20, 30, 255});
+        for (Frame* f : {&a, &b}) {
+            Painter p(*f);
+            if (f == &b) p.SetOccluder(110.4f, 108.7f, r);
+            p.FillEllipse(112, 104, r * 1.1f, r * 0.9f, {0.9f, 0.1f, 0.1f, 1});
+            p.FillEllipse(100, 120, r * 0.8f, r * 1.05f, {0.1f, 0.9f, 0.1f, 0.6f});
+            p.SetOccluder(0, 0, 0);
+            p.FillEllipse(110.4f, 108.7f, r, r, {1, 1, 1, 1});
+        }
+        EXPECT_EQ(std::memcmp(a.bytes(), b.bytes(), a.byteCount()), 0) << "radius " << r;
+    }
+}
+
+// Drawn in pieces (a box of damage at a time, the rest left as it was) a frame comes out as it
+// does drawn whole.
+TEST(Painter, DrawingBoxByBoxMatchesDrawingWhole) {
+    auto draw = [](Painter& p) {
+        const Vec2 t[] = {{3.3f, 5.1f}, {180.7f, 40.2f}, {60.2f, 170.9f}};
+        p.FillPolygon(t, 3, {0.8f, 0.3f, 0.1f, 0.7f});
+        p.FillEllipse(90.5f, 95.25f, 70.3f, 40.1f, {0.1f, 0.5f, 0.9f, 0.8f}, 0.4f);
+        p.FillRoundedRect(20.5f, 120.2f, 170.1f, 190.7f, 14, {1, 1, 1, 0.5f});
+    };
+    Frame whole(200, 200), pieces(200, 200);
+    whole.Clear({0, 0, 0, 255});
+    pieces.Clear({0, 0, 0, 255});
+    Painter w(whole);
+    draw(w);
+    Painter p(pieces);
+    for (render::PixelBox box : {render::PixelBox{0, 0, 73, 61}, {73, 0, 200, 61}, {0, 61, 131, 200}, {131, 61, 200, 200}}) {
+        p.SetDamage(box);
+        draw(p);
+    }
+    EXPECT_EQ(std::memcmp(whole.bytes(), pieces.bytes(), whole.byteCount()), 0);
 }
 
 TEST(Frame, RefusesSizesItCannotHold) {

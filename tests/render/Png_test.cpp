@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -27,6 +29,28 @@ TEST(Png, WritesWhatItReadsBack) {
     std::vector<std::uint8_t> encoded;
     ASSERT_TRUE(render::EncodePng(f, encoded, &error)) << error;
     EXPECT_EQ(encoded.size() > 8 && encoded[1] == 'P' && encoded[2] == 'N' && encoded[3] == 'G', true);
+}
+
+TEST(Png, BothSpeedsAreLosslessAndGiveTheSameBytesEachTime) {
+    Frame f(300, 200);
+    f.Clear({20, 20, 120, 255});
+    for (int y = 50; y < 150; ++y)
+        for (int x = 0; x < 300; ++x) f.Set(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, static_cast<std::uint8_t>(x ^ y)});
+    for (auto speed : {render::PngSpeed::Small, render::PngSpeed::Fast}) {
+        std::vector<std::uint8_t> once, again;
+        std::string error;
+        ASSERT_TRUE(render::EncodePng(f, once, &error, speed)) << error;
+        ASSERT_TRUE(render::EncodePng(f, again, &error, speed)) << error;
+        EXPECT_EQ(once, again);
+        const std::string path = ::testing::TempDir() + "speed.png";
+        ASSERT_TRUE(render::WritePng(f, path, &error, speed)) << error;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(file, once) << "the file holds what the encoder gives";
+        Frame back(1, 1);
+        ASSERT_TRUE(render::ReadPng(path, back, &error)) << error;
+        ASSERT_EQ(std::memcmp(back.bytes(), f.bytes(), f.byteCount()), 0);
+    }
 }
 
 TEST(Png, FailuresSayWhatAndWhere) {

@@ -4,6 +4,13 @@
 // as touches (tap count, pressure), the mouse also as pointer button and position, keys as keys.
 // Closing the window asks the app to quit.
 //
+// Presenting costs what changed: only the boxes the caller says changed are uploaded, and a frame
+// with none is not presented at all (the window keeps showing the last one, and is shown whole
+// again after it was uncovered or resized). Where the only "accelerated" renderer is a software
+// GL rasteriser (no GPU), or none exists, the frame is scaled into the window's own surface and
+// just the changed rectangles are pushed (SDL_UpdateWindowSurfaceRects); otherwise a streaming
+// texture is updated box by box. The choice is logged in development builds.
+//
 // Native dialogs (engine::Dialogs as SDL message boxes) come with a later change; until then the
 // engine's stand-in keeps every dialog unanswered.
 
@@ -12,7 +19,9 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/Input.h"
 #include "engine/Scene.h"
@@ -25,6 +34,14 @@ bool VideoAvailable();
 
 // The engine's key for an SDL key; KeyCode::None for keys the engine does not know.
 engine::KeyCode KeyFromSdl(SDL_Keycode key);
+
+// A changed box of the frame, in frame pixels from the top left.
+struct PresentRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// True when an OpenGL renderer's name is a software rasteriser's (no GPU behind it).
+bool IsSoftwareGl(std::string_view rendererName);
 
 class SdlWindow final : public engine::MessagePump {
 public:
@@ -39,7 +56,13 @@ public:
 
     // Shows one frame: RGBA bytes, rows from the top, width x height.
     void Present(const std::uint8_t* rgba, int width, int height);
+    // Shows the frame where it changed: only the boxes in changed are new (none: nothing is
+    // presented, unless the window needs showing whole again). Boxes are limited to the frame.
+    void Present(const std::uint8_t* rgba, int width, int height, std::span<const PresentRect> changed);
 
+    bool usesWindowSurface() const { return surfaceMode_; }
+    std::uint64_t bytesPresented() const { return bytesPresented_; }  // frame bytes uploaded so far
+    std::uint64_t presents() const { return presents_; }              // frames actually presented
     bool closeRequested() const { return closeRequested_; }
     SDL_Window* window() const { return window_; }
 
@@ -54,11 +77,20 @@ private:
     engine::Vec2 FingerToFrame(float normalX, float normalY) const;  // 0..1 of the window -> engine pixels
     void Handle(const SDL_Event& e);
     void Publish();
-
+    bool MakeTexture(int width, int height, std::string* error);
+    void PresentToSurface(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
+    void Letterbox(SDL_Surface* surface);  // the surface's scale maps for the frame
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int frameWidth_ = 0, frameHeight_ = 0;
+    bool surfaceMode_ = false;
+    bool showWhole_ = true;                  // uncovered, resized or new: the next present is whole
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
+    int boxX_ = 0, boxY_ = 0, boxW_ = 0, boxH_ = 0;  // the frame's place on the surface
+    std::vector<int> sourceColumn_, sourceRow_;      // surface pixel -> frame pixel (-1: border)
+    std::vector<SDL_Rect> surfaceRects_;
+    std::uint64_t bytesPresented_ = 0, presents_ = 0;
     bool closeRequested_ = false;
     std::map<std::int64_t, engine::Touch> touches_;  // by finger; the mouse is finger -1
     int nextFingerId_ = 0;

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/Input.h"
@@ -105,6 +106,49 @@ TEST_F(DummyVideo, PresentingAFrameOfAnotherSizeFollowsIt) {
     Frame();
     ASSERT_EQ(engine::Input::touchCount(), 1);
     EXPECT_FLOAT_EQ(engine::Input::GetTouch(0).position.y, 150);  // the top edge of the new frame
+}
+
+TEST_F(DummyVideo, OnlyTheChangedBoxesArePresentedAndAnUnchangedFrameNotAtAll) {
+    ASSERT_TRUE(window.usesWindowSurface()) << "the dummy driver has no accelerated renderer";
+    std::vector<std::uint8_t> pixels(200 * 100 * 4);
+    auto paint = [&](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * 200 + x) * 4];
+        p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+    };
+    auto shown = [&](int x, int y) {
+        SDL_Surface* s = SDL_GetWindowSurface(window.window());
+        std::uint32_t v = 0;
+        std::memcpy(&v, static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(v, s->format, &r, &g, &b);
+        return std::vector<int>{r, g, b};
+    };
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) paint(x, y, 200, 0, 0);
+    window.Present(pixels.data(), 200, 100, {});
+    EXPECT_EQ(window.presents(), 1u) << "a new window is shown whole, changed or not";
+    EXPECT_EQ(shown(150, 50), (std::vector<int>{200, 0, 0}));
+
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x) paint(x, y, 0, 180, 0);
+    paint(150, 50, 0, 0, 90);  // not said to have changed: stays as shown
+    const PresentRect box{10, 10, 20, 20};
+    window.Present(pixels.data(), 200, 100, std::span<const PresentRect>(&box, 1));
+    EXPECT_EQ(shown(10, 10), (std::vector<int>{0, 180, 0}));
+    EXPECT_EQ(shown(29, 29), (std::vector<int>{0, 180, 0}));
+    EXPECT_EQ(shown(150, 50), (std::vector<int>{200, 0, 0}));
+    EXPECT_EQ(window.bytesPresented(), (200u * 100 + 20 * 20) * 4);
+
+    window.Present(pixels.data(), 200, 100, {});
+    EXPECT_EQ(window.presents(), 2u) << "nothing changed, nothing presented";
+}
+
+TEST(SdlWindowPath, SoftwareGlIsToldFromAGpu) {
+    EXPECT_TRUE(IsSoftwareGl("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(IsSoftwareGl("Software Rasterizer"));
+    EXPECT_TRUE(IsSoftwareGl("Google SwiftShader"));
+    EXPECT_FALSE(IsSoftwareGl("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(IsSoftwareGl("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)"));
 }
 
 }  // namespace

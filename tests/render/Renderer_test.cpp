@@ -1,0 +1,182 @@
+#include "render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "RenderStage.h"
+#include "engine/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+namespace {
+
+using engine::Color;
+using render::Frame;
+using render::PixelBox;
+using render::Renderer;
+using rendertest::FaceStage;
+
+std::size_t Pixels(const std::vector<PixelBox>& boxes) {
+    std::size_t n = 0;
+    for (const PixelBox& b : boxes) n += static_cast<std::size_t>(b.x1 - b.x0) * static_cast<std::size_t>(b.y1 - b.y0);
+    return n;
+}
+
+// The face with widgets over it, drawn twice each frame: by the stage's renderer, which draws
+// only what changed, and by a second renderer that redraws everything.
+struct TwoWays : FaceStage {
+    TwoWays() : FaceStage(270, 585), whole(270, 585) {
+        engine::Screen::SetSize(270, 585);
+        full.SetFullRedraw(true);
+        full.SetBackground(rendertest::ToColor(rendertest::kBackground));
+        auto& canvas = scene.CreateObject("Canvas");
+        canvas.AddComponent<engine::ui::Canvas>();
+        canvas.AddComponent<engine::ui::RectTransform>();
+        auto add = [&](engine::GameObject& parent, const char* name, float x, float y, float w, float h) -> engine::GameObject& {
+            auto& o = parent.CreateChild(name);
+            auto& t = o.AddComponent<engine::ui::RectTransform>();
+            t.anchorMin = t.anchorMax = t.pivot = {0, 0};
+            t.anchoredPosition = {x, y};
+            t.sizeDelta = {w, h};
+            return o;
+        };
+        banner = &add(canvas, "Banner", 10, 500, 250, 60);
+        bannerImage = &banner->AddComponent<engine::ui::Image>();
+        bannerImage->sprite = "RoundedRect";
+        bannerImage->cornerRadius = 12;
+        bannerText = &add(*banner, "Text", 8, 8, 234, 44).AddComponent<engine::ui::Text>();
+        bannerText->fontSize = 14;
+        panel = &add(canvas, "Stats", 5, 20, 200, 160);
+        panel->AddComponent<engine::ui::Image>().color = {0, 0, 0, 0.5f};
+        stats = &add(*panel, "Text", 4, 4, 192, 152).AddComponent<engine::ui::Text>();
+        stats->fontSize = 11;
+        stats->color = {1, 1, 1, 1};
+        slider = &add(canvas, "Slider", 20, 200, 150, 20).AddComponent<engine::ui::Slider>();
+        toggle = &add(canvas, "Toggle", 200, 200, 30, 30).AddComponent<engine::ui::Toggle>();
+    }
+
+    // Draws the frame both ways; false (with a message) when they differ anywhere.
+    ::testing::AssertionResult RenderBoth() {
+        renderer.Render(scene, frame);
+        full.Render(scene, whole);
+        if (std::memcmp(frame.bytes(), whole.bytes(), frame.byteCount()) != 0) {
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    if (!(frame.At(x, y) == whole.At(x, y))) {
+                        return ::testing::AssertionFailure() << "first differing pixel at " << x << ", " << y;
+                    }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    Renderer full;
+    Frame whole;
+    engine::GameObject* banner = nullptr;
+    engine::ui::Image* bannerImage = nullptr;
+    engine::ui::Text* bannerText = nullptr;
+    engine::GameObject* panel = nullptr;
+    engine::ui::Text* stats = nullptr;
+    engine::ui::Slider* slider = nullptr;
+    engine::ui::Toggle* toggle = nullptr;
+};
+
+TEST(RendererDamage, LongVariedRunMatchesAWholeRedrawEveryFrame) {
+    TwoWays s;
+    std::mt19937 random(7);
+    auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+    auto unit = [&] { return static_cast<float>(random() % 1000) / 1000.0f; };
+    int unchanged = 0, partial = 0;
+    for (int n = 0; n < 400; ++n) {
+        bool changed = false;
+        if (chance(50)) {  // the eyes look about
+            const engine::Quat look = engine::Inverse(engine::LookRotation({unit() * 6 - 3, unit() * 4 - 2, 10}));
+            (chance(80) ? s.rig.r_eye : s.rig.l_eye).SetLocalRotation(look);
+            changed = true;
+        }
+        if (chance(20)) {  // a blink, part way
+            const float t = unit();
+            s.SetLids(engine::Nlerp(Orbenix::Face::FaceRig::kRightUpperLidOpen, Orbenix::Face::FaceRig::kUpperLidClosed, t),
+                      engine::Nlerp(Orbenix::Face::FaceRig::kLowerLidOpen, Orbenix::Face::FaceRig::kLowerLidClosed, t));
+            changed = true;
+        }
+        if (chance(5)) s.rig.irisMaterial->SetColor({unit(), unit(), unit(), 1}), changed = true;
+        if (chance(4)) s.rig.r_eyeHighlight.SetLocalPosition({unit() * 0.004f, unit() * 0.004f, -0.019f}), changed = true;
+        if (chance(10)) {  // the banner fades in and out, its text changes
+            s.bannerImage->color = {0.2f, 0.4f, 0.9f, unit()};
+            s.bannerText->text = chance(50) ? "Connected to Zelto 12" : "Bluetooth is off";
+            changed = true;
+        }
+        if (chance(5)) s.banner->SetActive(!s.banner->activeSelf()), changed = true;
+        if (chance(25)) s.stats->text = "Last received: 05-0A-FF-" + std::to_string(random() % 1000) + "\nTouch count: 0", changed = true;
+        if (chance(5)) s.panel->SetActive(!s.panel->activeSelf()), changed = true;
+        if (chance(8)) s.slider->SetValue(unit()), changed = true;
+        if (chance(5)) s.toggle->SetIsOn(!s.toggle->isOn()), changed = true;
+        ASSERT_TRUE(s.RenderBoth()) << "frame " << n;
+        if (!changed && n > 0) {
+            EXPECT_TRUE(s.renderer.damage().empty()) << "frame " << n << " changed nothing";
+            ++unchanged;
+        } else if (Pixels(s.renderer.damage()) < static_cast<std::size_t>(s.frame.width() * s.frame.height()) / 2) {
+            ++partial;
+        }
+        EXPECT_LE(s.renderer.damage().size(), Renderer::kMaxDamage);
+    }
+    // The run has both kinds of frame it is meant to try.
+    EXPECT_GT(unchanged, 20);
+    EXPECT_GT(partial, 100);
+}
+
+TEST(RendererDamage, WholeFrameWhenTheFrameOrTheLookChanges) {
+    FaceStage s(200, 400);
+    s.Render();
+    ASSERT_EQ(s.renderer.damage().size(), 1u);
+    s.Render();
+    EXPECT_TRUE(s.renderer.damage().empty()) << "nothing moved";
+
+    const auto whole = [&] { return Pixels(s.renderer.damage()) == 200u * 400u; };
+    s.renderer.SetBackground({0.5f, 0, 0, 1});
+    s.Render();
+    EXPECT_TRUE(whole()) << "a new background";
+    Frame other(200, 400);
+    s.renderer.Render(s.scene, other);
+    EXPECT_TRUE(whole()) << "another frame handed in";
+    for (int i = 0; i < 2; ++i) {
+        // Another frame in the same place (the last one gone) is still another frame.
+        auto placed = std::make_unique<Frame>(200, 400);
+        s.renderer.Render(s.scene, *placed);
+        placed.reset();
+        placed = std::make_unique<Frame>(200, 400);  // often at the same address
+        s.renderer.Render(s.scene, *placed);
+        EXPECT_TRUE(whole()) << "a new frame where the last one was";
+    }
+    s.renderer.Invalidate();
+    s.renderer.Render(s.scene, other);
+    EXPECT_TRUE(whole()) << "invalidated";
+    s.renderer.SetFullRedraw(true);
+    s.renderer.Render(s.scene, other);
+    EXPECT_TRUE(whole()) << "full redraw asked for";
+}
+
+TEST(RendererDamage, OneEyeTurningDamagesOnlyAroundThatEye) {
+    FaceStage s(540, 1170);
+    s.Render();
+    const FaceStage::Box eye = s.EyeBox(s.rig.rightSocket);
+    s.rig.r_eye.SetLocalRotation(engine::Inverse(engine::LookRotation({2, 1, 10})));
+    s.Render();
+    ASSERT_FALSE(s.renderer.damage().empty());
+    for (const PixelBox& b : s.renderer.damage()) {
+        EXPECT_GE(b.x0, eye.x0 - 2);
+        EXPECT_LE(b.x1, eye.x1 + 2);
+        EXPECT_GE(b.y0, eye.y0 - 2);
+        EXPECT_LE(b.y1, eye.y1 + 2);
+    }
+}
+
+}  // namespace
