@@ -53,11 +53,11 @@ bool ReadInputs(const Options& o, const AppPaths& paths, Inputs& in, std::string
     if (o.settingsFile) {
         if (!userFiles.Read(*o.settingsFile, "settings file", text, error)) return false;
         SettingsParse s = ParseSettings(text);
-        if (!s.settings) {
-            error = engine::FormatTextError(*o.settingsFile, {s.line, s.message});
+        if (!s) {
+            error = engine::FormatTextError(*o.settingsFile, s.error);
             return false;
         }
-        in.settings = std::move(*s.settings);
+        in.settings = std::move(*s.value);
     }
     if (o.demo || o.scenarioFile) {
         std::string scenarioText(platform::radio::DemoScenarioText());

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "engine/TextLines.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -64,23 +66,7 @@ const Key kKeys[] = {
 };
 #undef AT
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-// Where a trailing comment begins: the first '#' after a blank whose text before the blanks does
-// not end in a comma; the value's size when there is none.
-std::size_t CommentStart(std::string_view value) {
-    for (std::size_t i = 1; i < value.size(); ++i) {
-        if (value[i] != '#' || (value[i - 1] != ' ' && value[i - 1] != '\t')) continue;
-        std::size_t j = i - 1;
-        while (j > 0 && (value[j] == ' ' || value[j] == '\t')) --j;
-        if (value[j] != ',') return i - 1;
-    }
-    return value.size();
-}
+using engine::Trim;
 
 std::string Number(double v) {
     char buf[32];
@@ -180,33 +166,22 @@ std::optional<std::string> Apply(const Key& key, std::string_view value, Setting
 }  // namespace
 
 SettingsParse ParseSettings(std::string_view text) {
-    SettingsParse result;
     Settings s;
     std::vector<bool> given(std::size(kKeys), false);
     std::vector<int> givenAt(std::size(kKeys), 0);
-    int lineNumber = 0;
-    std::size_t pos = 0;
-    auto fail = [&](int line, std::string message) {
-        result.line = line;
-        result.message = std::move(message);
-        return result;
-    };
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
-        line = Trim(line);
+    auto fail = [](int line, std::string message) { return SettingsParse::Fail(line, std::move(message)); };
+    engine::TextLines lines(text);
+    for (engine::TextLine textLine; lines.Next(textLine);) {
+        const int lineNumber = textLine.number;
+        const std::string_view line = Trim(textLine.text);
         if (line.empty() || line.front() == '#') continue;
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) return fail(lineNumber, "expected 'key = value', got '" + std::string(line) + "'");
-        const std::string_view name = Trim(line.substr(0, eq));
-        std::string_view value = Trim(line.substr(eq + 1));
+        const auto pair = engine::SplitKeyValue(line);
+        if (!pair) return fail(lineNumber, "expected 'key = value', got '" + std::string(line) + "'");
+        const auto [name, rawValue] = *pair;
         // A comment may follow a value after a space; a '#' with no space before it is part of
         // the value ("#RRGGBBAA" colours, links with fragments), and so is one after a comma
         // (the next colour of a list).
-        value = Trim(value.substr(0, CommentStart(value)));
+        const std::string_view value = engine::WithoutTrailingComment(rawValue);
         if (name.empty()) return fail(lineNumber, "a key is missing before '='");
         std::size_t k = 0;
         while (k < std::size(kKeys) && kKeys[k].name != name) ++k;
@@ -225,7 +200,8 @@ SettingsParse ParseSettings(std::string_view text) {
     if (f.yClampMin > f.yClampMax) {
         return fail(0, "focus.yMin (" + Number(f.yClampMin) + ") is above focus.yMax (" + Number(f.yClampMax) + ")");
     }
-    result.settings = std::move(s);
+    SettingsParse result;
+    result.value = std::move(s);
     return result;
 }
 

@@ -13,15 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/TextLines.h"
 #include "shell/ShellTunables.h"
 
 namespace app {
 
-struct SettingsParse {
-    std::optional<shell::ShellTunables> settings;  // set when the text is good
-    int line = 0;                                  // the faulty line (0: the file as a whole)
-    std::string message;                           // one line naming the key and the fault
-};
+// The tunables when the whole file is good, else its first fault (line 0: the file as a whole).
+using SettingsParse = engine::TextParse<shell::ShellTunables>;
 
 // Reads a settings file over the defaults: what the file does not name keeps its default.
 SettingsParse ParseSettings(std::string_view text);

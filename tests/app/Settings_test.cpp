@@ -10,8 +10,8 @@ using shell::ShellTunables;
 
 TEST(Settings, ThePrintedDefaultsReadBackAsTheDefaults) {
     const auto parsed = ParseSettings(PrintDefaults());
-    ASSERT_TRUE(parsed.settings) << parsed.line << ": " << parsed.message;
-    EXPECT_EQ(*parsed.settings, ShellTunables{});
+    ASSERT_TRUE(parsed.value) << parsed.error.line << ": " << parsed.error.message;
+    EXPECT_EQ(*parsed.value, ShellTunables{});
 }
 
 TEST(Settings, ValuesCommentsAndBothColourSpellingsAreRead) {
@@ -29,7 +29,7 @@ font.file =
 preview.requiredClicks = 3
 preview.eyeColours = 255 0 0 255, #00FF0080,#0000FFFF  # red, half-clear green, blue
 )");
-    ASSERT_TRUE(parsed.settings) << parsed.line << ": " << parsed.message;
+    ASSERT_TRUE(parsed.value) << parsed.error.line << ": " << parsed.error.message;
     // What the file does not name keeps its default (font.file's is empty too).
     ShellTunables expected;
     expected.face.xClampMin = -3.5f;
@@ -42,7 +42,20 @@ preview.eyeColours = 255 0 0 255, #00FF0080,#0000FFFF  # red, half-clear green, 
     expected.supportContact = "help@zelto.example";
     expected.requiredClicks = 3;
     expected.eyeColours = {{255, 0, 0, 255}, {0, 255, 0, 0x80}, {0, 0, 255, 255}};
-    EXPECT_EQ(*parsed.settings, expected);
+    EXPECT_EQ(*parsed.value, expected);
+}
+
+// Files saved by other editors: a byte-order mark, Windows or old Mac line ends, no last newline.
+TEST(Settings, EveryLineEndAndAByteOrderMarkReadTheSame) {
+    for (const char* text : {"\xEF\xBB\xBF" "eyes.turnSpeed = 8\naudio.sources = 5\n", "eyes.turnSpeed = 8\r\naudio.sources = 5\r\n",
+                             "eyes.turnSpeed = 8\raudio.sources = 5", "# c\r\neyes.turnSpeed = 8\raudio.sources = 5\r\n"}) {
+        const auto parsed = ParseSettings(text);
+        ASSERT_TRUE(parsed.value) << parsed.error.line << ": " << parsed.error.message;
+        EXPECT_EQ(parsed.value->eyeTurnSpeed, 8);
+        EXPECT_EQ(parsed.value->face.audioSourceCount, 5);
+    }
+    const auto late = ParseSettings("eyes.turnSpeed = 8\rnope");
+    EXPECT_EQ(late.error.line, 2) << "a lone CR ends a line, so the fault is on the second";
 }
 
 TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {
@@ -83,9 +96,9 @@ TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto parsed = ParseSettings(c.text);
-        EXPECT_FALSE(parsed.settings);
-        EXPECT_EQ(parsed.line, c.line);
-        EXPECT_EQ(parsed.message, c.message);
+        EXPECT_FALSE(parsed.value);
+        EXPECT_EQ(parsed.error.line, c.line);
+        EXPECT_EQ(parsed.error.message, c.message);
     }
 }
 
