@@ -117,6 +117,72 @@ ReadStatus ReadFile(const fs::path& file, std::string& content, std::string& fau
     return ReadStatus::Ok;
 }
 
+// The PCM layout a fmt chunk declares.
+struct WavFormat {
+    std::uint16_t channels = 0, blockAlign = 0, bits = 0;
+    std::uint32_t sampleRate = 0;
+};
+
+// A fmt chunk's body of at least 16 bytes, checked for what the face plays: PCM, mono or
+// stereo, 8 or 16 bits, a block size that matches.
+bool ReadFormat(std::span<const std::uint8_t> body, WavFormat& f, std::string& fault) {
+    Cursor cursor(body);
+    std::uint16_t formatTag = 0;
+    std::uint32_t byteRate = 0;
+    cursor.U16(formatTag);
+    cursor.U16(f.channels);
+    cursor.U32(f.sampleRate);
+    cursor.U32(byteRate);
+    cursor.U16(f.blockAlign);
+    cursor.U16(f.bits);
+    if (formatTag != 1) {
+        fault = "unsupported format tag " + std::to_string(formatTag) + " (only PCM, tag 1)";
+        return false;
+    }
+    if (f.channels != 1 && f.channels != 2) {
+        fault = "unsupported channel count " + std::to_string(f.channels) + " (mono or stereo only)";
+        return false;
+    }
+    if (f.bits != 8 && f.bits != 16) {
+        fault = "unsupported sample size of " + std::to_string(f.bits) + " bits (8 or 16 only)";
+        return false;
+    }
+    if (f.sampleRate == 0 || f.sampleRate > static_cast<std::uint32_t>(INT_MAX)) {
+        fault = "invalid sample rate " + std::to_string(f.sampleRate);
+        return false;
+    }
+    const unsigned frameBytes = f.channels * (f.bits / 8u);
+    if (f.blockAlign != frameBytes) {
+        fault = "block align " + std::to_string(f.blockAlign) + " does not match " + std::to_string(f.channels) +
+                " channel(s) of " + std::to_string(f.bits) + " bits (" + std::to_string(frameBytes) + ")";
+        return false;
+    }
+    return true;
+}
+
+// The data chunk's frames as mono samples in -1..1.
+engine::AudioClipRef MonoClip(std::span<const std::uint8_t> data, const WavFormat& f, std::string clipName) {
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->name = std::move(clipName);
+    clip->sampleRate = static_cast<int>(f.sampleRate);
+    const std::size_t frames = data.size() / f.blockAlign;
+    clip->samples.resize(frames);
+    const std::size_t bytesPerSample = f.bits / 8u;
+    for (std::size_t i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (std::size_t c = 0; c < f.channels; ++c) {
+            const std::size_t at = i * f.blockAlign + c * bytesPerSample;
+            if (f.bits == 16) {
+                sum += static_cast<float>(S16At(data, at)) / 32768.0f;
+            } else {
+                sum += static_cast<float>(static_cast<int>(data[at]) - 128) / 128.0f;
+            }
+        }
+        clip->samples[i] = f.channels == 2 ? sum * 0.5f : sum;
+    }
+    return clip;
+}
+
 }  // namespace
 
 engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clipName, std::string& fault) {
@@ -153,8 +219,7 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
     chunks.Skip(12);
 
     bool haveFormat = false;
-    std::uint16_t channels = 0, blockAlign = 0, bits = 0;
-    std::uint32_t sampleRate = 0;
+    WavFormat format;
     std::span<const std::uint8_t> data;
     bool haveData = false;
 
@@ -178,37 +243,7 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
                 fault = "the fmt chunk is " + std::to_string(body.size()) + " bytes, it needs at least 16";
                 return nullptr;
             }
-            Cursor format(body);
-            std::uint16_t formatTag = 0;
-            std::uint32_t byteRate = 0;
-            format.U16(formatTag);
-            format.U16(channels);
-            format.U32(sampleRate);
-            format.U32(byteRate);
-            format.U16(blockAlign);
-            format.U16(bits);
-            if (formatTag != 1) {
-                fault = "unsupported format tag " + std::to_string(formatTag) + " (only PCM, tag 1)";
-                return nullptr;
-            }
-            if (channels != 1 && channels != 2) {
-                fault = "unsupported channel count " + std::to_string(channels) + " (mono or stereo only)";
-                return nullptr;
-            }
-            if (bits != 8 && bits != 16) {
-                fault = "unsupported sample size of " + std::to_string(bits) + " bits (8 or 16 only)";
-                return nullptr;
-            }
-            if (sampleRate == 0 || sampleRate > static_cast<std::uint32_t>(INT_MAX)) {
-                fault = "invalid sample rate " + std::to_string(sampleRate);
-                return nullptr;
-            }
-            const unsigned frameBytes = channels * (bits / 8u);
-            if (blockAlign != frameBytes) {
-                fault = "block align " + std::to_string(blockAlign) + " does not match " + std::to_string(channels) +
-                        " channel(s) of " + std::to_string(bits) + " bits (" + std::to_string(frameBytes) + ")";
-                return nullptr;
-            }
+            if (!ReadFormat(body, format, fault)) return nullptr;
             haveFormat = true;
         } else if (TagIs(tag, "data")) {
             if (haveData) {
@@ -229,31 +264,12 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
         fault = "no data chunk";
         return nullptr;
     }
-    if (data.size() % blockAlign != 0) {
+    if (data.size() % format.blockAlign != 0) {
         fault = "the data chunk's " + std::to_string(data.size()) + " bytes are not a whole number of " +
-                std::to_string(blockAlign) + "-byte frames";
+                std::to_string(format.blockAlign) + "-byte frames";
         return nullptr;
     }
-
-    auto clip = std::make_shared<engine::AudioClip>();
-    clip->name = std::move(clipName);
-    clip->sampleRate = static_cast<int>(sampleRate);
-    const std::size_t frames = data.size() / blockAlign;
-    clip->samples.resize(frames);
-    const std::size_t bytesPerSample = bits / 8u;
-    for (std::size_t f = 0; f < frames; ++f) {
-        float sum = 0;
-        for (std::size_t c = 0; c < channels; ++c) {
-            const std::size_t at = f * blockAlign + c * bytesPerSample;
-            if (bits == 16) {
-                sum += static_cast<float>(S16At(data, at)) / 32768.0f;
-            } else {
-                sum += static_cast<float>(static_cast<int>(data[at]) - 128) / 128.0f;
-            }
-        }
-        clip->samples[f] = channels == 2 ? sum * 0.5f : sum;
-    }
-    return clip;
+    return MonoClip(data, format, std::move(clipName));
 }
 
 FileAssets::FileAssets(fs::path root) : root_(std::move(root)) {}
