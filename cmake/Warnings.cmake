@@ -1,7 +1,7 @@
 # Flags every target of the project gets.
 add_library(zelto_options INTERFACE)
 target_compile_options(zelto_options INTERFACE
-  -Wall -Wextra
+  -Wall -Wextra -Wshadow -Wconversion -Wpedantic -Wold-style-cast
   # The link protocol's arithmetic is exact 32-bit float in the order written:
   # no fused multiply-add, no wider intermediates.
   -ffp-contract=off
@@ -9,6 +9,11 @@ target_compile_options(zelto_options INTERFACE
 )
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|i.86")
   target_compile_options(zelto_options INTERFACE -mfpmath=sse -msse2)
+endif()
+# CI's builds turn every warning into an error (scripts/test.sh passes it when ZELTO_WERROR is set).
+option(ZELTO_WERROR "Treat warnings as errors" OFF)
+if(ZELTO_WERROR)
+  target_compile_options(zelto_options INTERFACE -Werror)
 endif()
 if(ZELTO_DEVELOPMENT)
   target_compile_definitions(zelto_options INTERFACE ZELTO_DEVELOPMENT_DEFAULT=1)

@@ -3,6 +3,7 @@
 #   scripts/test.sh                 normal build in build/
 #   scripts/test.sh --sanitize      address + undefined-behaviour sanitizers in build-sanitize/
 #   extra arguments after -- go to ctest (e.g. -- -R Quat)
+# With ZELTO_WERROR=ON in the environment (CI sets it) every compiler warning is an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+cmake_args+=(-DZELTO_WERROR="${ZELTO_WERROR:-OFF}")
 scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"

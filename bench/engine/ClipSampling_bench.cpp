@@ -32,7 +32,7 @@ void BM_ClipSampling(benchmark::State& state) {
             engine::NodeTrack track;
             track.node = node;
             for (int k = 0; k <= 12; ++k) {
-                track.keys.push_back({k * 0.25f, engine::AngleAxis(static_cast<float>((k * 7 + c) % 40), {1, 0.2f, 0})});
+                track.keys.push_back({static_cast<float>(k) * 0.25f, engine::AngleAxis(static_cast<float>((k * 7 + c) % 40), {1, 0.2f, 0})});
             }
             clip->tracks.push_back(std::move(track));
         }

@@ -18,7 +18,7 @@ struct Point {
 };
 
 Point FromBottomLeft(engine::Vec2 p) {
-    return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(engine::Screen::height() - p.y))};
+    return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(static_cast<float>(engine::Screen::height()) - p.y))};
 }
 
 Point CentreOf(const engine::GameObject& o) {

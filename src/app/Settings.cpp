@@ -152,7 +152,7 @@ std::optional<std::string> Apply(const Key& key, std::string_view value, Setting
             if (comma == std::string_view::npos) break;
             rest = rest.substr(comma + 1);
         }
-        if (list.size() < key.range.low || list.size() > key.range.high) return wanted;
+        if (static_cast<double>(list.size()) < key.range.low || static_cast<double>(list.size()) > key.range.high) return wanted;
         (*l)(s) = std::move(list);
     } else if (auto t = std::get_if<Field<std::string>>(&key.field)) {
         for (char ch : value) {

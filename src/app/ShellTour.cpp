@@ -20,7 +20,7 @@ struct Point {
 Point CentreOf(const engine::Component& widget) {
     const auto* t = widget.gameObject().GetComponent<engine::ui::RectTransform>();
     const auto c = t ? t->pixelRect().center() : engine::Vec2{};
-    return {static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(engine::Screen::height() - c.y))};
+    return {static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(static_cast<float>(engine::Screen::height()) - c.y))};
 }
 
 class Script {

@@ -193,10 +193,10 @@ TEST_F(StatsMenuTest, TheDevelopmentHostShowsMadeUpValuesRedrawnEveryFiveSeconds
 
         using Orbenix::BleCommunication::ToHexText;
         EXPECT_EQ(sensorLines[0], "Compass: " + std::to_string(compass) + " bytes: " +
-                                      ToHexText(CentralZeltoScript::FloatToBytes(compass, 0, 360, 2).view()));
+                                      ToHexText(CentralZeltoScript::FloatToBytes(static_cast<float>(compass), 0, 360, 2).view()));
         const std::string accelerationText =
             std::to_string(acceleration) + " bytes: " +
-            ToHexText(CentralZeltoScript::FloatToBytes(acceleration, -20, 20, 2).view());
+            ToHexText(CentralZeltoScript::FloatToBytes(static_cast<float>(acceleration), -20, 20, 2).view());
         for (int i = 1; i <= 3; ++i) EXPECT_EQ(sensorLines[i], "Acceleration: " + accelerationText);
         for (int i = 4; i <= 6; ++i) EXPECT_EQ(sensorLines[i], "User Acceleration: " + accelerationText);
         EXPECT_EQ(sensorLines[7], "Longitude: 12.37188 bytes: 38-F3-45-41");

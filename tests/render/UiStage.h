@@ -54,7 +54,8 @@ public:
         int n = 0;
         for (int py = 0; py < frame.height(); ++py)
             for (int px = 0; px < frame.width(); ++px) {
-                const bool inside = px >= x && px < x + w && py >= H - (y + h) && py < H - y;
+                const auto fx = static_cast<float>(px), fy = static_cast<float>(py), fh = static_cast<float>(H);
+                const bool inside = fx >= x && fx < x + w && fy >= fh - (y + h) && fy < fh - y;
                 if (!inside && !(frame.At(px, py) == render::Rgba8{0, 0, 0, 255})) ++n;
             }
         return n;

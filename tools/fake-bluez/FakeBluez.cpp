@@ -422,10 +422,10 @@ void FakeBluez::Advertise() {
 
 // ---- devices ---------------------------------------------------------------------------------
 
-void FakeBluez::MakeDevice(Device& d) {
-    d.object = sdbus::createObject(bus_, d.path);
-    auto& o = *d.object;
-    Device* dp = &d;
+void FakeBluez::MakeDevice(Device& device) {
+    Device* const dp = &device;  // the lambdas below each name their device d
+    dp->object = sdbus::createObject(bus_, dp->path);
+    auto& o = *dp->object;
     o.registerMethod("Connect").onInterface(kDevice1).implementedAs([this, dp](sdbus::Result<>&& result) {
         Reply r = std::make_shared<sdbus::Result<>>(std::move(result));
         Device& d = *dp;
@@ -446,22 +446,22 @@ void FakeBluez::MakeDevice(Device& d) {
             return;
         }
         After(options_.connectTime, [this, dp, r, g] {
-            Device& d = *dp;
-            if (d.generation != g) return r->returnError(BluezError("Failed", "le-connection-abort-by-local"));
-            d.connecting = false;
-            d.connected = true;
-            d.session = ++sessionsStarted_;
-            d.unreported.clear();
-            if (!d.remote) {
-                d.run = std::make_unique<platform::radio::ScenarioEngine>(scenario_);
-                d.run->onFailure = [u = &d.unreported](const std::string& f) { u->push_back(f); };
-                d.run->Connected();
+            Device& dev = *dp;
+            if (dev.generation != g) return r->returnError(BluezError("Failed", "le-connection-abort-by-local"));
+            dev.connecting = false;
+            dev.connected = true;
+            dev.session = ++sessionsStarted_;
+            dev.unreported.clear();
+            if (!dev.remote) {
+                dev.run = std::make_unique<platform::radio::ScenarioEngine>(scenario_);
+                dev.run->onFailure = [u = &dev.unreported](const std::string& f) { u->push_back(f); };
+                dev.run->Connected();
             }
-            d.dropFired = d.restartFired = d.floodFired = d.wrongFired = false;
-            d.flood = {};
-            d.object->emitPropertiesChangedSignal(kDevice1, {"Connected"});
+            dev.dropFired = dev.restartFired = dev.floodFired = dev.wrongFired = false;
+            dev.flood = {};
+            dev.object->emitPropertiesChangedSignal(kDevice1, {"Connected"});
             r->returnResults();
-            Line("session " + std::to_string(d.session) + ": a face connected to " + d.dongle.name, true);
+            Line("session " + std::to_string(dev.session) + ": a face connected to " + dev.dongle.name, true);
             After(options_.resolveTime, [this, dp, g] {
                 if (dp->generation != g || !dp->connected) return;
                 MakeGatt(*dp);
@@ -494,18 +494,18 @@ void FakeBluez::MakeDevice(Device& d) {
     o.emitInterfacesAddedSignal();
 }
 
-void FakeBluez::MakeGatt(Device& d) {
-    const std::string servicePath = d.path + "/service0010";
-    Device* dp = &d;
-    d.service = sdbus::createObject(bus_, servicePath);
-    d.service->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kDongleServiceUUID); });
-    d.service->registerProperty("Device").onInterface(kService1).withGetter([dp] { return sdbus::ObjectPath(dp->path); });
-    d.service->registerProperty("Primary").onInterface(kService1).withGetter([] { return true; });
-    d.service->registerProperty("Includes").onInterface(kService1).withGetter([] { return std::vector<sdbus::ObjectPath>{}; });
-    d.service->finishRegistration();
+void FakeBluez::MakeGatt(Device& device) {
+    Device* const dp = &device;  // the lambdas below each name their device d
+    const std::string servicePath = dp->path + "/service0010";
+    dp->service = sdbus::createObject(bus_, servicePath);
+    dp->service->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kDongleServiceUUID); });
+    dp->service->registerProperty("Device").onInterface(kService1).withGetter([dp] { return sdbus::ObjectPath(dp->path); });
+    dp->service->registerProperty("Primary").onInterface(kService1).withGetter([] { return true; });
+    dp->service->registerProperty("Includes").onInterface(kService1).withGetter([] { return std::vector<sdbus::ObjectPath>{}; });
+    dp->service->finishRegistration();
 
-    d.readChar = sdbus::createObject(bus_, servicePath + "/char0011");
-    auto& r = *d.readChar;
+    dp->readChar = sdbus::createObject(bus_, servicePath + "/char0011");
+    auto& r = *dp->readChar;
     r.registerMethod("ReadValue").onInterface(kCharacteristic1).withInputParamNames("options").withOutputParamNames("value").implementedAs(
         [dp](const Props&) { return dp->readValue; });
     r.registerMethod("StartNotify").onInterface(kCharacteristic1).implementedAs([this, dp](sdbus::Result<>&& result) {
@@ -537,8 +537,8 @@ void FakeBluez::MakeGatt(Device& d) {
     r.registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] { return std::vector<std::string>{"read", "notify"}; });
     r.finishRegistration();
 
-    d.writeChar = sdbus::createObject(bus_, servicePath + "/char0013");
-    auto& w = *d.writeChar;
+    dp->writeChar = sdbus::createObject(bus_, servicePath + "/char0013");
+    auto& w = *dp->writeChar;
     w.registerMethod("ReadValue").onInterface(kCharacteristic1).withInputParamNames("options").withOutputParamNames("value").implementedAs(
         [dp](const Props&) { return dp->writeValue; });
     w.registerMethod("WriteValue").onInterface(kCharacteristic1).withInputParamNames("value", "options").implementedAs(
@@ -566,9 +566,9 @@ void FakeBluez::MakeGatt(Device& d) {
     w.registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] { return std::vector<std::string>{"write-without-response", "write"}; });
     w.finishRegistration();
 
-    d.service->emitInterfacesAddedSignal();
-    d.readChar->emitInterfacesAddedSignal();
-    d.writeChar->emitInterfacesAddedSignal();
+    dp->service->emitInterfacesAddedSignal();
+    dp->readChar->emitInterfacesAddedSignal();
+    dp->writeChar->emitInterfacesAddedSignal();
 }
 
 void FakeBluez::RemoveGatt(Device& d) {

@@ -31,7 +31,7 @@ bool RecordingAudio::IsPlaying(std::uint64_t sourceId) const {
 
 std::string RecordingAudio::Text() const {
     std::string out;
-    char line[64];
+    char line[96];
     if (totalPlays_ > plays_.size()) {
         std::snprintf(line, sizeof line, "# %llu plays, the first %llu not listed\n",
                       static_cast<unsigned long long>(totalPlays_),

@@ -121,9 +121,9 @@ void GeoClueClient::SetProperty(const char* name, bool isAccuracy, int generatio
                 return;
             }
             auto start = client_->createMethodCall(kClient, "Start");
-            client_->callMethod(start, [this, generation](sdbus::MethodReply&, const sdbus::Error* error) {
+            client_->callMethod(start, [this, generation](sdbus::MethodReply&, const sdbus::Error* failure) {
                 if (generation != generation_) return;
-                if (error) Fail("location not allowed or not available (GeoClue2: " + error->getName() + " " + error->getMessage() + ")");
+                if (failure) Fail("location not allowed or not available (GeoClue2: " + failure->getName() + " " + failure->getMessage() + ")");
                 // Running comes with the first fix (LocationUpdated), which may come before this reply.
             }, kReplyMicroseconds);
         } catch (const std::exception& e) {

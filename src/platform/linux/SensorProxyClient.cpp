@@ -80,11 +80,11 @@ void SensorProxyClient::Claim() {
             }
             auto getAll = proxy_->createMethodCall(kProperties, "GetAll");
             getAll << std::string(kInterface);
-            proxy_->callMethod(getAll, [this, claim](sdbus::MethodReply& reply, const sdbus::Error* error) {
+            proxy_->callMethod(getAll, [this, claim](sdbus::MethodReply& reply, const sdbus::Error* failure) {
                 if (claim != claim_) return;
-                if (error) {
+                if (failure) {
                     state_ = State::Absent;
-                    log_.Problem(Reading::Orientation, "sensor proxy: cannot read its properties (" + error->getName() + ")");
+                    log_.Problem(Reading::Orientation, "sensor proxy: cannot read its properties (" + failure->getName() + ")");
                     return;
                 }
                 try {

@@ -247,7 +247,9 @@ TEST(DongleServer, IdleAndHalfFrameConnectionsCannotLockProbesOut) {
         ASSERT_GE(fd, 0) << error;
         hostile.push_back(fd);
         s.server.Step();
-        if (i >= 40) ASSERT_EQ(::write(fd, halfFrame, sizeof halfFrame), static_cast<ssize_t>(sizeof halfFrame));
+        if (i >= 40) {
+            ASSERT_EQ(::write(fd, halfFrame, sizeof halfFrame), static_cast<ssize_t>(sizeof halfFrame));
+        }
     }
     s.Run();
 

@@ -896,10 +896,10 @@ void BluezRadio::ConnectToPeripheral(std::string_view address, AddressHandler on
     std::weak_ptr<Peripheral> weak = p;
     Call(kBluez, path, kDevice1, "Connect", nullptr,
          [this, weak](sdbus::MethodReply*, const sdbus::Error* e) {
-             auto p = weak.lock();
-             if (!p || p->state == Peripheral::State::Closed) return;
-             if (e) return Lose(*p, "Connect failed: " + ErrorText(*e));
-             DeviceChanged(p->path);
+             auto peripheral = weak.lock();
+             if (!peripheral || peripheral->state == Peripheral::State::Closed) return;
+             if (e) return Lose(*peripheral, "Connect failed: " + ErrorText(*e));
+             DeviceChanged(peripheral->path);
          },
          options_.connectTimeout);
     DeviceChanged(path);  // already connected by another program: no need to wait

@@ -33,8 +33,8 @@ public:
 
 class TestDongle {
 public:
-    TestDongle(const std::string& dir, std::string name, std::string address = {})
-        : name(std::move(name)), address(address.empty() ? AddressForName(this->name) : std::move(address)) {
+    TestDongle(const std::string& dir, std::string dongleName, std::string dongleAddress = {})
+        : name(std::move(dongleName)), address(dongleAddress.empty() ? AddressForName(name) : std::move(dongleAddress)) {
         std::string error;
         listener_ = ListenAt(SocketPathFor(dir, this->address), error);
     }
