@@ -304,7 +304,8 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
                                           "\") is outside " + std::to_string(Font::kMinPixelSize) + ".." +
                                           std::to_string(Font::kMaxPixelSize) + "; drawn at the nearest allowed size");
         }
-        TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText};
+        TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText,
+                        text->elide};
         text_.Draw(painter, *f, text->text, style, x0, y0, x1, y1);
     }
 }

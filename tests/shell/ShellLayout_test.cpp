@@ -193,16 +193,21 @@ TEST_F(Shell, FiveTapsOnTheTitleEnterPreviewMode) {
     EXPECT_FALSE(Visible(s.faceTour.slides[0])) << "no face tour before any connection attempt";
 }
 
-TEST_F(Shell, BannerSlidesInOverTheTopAndAway) {
+TEST_F(Shell, BannerRisesIntoTheFooterClearOfTheHeaderAndAway) {
     const auto* panel = s.bannerText->gameObject().parent()->GetComponent<engine::ui::RectTransform>();
-    const float hiddenBottom = panel->pixelRect().y;
-    EXPECT_GE(hiddenBottom, 720) << "at rest the banner is above the screen";
+    EXPECT_LE(panel->pixelRect().yMax(), 0) << "at rest the banner is below the screen";
     Tap(*s.hiddenPreviewControl);
     Tap(*s.hiddenPreviewControl);
     Seconds(0.5f);
-    EXPECT_LT(panel->pixelRect().yMax(), 720.0f);
+    const engine::ui::Rect shown = panel->pixelRect();
+    EXPECT_GT(shown.y, 0.0f);
+    for (const engine::Component* header : {static_cast<const engine::Component*>(s.title),
+                                            static_cast<const engine::Component*>(s.settingsButton)}) {
+        const auto r = header->gameObject().GetComponent<engine::ui::RectTransform>()->pixelRect();
+        EXPECT_TRUE(shown.Intersect(r).empty()) << header->gameObject().name();
+    }
     Seconds(tunables.bannerSeconds + 0.5f);
-    EXPECT_GE(panel->pixelRect().y, 720) << "gone again after its time";
+    EXPECT_LE(panel->pixelRect().yMax(), 0) << "gone again after its time";
 }
 
 TEST_F(Shell, IdleMainScreenEntersPreviewModeAfterThirtySeconds) {
