@@ -62,7 +62,7 @@ BleCommunication::CentralPeripheralButtonScript& EntryTemplate(GameObject& paren
 }
 
 ErrorStepHolder& Step(GameObject& parent, int index) {
-    GameObject& row = Kit::Widget(parent, "Step" + std::to_string(index), Place::Band(true, 96 + 58.0f * static_cast<float>(index), 48, 24));
+    GameObject& row = Kit::Widget(parent, "Step" + std::to_string(index), Place::Band(true, 110 + 58.0f * static_cast<float>(index), 48, 24));
     auto& step = row.AddComponent<ErrorStepHolder>();
     engine::ui::Text& label = Kit::Label(row, "Label", Place::Fill({0, 0}, {1, 1}, {64, 0}, {56, 0}), kStepLabels[index], 22,
                                          Palette::kText, TextAnchor::MiddleLeft);
@@ -205,7 +205,7 @@ DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommu
     Kit::Panel(panelObject, "Background", Place::Fill(), opaque, 18);
     auto& troubleshooting = panelObject.AddComponent<SearchFailedPanel>();
     troubleshooting.headerLabel =
-        &Kit::Label(panelObject, "Header", Place::Band(true, 18, 64, 24), "", 22, Palette::kText, TextAnchor::UpperLeft);
+        &Kit::Label(panelObject, "Header", Place::Band(true, 18, 84, 24), "", 22, Palette::kText, TextAnchor::UpperLeft);
     for (int i = 0; i < 4; ++i) troubleshooting.stepsToTake.push_back(&Step(panelObject, i));
     troubleshooting.minStepAnimationTime = 0.8f;
     engine::ui::Button& close =

@@ -60,8 +60,8 @@ namespace Palette = Orbenix::GUI::Palette;
 
 constexpr float kBannerHeight = 76;
 constexpr float kBannerWidth = 480;
-// The banner rises from below into its slot in the footer, clear of the header and the panels;
-// at rest it waits far enough down to be off screen whichever slot the orientation picks.
+// The banner rises into its slot: in the main screen's footer, clear of the header and the panels,
+// or at the top of the face screen between its buttons.
 constexpr float kBannerShownY = 0;
 constexpr float kBannerHiddenY = -(kBannerHeight + 200);
 constexpr float kBannerSlide = 0.3f;
@@ -194,6 +194,9 @@ void BuildBanner(engine::Scene& scene, const ShellTunables& t, ShellScreens& out
     GameObject& canvas = CanvasOn(root, "BannerCanvas", t, 100);
     GameObject& slot = Kit::Widget(canvas, "BannerSlot", Place::Corner({0.5f, 0}, {0, 8}, {kBannerWidth, kBannerHeight}));
     out.bannerSlot = &slot;
+    // The slot cuts the panel off at its edges: resting below it, the banner is neither seen nor
+    // touched, wherever the slot is.
+    slot.AddComponent<engine::ui::RectMask>();
     Image& panel = Kit::Panel(slot, "Banner", Place{{0, 0}, {1, 0}, {0.5f, 0}, {0, kBannerHiddenY}, {0, kBannerHeight}},
                               {0.07f, 0.08f, 0.11f, 0.96f}, 16);
     panel.raycastTarget = false;
@@ -461,10 +464,14 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
     f.mainTour = out.mainTour.root->GetComponent<engine::ui::RectTransform>();
     f.versionLabel = out.versionLabel->GetComponent<engine::ui::RectTransform>();
     f.bannerSlot = out.bannerSlot->GetComponent<engine::ui::RectTransform>();
+    f.faceScreen = out.faceScene;
     f.previewLabel = out.previewText->GetComponent<engine::ui::RectTransform>();
     f.faceTour = out.faceTour.root->GetComponent<engine::ui::RectTransform>();
     if (!out.diagnostics.screens.empty() && out.diagnostics.screens.front().button) {
         f.logButton = out.diagnostics.screens.front().button->GetComponent<engine::ui::RectTransform>();
+    }
+    if (out.diagnostics.screens.size() > 1 && out.diagnostics.screens.back().button) {
+        f.faceLogButton = out.diagnostics.screens.back().button->GetComponent<engine::ui::RectTransform>();
     }
     f.Apply(engine::Screen::width(), engine::Screen::height());
 
@@ -476,9 +483,16 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
 
 }  // namespace
 
+bool ScreenLayoutFollower::FaceShown() const { return faceScreen && faceScreen->activeInHierarchy(); }
+
+int ScreenLayoutFollower::LogsShown() const {
+    return (logButton && logButton->gameObject().activeInHierarchy() ? 1 : 0) |
+           (faceLogButton && faceLogButton->gameObject().activeInHierarchy() ? 2 : 0);
+}
+
 void ScreenLayoutFollower::Update() {
-    const bool logShown = logButton && logButton->gameObject().activeInHierarchy();
-    if (engine::Screen::width() != width_ || engine::Screen::height() != height_ || logShown != logShown_) {
+    if (engine::Screen::width() != width_ || engine::Screen::height() != height_ || LogsShown() != logsShown_ ||
+        FaceShown() != faceShown_) {
         Apply(engine::Screen::width(), engine::Screen::height());
     }
 }
@@ -510,7 +524,11 @@ void ScreenLayoutFollower::Apply(int width, int height) {
         t->sizeDelta = p.size;
     };
     // Header 130 units, footer 92; in portrait the banner has a band of its own over the footer.
-    if (portrait_) {
+    faceShown_ = FaceShown();
+    if (faceShown_) {
+        // Between Back (up to 172 units from the left) and "?" at the right.
+        set(bannerSlot, Place::Corner({0.5f, 1}, {0, -18}, {std::min(kBannerWidth, units.x - 2 * 188), kBannerHeight}));
+    } else if (portrait_) {
         set(dongleArea, Place::Fill({0, 0.5f}, {1, 1}, {40, 8}, {40, 130}));
         set(mainTour, Place::Fill({0, 0}, {1, 0.5f}, {40, 176}, {40, 8}));
         set(bannerSlot, Place::Corner({0.5f, 0}, {0, 92}, {std::min(kBannerWidth + 80, units.x - 80), kBannerHeight}));
@@ -521,14 +539,16 @@ void ScreenLayoutFollower::Apply(int width, int height) {
     }
     // The version label starts right of the development build's log button, which sits on a
     // canvas of its own in the same corner.
+    logsShown_ = LogsShown();
     float versionX = 40;
-    logShown_ = logButton && logButton->gameObject().activeInHierarchy();
-    if (logShown_) {
-        versionX = std::max(versionX, logButton->rect({w, h}).xMax() / scale + 16);
-    }
+    if (logsShown_ & 1) versionX = std::max(versionX, logButton->rect({w, h}).xMax() / scale + 16);
     set(versionLabel, Place::Corner({0, 0}, {versionX, 34}, {240, 30}));
-    set(previewLabel, Place::Corner({0.5f, 0}, {0, 20}, {std::min(1000.0f, units.x - 48), 84}));
-    set(faceTour, Place::Corner({0.5f, 0}, {0, 116}, {std::min(760.0f, units.x - 48), 320}));
+    // A portrait screen is too narrow for the preview label between the face screen's log and
+    // statistics buttons: it goes above them, and the face's tour above it.
+    float previewY = 20;
+    if ((logsShown_ & 2) && portrait_) previewY = std::max(previewY, faceLogButton->rect({w, h}).yMax() / scale + 8);
+    set(previewLabel, Place::Corner({0.5f, 0}, {0, previewY}, {std::min(1000.0f, units.x - 48), 84}));
+    set(faceTour, Place::Corner({0.5f, 0}, {0, previewY + 96}, {std::min(760.0f, units.x - 48), 320}));
 }
 
 void ShellLayout::Relayout(ShellScreens& screens, int width, int height) {

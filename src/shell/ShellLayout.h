@@ -77,9 +77,11 @@ public:
     engine::ui::RectTransform* mainTour = nullptr;
     engine::ui::RectTransform* versionLabel = nullptr;
     engine::ui::RectTransform* bannerSlot = nullptr;
+    const engine::GameObject* faceScreen = nullptr;  // while it shows, the banner sits at its top
     engine::ui::RectTransform* previewLabel = nullptr;
     engine::ui::RectTransform* faceTour = nullptr;
-    const engine::ui::RectTransform* logButton = nullptr;  // development builds: the main screen's
+    const engine::ui::RectTransform* logButton = nullptr;      // development builds: the main screen's
+    const engine::ui::RectTransform* faceLogButton = nullptr;  // and the face screen's
 
     // Lays everything out for a screen of width x height pixels (nothing for an empty size).
     void Apply(int width, int height);
@@ -89,9 +91,12 @@ protected:
     void Update() override;  // follows engine::Screen's size
 
 private:
+    int LogsShown() const;
+    bool FaceShown() const;
     int width_ = 0, height_ = 0;
     bool portrait_ = false;
-    bool logShown_ = false;
+    int logsShown_ = 0;
+    bool faceShown_ = false;  // which of the log buttons were up when last laid out
 };
 
 // A help tour as laid out.
