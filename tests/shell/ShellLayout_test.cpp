@@ -294,6 +294,28 @@ TEST_F(Shell, ExitControlAndBackKeyQuit) {
 
 }  // namespace
 
+TEST_F(Shell, TheLayoutFollowsTheScreenIntoPortraitAndBack) {
+    auto rectOf = [](const GameObject* o) { return o->GetComponent<engine::ui::RectTransform>()->pixelRect(); };
+    const engine::ui::Rect area = rectOf(s.dongleArea), tour = rectOf(s.mainTour.root);
+    EXPECT_LT(area.xMax(), tour.x) << "landscape: side by side";
+
+    // A caller that re-lays out at once, before the next frame.
+    engine::Screen::SetSize(1080, 2340);
+    ShellLayout::Relayout(s, 1080, 2340);
+    EXPECT_TRUE(s.follower->portrait());
+    const engine::ui::Rect portraitArea = rectOf(s.dongleArea), portraitTour = rectOf(s.mainTour.root);
+    EXPECT_GT(portraitArea.y, portraitTour.yMax()) << "portrait: the dongles over the tour";
+    EXPECT_NEAR(portraitArea.width, portraitTour.width, 1);
+    EXPECT_GT(portraitArea.width, 0.85f * 1080);
+
+    // And the layout that finds the new size by itself at the next frame.
+    engine::Screen::SetSize(1280, 720);
+    Frames(1);
+    EXPECT_FALSE(s.follower->portrait());
+    EXPECT_EQ(rectOf(s.dongleArea), area);
+    EXPECT_EQ(rectOf(s.mainTour.root), tour);
+}
+
 // Every screen at every common shape: each panel in turn, then nothing leaves the screen, no two
 // texts that can be seen lie on each other, and every text fits its box.
 namespace fit {
