@@ -370,6 +370,13 @@ bool Opaque(const UiElement& e) {
            engine::ui::ReadProperty(*e.object, engine::ui::AnimatedProperty::Alpha) >= 0.99f;
 }
 
+// An image that shows (a tap area or a faded one does not).
+bool Seen(const UiElement& e) {
+    const auto* image = e.object->GetComponent<engine::ui::Image>();
+    return image && image->enabled() && image->color.a > 0.05f &&
+           engine::ui::ReadProperty(*e.object, engine::ui::AnimatedProperty::Alpha) > 0.05f;
+}
+
 class ShellFit : public Shell {
 protected:
     ShellFit() = default;
@@ -406,13 +413,21 @@ protected:
             if (!text || !text->enabled() || text->text.empty() || text->color.a < 0.05f) continue;
             Inked ink = Ink(painter, *font, *text, e);
             EXPECT_TRUE(ink.fits) << name << " \"" << text->text << "\" " << ink.why;
-            // A text under an opaque panel drawn later is hidden, not overlapped.
+            // A text under an opaque panel drawn later is hidden, not overlapped; anything else
+            // drawn over part of it (a spinner, a button) covers it.
             bool hidden = false;
             for (std::size_t j = i + 1; j < elements.size() && !hidden; ++j) {
                 const Rect cover = elements[j].rect.Intersect(elements[j].clip);
                 hidden = Opaque(elements[j]) && cover.Intersect(ink.rect) == ink.rect;
             }
-            if (!hidden) texts.push_back({&e, ink});
+            if (hidden) continue;
+            for (std::size_t j = i + 1; j < elements.size(); ++j) {
+                if (!Seen(elements[j])) continue;
+                const Rect overlap = elements[j].rect.Intersect(elements[j].clip).Intersect(ink.rect);
+                EXPECT_TRUE(overlap.width < 1 || overlap.height < 1)
+                    << name << " \"" << text->text << "\" is covered by " << PathOf(elements[j].object);
+            }
+            texts.push_back({&e, ink});
         }
         for (std::size_t i = 0; i < texts.size(); ++i) {
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
