@@ -465,6 +465,11 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
     f.versionLabel = out.versionLabel->GetComponent<engine::ui::RectTransform>();
     f.bannerSlot = out.bannerSlot->GetComponent<engine::ui::RectTransform>();
     f.faceScreen = out.faceScene;
+    f.rightEye = &face.rig.rightSocket;
+    f.leftEye = &face.rig.leftSocket;
+    f.eyeRadius = Orbenix::Face::FaceRig::kEyeRadius;
+    f.eyeSpacing = t.eyeSpacing;
+    f.eyeSpacingPortrait = t.eyeSpacingPortrait;
     f.previewLabel = out.previewText->GetComponent<engine::ui::RectTransform>();
     f.faceTour = out.faceTour.root->GetComponent<engine::ui::RectTransform>();
     if (!out.diagnostics.screens.empty() && out.diagnostics.screens.front().button) {
@@ -514,6 +519,14 @@ void ScreenLayoutFollower::Apply(int width, int height) {
         c->matchWidthOrHeight = byWidth ? 0.0f : 1.0f;
     }
     const Vec2 units{w / scale, h / scale};
+
+    const float spacing = portrait_ ? eyeSpacingPortrait : eyeSpacing;
+    for (auto [eye, side] : {std::pair{rightEye, -1.0f}, std::pair{leftEye, 1.0f}}) {
+        if (!eye) continue;
+        engine::Vec3 p = eye->localPosition();
+        p.x = side * spacing * eyeRadius;
+        eye->SetLocalPosition(p);
+    }
 
     auto set = [](engine::ui::RectTransform* t, const Place& p) {
         if (!t) return;

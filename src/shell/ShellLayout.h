@@ -82,6 +82,11 @@ public:
     engine::ui::RectTransform* faceTour = nullptr;
     const engine::ui::RectTransform* logButton = nullptr;      // development builds: the main screen's
     const engine::ui::RectTransform* faceLogButton = nullptr;  // and the face screen's
+    engine::GameObject* rightEye = nullptr;       // the eye sockets, set apart by the spacing
+    engine::GameObject* leftEye = nullptr;
+    float eyeRadius = 0.02f;
+    float eyeSpacing = 1.5f;                      // centres apart, in eyeball diameters
+    float eyeSpacingPortrait = 1.2f;
 
     // Lays everything out for a screen of width x height pixels (nothing for an empty size).
     void Apply(int width, int height);

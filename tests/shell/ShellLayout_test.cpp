@@ -298,6 +298,9 @@ TEST_F(Shell, TheLayoutFollowsTheScreenIntoPortraitAndBack) {
     auto rectOf = [](const GameObject* o) { return o->GetComponent<engine::ui::RectTransform>()->pixelRect(); };
     const engine::ui::Rect area = rectOf(s.dongleArea), tour = rectOf(s.mainTour.root);
     EXPECT_LT(area.xMax(), tour.x) << "landscape: side by side";
+    const float r = Orbenix::Face::FaceRig::kEyeRadius;
+    EXPECT_FLOAT_EQ(s.face->rig.leftSocket.localPosition().x, tunables.eyeSpacing * r) << "today's look";
+    EXPECT_FLOAT_EQ(s.face->rig.rightSocket.localPosition().x, -tunables.eyeSpacing * r);
 
     // A caller that re-lays out at once, before the next frame.
     engine::Screen::SetSize(1080, 2340);
@@ -307,6 +310,8 @@ TEST_F(Shell, TheLayoutFollowsTheScreenIntoPortraitAndBack) {
     EXPECT_GT(portraitArea.y, portraitTour.yMax()) << "portrait: the dongles over the tour";
     EXPECT_NEAR(portraitArea.width, portraitTour.width, 1);
     EXPECT_GT(portraitArea.width, 0.85f * 1080);
+    EXPECT_FLOAT_EQ(s.face->rig.leftSocket.localPosition().x, tunables.eyeSpacingPortrait * r)
+        << "closer in portrait, so the fitted eyes grow";
 
     // And the layout that finds the new size by itself at the next frame.
     engine::Screen::SetSize(1280, 720);
