@@ -99,7 +99,9 @@ void StackedList::LateUpdate() {
         t->sizeDelta = {0, itemHeight};
         y += itemHeight + spacing;
     }
-    if (scroll) scroll->contentHeight = y > 0 ? y - spacing : 0;
+    if (!scroll) return;
+    scroll->contentHeight = y > 0 ? y - spacing : 0;
+    scroll->ScrollBy(0);  // in range and the bar up to date this frame, whichever updated first
 }
 
 DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommunication::CentralZeltoScript* link,

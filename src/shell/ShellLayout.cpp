@@ -537,17 +537,20 @@ void ScreenLayoutFollower::Apply(int width, int height) {
         t->sizeDelta = p.size;
     };
     // Header 130 units, footer 92; in portrait the banner has a band of its own over the footer.
+    if (portrait_) {
+        set(dongleArea, Place::Fill({0, 0.5f}, {1, 1}, {40, 8}, {40, 130}));
+        set(mainTour, Place::Fill({0, 0}, {1, 0.5f}, {40, 176}, {40, 8}));
+    } else {
+        set(dongleArea, Place::Fill({0, 0}, {0.55f, 1}, {40, 92}, {12, 130}));
+        set(mainTour, Place::Fill({0.55f, 0}, {1, 1}, {12, 92}, {40, 130}));
+    }
     faceShown_ = FaceShown();
     if (faceShown_) {
         // Between Back (up to 172 units from the left) and "?" at the right.
         set(bannerSlot, Place::Corner({0.5f, 1}, {0, -18}, {std::min(kBannerWidth, units.x - 2 * 188), kBannerHeight}));
     } else if (portrait_) {
-        set(dongleArea, Place::Fill({0, 0.5f}, {1, 1}, {40, 8}, {40, 130}));
-        set(mainTour, Place::Fill({0, 0}, {1, 0.5f}, {40, 176}, {40, 8}));
         set(bannerSlot, Place::Corner({0.5f, 0}, {0, 92}, {std::min(kBannerWidth + 80, units.x - 80), kBannerHeight}));
     } else {
-        set(dongleArea, Place::Fill({0, 0}, {0.55f, 1}, {40, 92}, {12, 130}));
-        set(mainTour, Place::Fill({0.55f, 0}, {1, 1}, {12, 92}, {40, 130}));
         set(bannerSlot, Place::Corner({0.5f, 0}, {0, 8}, {kBannerWidth, kBannerHeight}));
     }
     // The version label starts right of the development build's log button, which sits on a
