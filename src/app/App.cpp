@@ -198,6 +198,7 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
 
     run.renderer.SetBackground(shell::ToColor(in.settings.backgroundColour));
     run.renderer.SetFullRedraw(o.fullRedraw);
+    run.renderer.viewSettings().widthFill = in.settings.eyeSize;
     if (!in.settings.fontFile.empty()) {
         // The renderer finds the system's font by itself; a chosen one is loaded here.
         render::FontLoadResult font = render::Font::Load(in.settings.fontFile);

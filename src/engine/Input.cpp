@@ -10,6 +10,7 @@ struct InputState {
     std::bitset<static_cast<std::size_t>(KeyCode::Count)> held, down;
     std::array<bool, 3> buttonHeld{}, buttonDown{};
     Vec2 mouse;
+    Vec2 scroll;
     int screenWidth = 1080, screenHeight = 2340;
 };
 
@@ -41,6 +42,7 @@ bool GetKey(KeyCode key) { return key != KeyCode::None && State().held.test(KeyI
 bool GetMouseButtonDown(int button) { return ValidButton(button) && State().buttonDown[static_cast<std::size_t>(button)]; }
 bool GetMouseButton(int button) { return ValidButton(button) && State().buttonHeld[static_cast<std::size_t>(button)]; }
 Vec2 mousePosition() { return State().mouse; }
+Vec2 scrollDelta() { return State().scroll; }
 
 void SetTouches(const Touch* touches, std::size_t count) {
     auto& s = State();
@@ -68,10 +70,16 @@ void SetMouseButton(int button, bool held) {
 
 void SetMousePosition(Vec2 position) { State().mouse = position; }
 
+void AddScroll(Vec2 notches) {
+    auto& s = State();
+    s.scroll = {s.scroll.x + notches.x, s.scroll.y + notches.y};
+}
+
 void EndFrame() {
     auto& s = State();
     s.down.reset();
     s.buttonDown = {};
+    s.scroll = {};
 }
 
 void Reset() {

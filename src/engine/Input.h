@@ -42,6 +42,9 @@ bool GetKey(KeyCode key);              // held now
 bool GetMouseButtonDown(int button);   // pointer button 0..2 went down this frame
 bool GetMouseButton(int button);       // pointer button 0..2 held now
 Vec2 mousePosition();                  // pointer, pixels from the bottom-left
+// Wheel turned this frame at the pointer, in notches: y > 0 away from the user (toward the top
+// of a list), x > 0 to the right.
+Vec2 scrollDelta();
 
 // Writers, for backends and tests.
 void SetTouches(const Touch* touches, std::size_t count);  // replaces all touches; extra ones dropped
@@ -49,7 +52,8 @@ void ClearTouches();
 void SetKey(KeyCode key, bool held);   // a press also marks the key as down this frame
 void SetMouseButton(int button, bool held);
 void SetMousePosition(Vec2 position);
-void EndFrame();                       // clears the went-down flags
+void AddScroll(Vec2 notches);          // adds to this frame's scroll delta
+void EndFrame();                       // clears the went-down flags and the scroll delta
 void Reset();                          // nothing held, no touches
 
 }  // namespace Input

@@ -7,6 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiAnimator.h"
 #include "gui/BluetoothButton.h"
@@ -48,6 +49,9 @@ BleCommunication::CentralPeripheralButtonScript& EntryTemplate(GameObject& paren
     entry.buttonImage = &panel;
     entry.textName = &Kit::Label(o, "Name", Place::Fill({0, 0}, {1, 1}, {20, 0}, {200, 0}), "", 26, Palette::kText,
                                  TextAnchor::MiddleLeft);
+    // One line per dongle: a long name ends in an ellipsis instead of running over the row.
+    entry.textName->wrap = false;
+    entry.textName->elide = true;
     entry.textAddress = &Kit::Label(o, "Address", Place::Fill({0, 0.5f}, {1, 1}, {0, 0}, {16, 2}), "", 15,
                                     Palette::kMuted, TextAnchor::MiddleRight);
     GameObject& rssi = Kit::Widget(o, "Signal", Place::Fill({0, 0}, {1, 0.5f}, {0, 2}, {16, 0}));
@@ -58,7 +62,7 @@ BleCommunication::CentralPeripheralButtonScript& EntryTemplate(GameObject& paren
 }
 
 ErrorStepHolder& Step(GameObject& parent, int index) {
-    GameObject& row = Kit::Widget(parent, "Step" + std::to_string(index), Place::Band(true, 96 + 58.0f * static_cast<float>(index), 48, 24));
+    GameObject& row = Kit::Widget(parent, "Step" + std::to_string(index), Place::Band(true, 110 + 58.0f * static_cast<float>(index), 48, 24));
     auto& step = row.AddComponent<ErrorStepHolder>();
     engine::ui::Text& label = Kit::Label(row, "Label", Place::Fill({0, 0}, {1, 1}, {64, 0}, {56, 0}), kStepLabels[index], 22,
                                          Palette::kText, TextAnchor::MiddleLeft);
@@ -95,6 +99,9 @@ void StackedList::LateUpdate() {
         t->sizeDelta = {0, itemHeight};
         y += itemHeight + spacing;
     }
+    if (!scroll) return;
+    scroll->contentHeight = y > 0 ? y - spacing : 0;
+    scroll->ScrollBy(0);  // in range and the bar up to date this frame, whichever updated first
 }
 
 DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommunication::CentralZeltoScript* link,
@@ -110,13 +117,32 @@ DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommu
 
     // The list: entries stack in a clipped viewport; the notice of an empty search sits under it
     // and the viewport gives it room while it shows.
-    GameObject& viewport = Kit::Widget(*slots.list, "Viewport", Place::Fill());
+    // The viewport leaves a strip at the right for the scroll bar, and takes touches between the
+    // entries so a drag can start anywhere on the list.
+    engine::ui::Image& viewportImage =
+        Kit::Panel(*slots.list, "Viewport", Place::Fill({0, 0}, {1, 1}, {}, {kScrollbarWidth + 6, 0}), Palette::kClear, 0);
+    GameObject& viewport = viewportImage.gameObject();
     viewport.AddComponent<engine::ui::RectMask>();
     GameObject& entries = Kit::Widget(viewport, "Entries", Place::Fill());
+    auto& scroll = viewport.AddComponent<engine::ui::ScrollRect>();
+    scroll.content = entries.GetComponent<engine::ui::RectTransform>();
+    scroll.wheelStep = kEntryHeight + kEntrySpacing;
     auto& stack = entries.AddComponent<StackedList>();
     stack.itemHeight = kEntryHeight;
     stack.spacing = kEntrySpacing;
+    stack.scroll = &scroll;
     out.entries = &entries;
+    out.scroll = &scroll;
+
+    engine::ui::Image& track = Kit::Panel(*slots.list, "Scrollbar", Place::Fill({1, 0}, {1, 1}, {-kScrollbarWidth, 0}, {}),
+                                          {1, 1, 1, 0.08f}, kScrollbarWidth / 2);
+    track.raycastTarget = false;
+    engine::ui::Image& handle = Kit::Panel(track.gameObject(), "Handle", Place::Fill(), Palette::kMuted, kScrollbarWidth / 2);
+    handle.raycastTarget = false;
+    scroll.scrollbar = &track.gameObject();
+    scroll.handle = handle.gameObject().GetComponent<engine::ui::RectTransform>();
+    track.gameObject().SetActive(false);
+    out.scrollbar = &track.gameObject();
     out.entryTemplate = &EntryTemplate(*slots.list);
 
     engine::ui::Text& notice =
@@ -175,10 +201,13 @@ DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommu
     // The troubleshooting panel over the whole area.
     GameObject& panelObject = *slots.troubleshootingPanel;
     panelObject.SetActive(false);
-    Kit::Panel(panelObject, "Background", Place::Fill(), Palette::kPanel, 18);
+    // Opaque: nothing of the list or the search beneath shows through while it works.
+    engine::Color opaque = Palette::kPanel;
+    opaque.a = 1;
+    Kit::Panel(panelObject, "Background", Place::Fill(), opaque, 18);
     auto& troubleshooting = panelObject.AddComponent<SearchFailedPanel>();
     troubleshooting.headerLabel =
-        &Kit::Label(panelObject, "Header", Place::Band(true, 18, 64, 24), "", 22, Palette::kText, TextAnchor::UpperLeft);
+        &Kit::Label(panelObject, "Header", Place::Band(true, 18, 84, 24), "", 22, Palette::kText, TextAnchor::UpperLeft);
     for (int i = 0; i < 4; ++i) troubleshooting.stepsToTake.push_back(&Step(panelObject, i));
     troubleshooting.minStepAnimationTime = 0.8f;
     engine::ui::Button& close =
@@ -214,6 +243,9 @@ DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommu
     out.connectButton->onClick.Subscribe([&chooser] { chooser.OnConnectButtonClicked(); });
     out.stopButton->onClick.Subscribe([&chooser] { chooser.OnStopConnectClicked(); });
     out.refreshButton->onClick.Subscribe([&scanner] { scanner.Initialize(); });
+
+    // Over everything else in the area, the search's spinner included.
+    panelObject.SetSiblingIndex(area.childCount());
 
     area.SetActive(wasShown);
     return out;

@@ -16,6 +16,7 @@ class GameObject;
 }
 namespace engine::ui {
 class Button;
+class ScrollRect;
 }
 namespace Orbenix::BleCommunication {
 class CentralPeripheralButtonScript;
@@ -32,11 +33,13 @@ class HelpMenu;
 class RefreshScanAnimation;
 class SearchFailedPanel;
 
-// Places the shown children of its object one under the other from the top.
+// Places the shown children of its object one under the other from the top, and tells the
+// scroll view it moves in how tall they are together.
 class StackedList : public engine::Component {
 public:
     float itemHeight = 56;
     float spacing = 8;
+    engine::ui::ScrollRect* scroll = nullptr;
 
 protected:
     void LateUpdate() override;
@@ -60,6 +63,8 @@ struct DongleChooserParts {
     DongleConnectMenuResizer* resizer = nullptr;
     BleCommunication::CentralPeripheralButtonScript* entryTemplate = nullptr;
     engine::GameObject* entries = nullptr;              // the entries' parent
+    engine::ui::ScrollRect* scroll = nullptr;           // the entries' viewport
+    engine::GameObject* scrollbar = nullptr;            // shown while not every entry fits
     engine::GameObject* searchFailed = nullptr;
     engine::ui::Button* connectButton = nullptr;
     engine::ui::Button* stopButton = nullptr;
@@ -70,6 +75,7 @@ class DongleChooserLayout {
 public:
     static constexpr float kEntryHeight = 56;
     static constexpr float kEntrySpacing = 8;
+    static constexpr float kScrollbarWidth = 8;
 
     // The area is built hidden and shown again afterwards (if it was shown), so nothing wakes
     // before its references are set.

@@ -307,7 +307,8 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
                                           "\") is outside " + std::to_string(Font::kMinPixelSize) + ".." +
                                           std::to_string(Font::kMaxPixelSize) + "; drawn at the nearest allowed size");
         }
-        TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText};
+        TextStyle style{px, Tinted(text->color, tint), text->alignment, text->wrap, text->lineSpacing, text->richText,
+                        text->elide};
         DrawText(painter, *f, text->text, style, x0, y0, x1, y1);
     }
 }
@@ -326,7 +327,9 @@ void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, con
     Digest d;
     d.Add(reinterpret_cast<std::uintptr_t>(&font)).AddBytes(text.data(), text.size());
     d.Add(style.pixelSize).Add(style.color).Add(static_cast<std::uint64_t>(style.alignment));
-    d.Add(static_cast<std::uint64_t>(style.wrap) * 2 + static_cast<std::uint64_t>(style.richText)).Add(style.lineSpacing);
+    d.Add(static_cast<std::uint64_t>(style.wrap) * 4 + static_cast<std::uint64_t>(style.richText) * 2 +
+          static_cast<std::uint64_t>(style.elide))
+        .Add(style.lineSpacing);
     d.Add(x0).Add(y0).Add(x1).Add(y1).Add(painter.clip());
     const std::size_t index = texts_.size(), begin = items_.size();
     if (index < lastTexts_.size() && lastTexts_[index].digest == d.value() && font_.get() == &font) {

@@ -177,11 +177,30 @@ void TextPainter::BreakLines(float maxWidth, bool wrap) {
     }
 }
 
+void TextPainter::Elide(Font& font, int size, float maxWidth) {
+    constexpr char32_t kEllipsis = U'\u2026';
+    const float ellipsis = font.GetGlyph(kEllipsis, size).advance;
+    for (Line& line : lines_) {
+        if (line.width <= maxWidth || line.end == line.begin) continue;
+        // Drop characters from the end (and the spaces before the cut) until the ellipsis fits.
+        const engine::Color colour = chars_[line.end - 1].color;
+        while (line.end > line.begin && (line.width + ellipsis > maxWidth || chars_[line.end - 1].codepoint == ' ')) {
+            line.width -= chars_[line.end - 1].advance;
+            --line.end;
+        }
+        // At least one character was dropped, so its slot takes the ellipsis.
+        chars_[line.end] = Char{kEllipsis, colour, ellipsis};
+        ++line.end;
+        line.width += ellipsis;
+    }
+}
+
 TextPainter::Size TextPainter::Measure(Font& font, std::string_view text, const TextStyle& style, float maxWidth) {
     const int size = Font::ClampSize(style.pixelSize);
     Decode(text, style);
     Shape(font, size);
     BreakLines(maxWidth, style.wrap);
+    if (style.elide && !style.wrap) Elide(font, size, maxWidth);
     Size s;
     for (const Line& l : lines_) s.width = std::max(s.width, l.width);
     s.lines = static_cast<int>(lines_.size());
@@ -200,6 +219,7 @@ void TextPainter::Draw(Painter& painter, Font& font, std::string_view text, cons
     Decode(text, style);
     Shape(font, size);
     BreakLines(x1 - x0, style.wrap);
+    if (style.elide && !style.wrap) Elide(font, size, x1 - x0);
     const Font::Metrics& m = font.GetMetrics(size);
     const float lineHeight = m.lineHeight * style.lineSpacing;
     const float blockHeight = lineHeight * static_cast<float>(lines_.size() - 1) + (m.ascender - m.descender);

@@ -20,6 +20,7 @@ struct TextStyle {
     bool wrap = true;
     float lineSpacing = 1;
     bool richText = false;
+    bool elide = false;  // unwrapped lines too long for the box end in an ellipsis
 };
 
 class TextPainter {
@@ -49,6 +50,7 @@ private:
     void Decode(std::string_view text, const TextStyle& style);
     void Shape(Font& font, int size);
     void BreakLines(float maxWidth, bool wrap);
+    void Elide(Font& font, int size, float maxWidth);
 
     std::vector<Char> chars_;
     std::vector<Line> lines_;

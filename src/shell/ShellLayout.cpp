@@ -1,5 +1,6 @@
 #include "shell/ShellLayout.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -13,6 +14,7 @@
 #include "controllers/SceneSwitcher.h"
 #include "engine/ColorHsv.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -57,8 +59,11 @@ namespace Kit = Orbenix::GUI::LayoutKit;
 namespace Palette = Orbenix::GUI::Palette;
 
 constexpr float kBannerHeight = 76;
-constexpr float kBannerShownY = -20;             // top edge 20 units below the screen's top
-constexpr float kBannerHiddenY = kBannerHeight + 20;
+constexpr float kBannerWidth = 480;
+// The banner rises into its slot: in the main screen's footer, clear of the header and the panels,
+// or at the top of the face screen between its buttons.
+constexpr float kBannerShownY = 0;
+constexpr float kBannerHiddenY = -(kBannerHeight + 200);
 constexpr float kBannerSlide = 0.3f;
 constexpr float kMenuFadeIn = 0.25f;
 constexpr float kMenuFadeOut = 0.6f;
@@ -106,7 +111,7 @@ GameObject& CanvasOn(GameObject& parent, std::string name, const ShellTunables& 
     GameObject& o = parent.CreateChild(std::move(name));
     auto& canvas = o.AddComponent<engine::ui::Canvas>();
     canvas.referenceResolution = t.referenceResolution;
-    canvas.matchWidthOrHeight = 0.5f;
+    canvas.matchWidthOrHeight = 0;  // Relayout picks the tighter side
     canvas.sortingOrder = sortingOrder;
     o.AddComponent<engine::ui::RectTransform>();
     return o;
@@ -123,7 +128,8 @@ HelpTourParts BuildTour(GameObject& parent, const Place& place, std::span<const 
     GameObject& root = Kit::Widget(parent, "HelpTour", place);
     tour.root = &root;
 
-    const Place body = Place::Fill({0, 0}, {1, 1}, {30, 96}, {30, 28});
+    // The bottom holds two rows: the don't-show-again toggle over the navigation buttons.
+    const Place body = Place::Fill({0, 0}, {1, 1}, {30, 140}, {30, 28});
     auto slidePanel = [&](std::string name) -> GameObject& {
         GameObject& s = Kit::Panel(root, std::move(name), Place::Fill(), Palette::kPanel, 18).gameObject();
         Kit::Widget(s, "Content", body);
@@ -155,8 +161,8 @@ HelpTourParts BuildTour(GameObject& parent, const Place& place, std::span<const 
     tour.lastPrevButton = &Kit::MakeButton(root, "PrevButtonLast", Place::Corner({1, 0}, {-180, 24}, buttonSize), "Back");
     for (Button* b : {tour.nextButton, tour.prevButton, tour.closeButton, tour.lastPrevButton}) b->gameObject().SetActive(false);
 
-    GameObject& dontShow = Kit::Widget(root, "DontShowAgain", Place::Corner({0, 0}, {24, 24}, {300, 52}));
-    tour.dontShowAgain = &Kit::MakeToggle(dontShow, "Toggle", Place::Fill(), "Don't show again", 52);
+    GameObject& dontShow = Kit::Widget(root, "DontShowAgain", Place::Corner({0, 0}, {24, 86}, {280, 44}));
+    tour.dontShowAgain = &Kit::MakeToggle(dontShow, "Toggle", Place::Fill(), "Don't show again", 44);
     dontShow.SetActive(false);
 
     auto& menu = root.AddComponent<Orbenix::GUI::HelpMenu>();
@@ -186,10 +192,13 @@ Button& HelpButton(GameObject& parent, Vec2 position) {
 void BuildBanner(engine::Scene& scene, const ShellTunables& t, ShellScreens& out) {
     GameObject& root = Root(scene, "NotificationBanner");
     GameObject& canvas = CanvasOn(root, "BannerCanvas", t, 100);
-    Image& panel = Kit::Panel(canvas, "Banner", Place::Corner({0.5f, 1}, {0, kBannerHiddenY}, {820, kBannerHeight}),
+    GameObject& slot = Kit::Widget(canvas, "BannerSlot", Place::Corner({0.5f, 0}, {0, 8}, {kBannerWidth, kBannerHeight}));
+    out.bannerSlot = &slot;
+    // The slot cuts the panel off at its edges: resting below it, the banner is neither seen nor
+    // touched, wherever the slot is.
+    slot.AddComponent<engine::ui::RectMask>();
+    Image& panel = Kit::Panel(slot, "Banner", Place{{0, 0}, {1, 0}, {0.5f, 0}, {0, kBannerHiddenY}, {0, kBannerHeight}},
                               {0.07f, 0.08f, 0.11f, 0.96f}, 16);
-    panel.gameObject().GetComponent<engine::ui::RectTransform>()->pivot = {0.5f, 1};
-    // The banner informs; taps go through it to what lies beneath (the title's hidden control).
     panel.raycastTarget = false;
     Kit::Panel(panel.gameObject(), "Accent", Place::Fill({0, 0}, {0, 1}, {0, 14}, {-6, 14}), Palette::kAccent, 3).raycastTarget =
         false;
@@ -222,8 +231,8 @@ void BuildBanner(engine::Scene& scene, const ShellTunables& t, ShellScreens& out
 void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& out) {
     GameObject& canvas = CanvasOn(holder, "MainCanvas", t, 0);
 
-    out.title = &Kit::Label(canvas, "Title", Place::Corner({0, 1}, {40, -26}, {440, 64}), "Zelto Face", 46, Palette::kAccent);
-    Kit::Label(canvas, "Subtitle", Place::Corner({0, 1}, {42, -86}, {600, 30}), "The face of your Zelto robot", 20,
+    out.title = &Kit::Label(canvas, "Title", Place::Corner({0, 1}, {40, -26}, {400, 64}), "Zelto Face", 46, Palette::kAccent);
+    Kit::Label(canvas, "Subtitle", Place::Corner({0, 1}, {42, -86}, {420, 30}), "The face of your Zelto robot", 20,
                Palette::kMuted);
 
     // The dongle chooser's area, left for its own layout.
@@ -255,11 +264,11 @@ void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& o
     Orbenix::GUI::PhantomButtonController& exitToggle = *out.exitToggle;
     Bind(*out.moreButton, [&exitToggle] { exitToggle.Toggle(); });
 
-    out.versionLabel = &Kit::Label(canvas, "VersionLabel", Place::Corner({0, 0}, {40, 34}, {360, 30}), "Version " + t.version, 18,
+    out.versionLabel = &Kit::Label(canvas, "VersionLabel", Place::Corner({0, 0}, {40, 34}, {240, 30}), "Version " + t.version, 18,
                                    Palette::kMuted, TextAnchor::MiddleLeft);
 
     // The hidden preview control lies over the title, above it in drawing order.
-    out.hiddenPreviewControl = &Kit::TapArea(canvas, "HiddenPreviewControl", Place::Corner({0, 1}, {30, -16}, {460, 84}));
+    out.hiddenPreviewControl = &Kit::TapArea(canvas, "HiddenPreviewControl", Place::Corner({0, 1}, {30, -16}, {410, 84}));
     out.goToPreview = &out.hiddenPreviewControl->gameObject().AddComponent<Orbenix::Preview::GoToPreview>();
     out.goToPreview->requiredClicks = t.requiredClicks;
     Orbenix::Preview::GoToPreview& goToPreview = *out.goToPreview;
@@ -336,7 +345,7 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
     Bind(*out.emotionTapArea, [&emotions] { emotions.OnClick(); });
     Bind(*out.colourTapArea, [&colours] { colours.OnClick(); });
 
-    out.previewText = &Kit::Label(canvas, "PreviewLabel", Place::Corner({0.5f, 0}, {0, 26}, {1000, 76}),
+    out.previewText = &Kit::Label(canvas, "PreviewLabel", Place::Corner({0.5f, 0}, {0, 20}, {1000, 84}),
                                   "<color=#FA9605>PREVIEW MODE</color>\nTap the left half to change the mood, the right half "
                                   "to change the eye colour",
                                   22, Palette::kText, TextAnchor::LowerCenter);
@@ -367,7 +376,7 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
     hidden.TransitionTo("Shown", Orbenix::GUI::HideableMenu::kMenuActiveParameter, true, false);
     out.faceMenuAnimator = &animator;
 
-    out.faceTour = BuildTour(canvas, Place::Corner({0.5f, 0}, {0, 116}, {760, 280}), kFaceSlides, kFaceClosing, 1);
+    out.faceTour = BuildTour(canvas, Place::Corner({0.5f, 0}, {0, 116}, {760, 320}), kFaceSlides, kFaceClosing, 1);
     out.faceTour.helpButton = &faceHelp;
     Orbenix::GUI::HelpMenu& faceMenuTour = *out.faceTour.menu;
     Bind(*out.faceTour.helpButton, [&faceMenuTour] { faceMenuTour.ManualHelpOpen(); });
@@ -383,6 +392,9 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
 void LayOut(engine::Scene& scene, engine::Assets& assets, const ShellTunables& t, ShellScreens& out) {
 
     Controllers::InstallLinkShell();  // the link's screen changes and messages reach the switcher and the banner
+    // First in the scene, so a new screen size is laid out before the widgets' input looks.
+    out.follower = &scene.CreateObject("ScreenLayout").AddComponent<ScreenLayoutFollower>();
+    out.follower->reference = t.referenceResolution;
     GameObject& events = scene.CreateObject("EventSystem");
     events.AddComponent<engine::ui::UiInput>();
     out.link = &scene.CreateObject("PanelCentralZelto").AddComponent<Orbenix::BleCommunication::CentralZeltoScript>();
@@ -441,6 +453,33 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
     diagnostics.statsShownAtStart = t.statsShownAtStart != 0;
     out.diagnostics = Orbenix::Dev::BuildDiagnostics(link.gameObject(), *out.faceScene, out.mainScene, diagnostics);
 
+    ScreenLayoutFollower& f = *out.follower;
+    f.canvases.push_back(out.bannerSlot->parent()->GetComponent<engine::ui::Canvas>());
+    for (GameObject* holder : {out.mainScene, out.faceScene}) {
+        if (GameObject* c = holder->FindChild(holder == out.mainScene ? "MainCanvas" : "FaceCanvas")) {
+            f.canvases.push_back(c->GetComponent<engine::ui::Canvas>());
+        }
+    }
+    f.dongleArea = out.dongleArea->GetComponent<engine::ui::RectTransform>();
+    f.mainTour = out.mainTour.root->GetComponent<engine::ui::RectTransform>();
+    f.versionLabel = out.versionLabel->GetComponent<engine::ui::RectTransform>();
+    f.bannerSlot = out.bannerSlot->GetComponent<engine::ui::RectTransform>();
+    f.faceScreen = out.faceScene;
+    f.rightEye = &face.rig.rightSocket;
+    f.leftEye = &face.rig.leftSocket;
+    f.eyeRadius = Orbenix::Face::FaceRig::kEyeRadius;
+    f.eyeSpacing = t.eyeSpacing;
+    f.eyeSpacingPortrait = t.eyeSpacingPortrait;
+    f.previewLabel = out.previewText->GetComponent<engine::ui::RectTransform>();
+    f.faceTour = out.faceTour.root->GetComponent<engine::ui::RectTransform>();
+    if (!out.diagnostics.screens.empty() && out.diagnostics.screens.front().button) {
+        f.logButton = out.diagnostics.screens.front().button->GetComponent<engine::ui::RectTransform>();
+    }
+    if (out.diagnostics.screens.size() > 1 && out.diagnostics.screens.back().button) {
+        f.faceLogButton = out.diagnostics.screens.back().button->GetComponent<engine::ui::RectTransform>();
+    }
+    f.Apply(engine::Screen::width(), engine::Screen::height());
+
     out.dongles = Orbenix::GUI::DongleChooserLayout::Build({out.dongleArea, out.dongleList, out.connectButtons,
                                                             out.refreshButtonSlot, out.bluetoothButtonSlot,
                                                             out.troubleshootingPanel},
@@ -448,6 +487,89 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
 }
 
 }  // namespace
+
+bool ScreenLayoutFollower::FaceShown() const { return faceScreen && faceScreen->activeInHierarchy(); }
+
+int ScreenLayoutFollower::LogsShown() const {
+    return (logButton && logButton->gameObject().activeInHierarchy() ? 1 : 0) |
+           (faceLogButton && faceLogButton->gameObject().activeInHierarchy() ? 2 : 0);
+}
+
+void ScreenLayoutFollower::Update() {
+    if (engine::Screen::width() != width_ || engine::Screen::height() != height_ || LogsShown() != logsShown_ ||
+        FaceShown() != faceShown_) {
+        Apply(engine::Screen::width(), engine::Screen::height());
+    }
+}
+
+void ScreenLayoutFollower::Apply(int width, int height) {
+    width_ = width;
+    height_ = height;
+    if (width <= 0 || height <= 0 || !(reference.x > 0 && reference.y > 0)) return;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    portrait_ = h > w;
+    const Vec2 ref = portrait_ ? Vec2{std::min(reference.x, reference.y), std::max(reference.x, reference.y)}
+                               : Vec2{std::max(reference.x, reference.y), std::min(reference.x, reference.y)};
+    // The tighter side sets the unit, so the whole reference size fits and the other side gains room.
+    const bool byWidth = w / ref.x <= h / ref.y;
+    const float scale = byWidth ? w / ref.x : h / ref.y;
+    for (engine::ui::Canvas* c : canvases) {
+        if (!c) continue;
+        c->referenceResolution = ref;
+        c->matchWidthOrHeight = byWidth ? 0.0f : 1.0f;
+    }
+    const Vec2 units{w / scale, h / scale};
+
+    const float spacing = portrait_ ? eyeSpacingPortrait : eyeSpacing;
+    for (auto [eye, side] : {std::pair{rightEye, -1.0f}, std::pair{leftEye, 1.0f}}) {
+        if (!eye) continue;
+        engine::Vec3 p = eye->localPosition();
+        p.x = side * spacing * eyeRadius;
+        eye->SetLocalPosition(p);
+    }
+
+    auto set = [](engine::ui::RectTransform* t, const Place& p) {
+        if (!t) return;
+        t->anchorMin = p.anchorMin;
+        t->anchorMax = p.anchorMax;
+        t->pivot = p.pivot;
+        t->anchoredPosition = p.position;
+        t->sizeDelta = p.size;
+    };
+    // Header 130 units, footer 92; in portrait the banner has a band of its own over the footer.
+    if (portrait_) {
+        set(dongleArea, Place::Fill({0, 0.5f}, {1, 1}, {40, 8}, {40, 130}));
+        set(mainTour, Place::Fill({0, 0}, {1, 0.5f}, {40, 176}, {40, 8}));
+    } else {
+        set(dongleArea, Place::Fill({0, 0}, {0.55f, 1}, {40, 92}, {12, 130}));
+        set(mainTour, Place::Fill({0.55f, 0}, {1, 1}, {12, 92}, {40, 130}));
+    }
+    faceShown_ = FaceShown();
+    if (faceShown_) {
+        // Between Back (up to 172 units from the left) and "?" at the right.
+        set(bannerSlot, Place::Corner({0.5f, 1}, {0, -18}, {std::min(kBannerWidth, units.x - 2 * 188), kBannerHeight}));
+    } else if (portrait_) {
+        set(bannerSlot, Place::Corner({0.5f, 0}, {0, 92}, {std::min(kBannerWidth + 80, units.x - 80), kBannerHeight}));
+    } else {
+        set(bannerSlot, Place::Corner({0.5f, 0}, {0, 8}, {kBannerWidth, kBannerHeight}));
+    }
+    // The version label starts right of the development build's log button, which sits on a
+    // canvas of its own in the same corner.
+    logsShown_ = LogsShown();
+    float versionX = 40;
+    if (logsShown_ & 1) versionX = std::max(versionX, logButton->rect({w, h}).xMax() / scale + 16);
+    set(versionLabel, Place::Corner({0, 0}, {versionX, 34}, {240, 30}));
+    // A portrait screen is too narrow for the preview label between the face screen's log and
+    // statistics buttons: it goes above them, and the face's tour above it.
+    float previewY = 20;
+    if ((logsShown_ & 2) && portrait_) previewY = std::max(previewY, faceLogButton->rect({w, h}).yMax() / scale + 8);
+    set(previewLabel, Place::Corner({0.5f, 0}, {0, previewY}, {std::min(1000.0f, units.x - 48), 84}));
+    set(faceTour, Place::Corner({0.5f, 0}, {0, previewY + 96}, {std::min(760.0f, units.x - 48), 320}));
+}
+
+void ShellLayout::Relayout(ShellScreens& screens, int width, int height) {
+    if (screens.follower) screens.follower->Apply(width, height);
+}
 
 ShellScreens ShellLayout::Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& tunables) {
     ShellScreens out;

@@ -22,6 +22,7 @@
 
 #include "dev/DiagnosticsBuilder.h"
 #include "engine/Assets.h"
+#include "engine/Component.h"
 #include "face/FaceScreenBuilder.h"
 #include "gui/DongleChooserLayout.h"
 #include "shell/ShellTunables.h"
@@ -32,6 +33,8 @@ class Scene;
 }  // namespace engine
 namespace engine::ui {
 class Button;
+class Canvas;
+class RectTransform;
 class Slider;
 class Text;
 class Toggle;
@@ -63,6 +66,44 @@ class OnAppStart;
 
 namespace shell {
 
+// What moves when the screen changes shape, and the rule that places it: portrait stacks the
+// dongle area over the tour, landscape sets them side by side; a layout unit is as large as
+// lets the orientation's reference size fit the screen whole.
+class ScreenLayoutFollower : public engine::Component {
+public:
+    engine::Vec2 reference{1280, 720};            // landscape reference; portrait uses it turned
+    std::vector<engine::ui::Canvas*> canvases;    // the screens' and the banner's
+    engine::ui::RectTransform* dongleArea = nullptr;
+    engine::ui::RectTransform* mainTour = nullptr;
+    engine::ui::RectTransform* versionLabel = nullptr;
+    engine::ui::RectTransform* bannerSlot = nullptr;
+    const engine::GameObject* faceScreen = nullptr;  // while it shows, the banner sits at its top
+    engine::ui::RectTransform* previewLabel = nullptr;
+    engine::ui::RectTransform* faceTour = nullptr;
+    const engine::ui::RectTransform* logButton = nullptr;      // development builds: the main screen's
+    const engine::ui::RectTransform* faceLogButton = nullptr;  // and the face screen's
+    engine::GameObject* rightEye = nullptr;       // the eye sockets, set apart by the spacing
+    engine::GameObject* leftEye = nullptr;
+    float eyeRadius = 0.02f;
+    float eyeSpacing = 1.5f;                      // centres apart, in eyeball diameters
+    float eyeSpacingPortrait = 1.2f;
+
+    // Lays everything out for a screen of width x height pixels (nothing for an empty size).
+    void Apply(int width, int height);
+    bool portrait() const { return portrait_; }
+
+protected:
+    void Update() override;  // follows engine::Screen's size
+
+private:
+    int LogsShown() const;
+    bool FaceShown() const;
+    int width_ = 0, height_ = 0;
+    bool portrait_ = false;
+    int logsShown_ = 0;
+    bool faceShown_ = false;  // which of the log buttons were up when last laid out
+};
+
 // A help tour as laid out.
 struct HelpTourParts {
     engine::GameObject* root = nullptr;
@@ -88,6 +129,8 @@ struct ShellScreens {
     Orbenix::Controllers::OnAppStart* appStart = nullptr;
     Orbenix::GUI::NotificationShower* banner = nullptr;
     engine::ui::Text* bannerText = nullptr;
+    engine::GameObject* bannerSlot = nullptr;     // where the banner shows; it rests below the screen
+    ScreenLayoutFollower* follower = nullptr;     // re-lays out both screens for a new size
 
     // Main screen.
     engine::ui::Text* title = nullptr;
@@ -139,6 +182,11 @@ public:
     // every tunable applied. The app and the tests both build with this one call. On a face clip
     // that cannot be loaded it stops with ok false and the error, before anything wakes.
     static ShellScreens Build(engine::Scene& scene, engine::Assets& assets, const ShellTunables& tunables);
+
+    // Lays both screens out again for a screen of width x height pixels (a resized or rotated
+    // window). The layout also follows engine::Screen's size by itself at the next frame; this
+    // is for a caller that wants the new layout before then.
+    static void Relayout(ShellScreens& screens, int width, int height);
 };
 
 }  // namespace shell

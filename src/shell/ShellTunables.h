@@ -24,6 +24,12 @@ struct ShellTunables {
     Orbenix::Face::FaceScreenBuilder::Layout face;
     float eyeTurnSpeed = 20;       // how fast the eyes turn toward their focus
     float dartInterval = 1;        // seconds between chances of a random eye dart
+    // The eyes, centred: the share of the screen's width (or height, where that is tighter) the
+    // pair spans, and the distance between their centres in eyeball diameters, for a landscape and
+    // a portrait screen (closer in portrait, where the width is the short side and limits them).
+    float eyeSize = 0.9f;
+    float eyeSpacing = 1.5f;
+    float eyeSpacingPortrait = 1.2f;
 
     // Colours the link does not set (it sets iris, eyelid, eyeball and pupil).
     Colour backgroundColour{12, 12, 16, 255};

@@ -122,7 +122,7 @@ protected:
 
     // Where the first entry and Connect sit on a 1280 x 720 screen (pixels from the bottom-left;
     // the headless run's input script gives the same points from the top-left).
-    static constexpr Vec2 kFirstEntry{366, 492};
+    static constexpr Vec2 kFirstEntry{359, 492};
     static constexpr Vec2 kConnect{158, 138};
 
     testsupport::ShellPlatform platform;

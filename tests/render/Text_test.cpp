@@ -188,6 +188,29 @@ TEST(TextRender, MeasureCountsLinesAndBreaksAtSpaces) {
     EXPECT_EQ(painter.Measure(*loaded.font, "word word", style, one.width).lines, 1);
 }
 
+TEST(TextRender, AnElidedLineEndsInAnEllipsisInsideItsBox) {
+    auto loaded = render::Font::Load(render::Font::kDefaultPath);
+    ASSERT_TRUE(loaded.font) << loaded.error;
+    render::Font& font = *loaded.font;
+    render::TextPainter painter;
+    render::TextStyle style;
+    style.pixelSize = 20;
+    style.wrap = false;
+    style.elide = true;
+    const char* name = "Zelto-Classroom-Robot-Number-Twelve";
+    const float ellipsis = painter.Measure(font, "\xE2\x80\xA6", style, 1000).width;
+    for (const float box : {60.0f, 150.0f, 250.0f}) {
+        const auto cut = painter.Measure(font, name, style, box);
+        EXPECT_EQ(cut.lines, 1) << box;
+        EXPECT_LE(cut.width, box) << box;
+        EXPECT_GT(cut.width, box - ellipsis - 20) << box << ": as much of the name as fits is kept";
+    }
+    const auto whole = painter.Measure(font, "Zelto", style, 1000);
+    EXPECT_FLOAT_EQ(painter.Measure(font, "Zelto", style, whole.width).width, whole.width) << "what fits is left alone";
+    style.wrap = true;
+    EXPECT_GT(painter.Measure(font, "Zelto Classroom Robot", style, 150).lines, 1) << "wrapped text is never elided";
+}
+
 }  // namespace
 
 namespace {

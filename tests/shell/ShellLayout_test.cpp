@@ -8,18 +8,24 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
+#include "engine/Build.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiAnimator.h"
+#include "engine/ui/UiTree.h"
 #include "gui/ColourPicker.h"
 #include "gui/HelpMenu.h"
 #include "gui/HideableMenu.h"
+#include "gui/NotificationShower.h"
+#include "render/Font.h"
+#include "render/TextPainter.h"
 #include "engine/Material.h"
 #include "face/EyeTargetSetter.h"
 #include "face/procAnim.h"
@@ -193,16 +199,22 @@ TEST_F(Shell, FiveTapsOnTheTitleEnterPreviewMode) {
     EXPECT_FALSE(Visible(s.faceTour.slides[0])) << "no face tour before any connection attempt";
 }
 
-TEST_F(Shell, BannerSlidesInOverTheTopAndAway) {
+TEST_F(Shell, BannerRisesIntoTheFooterClearOfTheHeaderAndAway) {
     const auto* panel = s.bannerText->gameObject().parent()->GetComponent<engine::ui::RectTransform>();
-    const float hiddenBottom = panel->pixelRect().y;
-    EXPECT_GE(hiddenBottom, 720) << "at rest the banner is above the screen";
+    EXPECT_LE(panel->pixelRect().yMax(), 0) << "at rest the banner is below the screen";
+    EXPECT_NE(s.bannerSlot->GetComponent<engine::ui::RectMask>(), nullptr) << "and cut off wherever its slot is";
     Tap(*s.hiddenPreviewControl);
     Tap(*s.hiddenPreviewControl);
     Seconds(0.5f);
-    EXPECT_LT(panel->pixelRect().yMax(), 720.0f);
+    const engine::ui::Rect shown = panel->pixelRect();
+    EXPECT_GT(shown.y, 0.0f);
+    for (const engine::Component* header : {static_cast<const engine::Component*>(s.title),
+                                            static_cast<const engine::Component*>(s.settingsButton)}) {
+        const auto r = header->gameObject().GetComponent<engine::ui::RectTransform>()->pixelRect();
+        EXPECT_TRUE(shown.Intersect(r).empty()) << header->gameObject().name();
+    }
     Seconds(tunables.bannerSeconds + 0.5f);
-    EXPECT_GE(panel->pixelRect().y, 720) << "gone again after its time";
+    EXPECT_LE(panel->pixelRect().yMax(), 0) << "gone again after its time";
 }
 
 TEST_F(Shell, IdleMainScreenEntersPreviewModeAfterThirtySeconds) {
@@ -281,3 +293,223 @@ TEST_F(Shell, ExitControlAndBackKeyQuit) {
 }
 
 }  // namespace
+
+TEST_F(Shell, TheLayoutFollowsTheScreenIntoPortraitAndBack) {
+    auto rectOf = [](const GameObject* o) { return o->GetComponent<engine::ui::RectTransform>()->pixelRect(); };
+    const engine::ui::Rect area = rectOf(s.dongleArea), tour = rectOf(s.mainTour.root);
+    EXPECT_LT(area.xMax(), tour.x) << "landscape: side by side";
+    const float r = Orbenix::Face::FaceRig::kEyeRadius;
+    EXPECT_FLOAT_EQ(s.face->rig.leftSocket.localPosition().x, tunables.eyeSpacing * r) << "today's look";
+    EXPECT_FLOAT_EQ(s.face->rig.rightSocket.localPosition().x, -tunables.eyeSpacing * r);
+
+    // A caller that re-lays out at once, before the next frame.
+    engine::Screen::SetSize(1080, 2340);
+    ShellLayout::Relayout(s, 1080, 2340);
+    EXPECT_TRUE(s.follower->portrait());
+    const engine::ui::Rect portraitArea = rectOf(s.dongleArea), portraitTour = rectOf(s.mainTour.root);
+    EXPECT_GT(portraitArea.y, portraitTour.yMax()) << "portrait: the dongles over the tour";
+    EXPECT_NEAR(portraitArea.width, portraitTour.width, 1);
+    EXPECT_GT(portraitArea.width, 0.85f * 1080);
+    EXPECT_FLOAT_EQ(s.face->rig.leftSocket.localPosition().x, tunables.eyeSpacingPortrait * r)
+        << "closer in portrait, so the fitted eyes grow";
+
+    // And the layout that finds the new size by itself at the next frame.
+    engine::Screen::SetSize(1280, 720);
+    Frames(1);
+    EXPECT_FALSE(s.follower->portrait());
+    EXPECT_EQ(rectOf(s.dongleArea), area);
+    EXPECT_EQ(rectOf(s.mainTour.root), tour);
+}
+
+// Every screen at every common shape: each panel in turn, then nothing leaves the screen, no two
+// texts that can be seen lie on each other, and every text fits its box.
+namespace fit {
+
+using engine::ui::Rect;
+using engine::ui::UiElement;
+
+struct ScreenSize {
+    int width, height;
+};
+constexpr ScreenSize kSizes[] = {{720, 1280}, {1080, 2340}, {1440, 3200}, {1280, 720}, {1920, 1080}, {2340, 1080}};
+
+// Where a text's lines land in its box, in pixels, and whether they fit it.
+struct Inked {
+    Rect rect;
+    bool fits = true;
+    std::string why;
+};
+
+Inked Ink(render::TextPainter& painter, render::Font& font, const engine::ui::Text& text, const UiElement& e) {
+    render::TextStyle style;
+    style.pixelSize = text.fontSize * e.scale;
+    style.wrap = text.wrap;
+    style.lineSpacing = text.lineSpacing;
+    style.richText = text.richText;
+    style.elide = text.elide;
+    const auto size = painter.Measure(font, text.text, style, e.rect.width);
+    Inked out;
+    const int row = static_cast<int>(text.alignment) / 3, column = static_cast<int>(text.alignment) % 3;
+    const float w = std::min(size.width, e.rect.width), h = std::min(size.height, e.rect.height);
+    const float x = column == 0 ? e.rect.x : column == 1 ? e.rect.center().x - w / 2 : e.rect.xMax() - w;
+    const float y = row == 0 ? e.rect.yMax() - h : row == 1 ? e.rect.center().y - h / 2 : e.rect.y;
+    out.rect = {x, y, w, h};
+    if (size.width > e.rect.width + 1 || size.height > e.rect.height + 1) {
+        out.fits = false;
+        out.why = "needs " + std::to_string(size.width) + " x " + std::to_string(size.height) + " px in " +
+                  std::to_string(e.rect.width) + " x " + std::to_string(e.rect.height) + " (" + std::to_string(size.lines) +
+                  " lines)";
+    }
+    return out;
+}
+
+std::string PathOf(const GameObject* o) {
+    std::string path = o->name();
+    for (const GameObject* p = o->parent(); p; p = p->parent()) path = p->name() + "/" + path;
+    return path;
+}
+
+bool Opaque(const UiElement& e) {
+    const auto* image = e.object->GetComponent<engine::ui::Image>();
+    return image && image->enabled() && image->color.a >= 0.99f &&
+           engine::ui::ReadProperty(*e.object, engine::ui::AnimatedProperty::Alpha) >= 0.99f;
+}
+
+// An image that shows (a tap area or a faded one does not).
+bool Seen(const UiElement& e) {
+    const auto* image = e.object->GetComponent<engine::ui::Image>();
+    return image && image->enabled() && image->color.a > 0.05f &&
+           engine::ui::ReadProperty(*e.object, engine::ui::AnimatedProperty::Alpha) > 0.05f;
+}
+
+class ShellFit : public Shell {
+protected:
+    ShellFit() = default;
+
+    void StartAt(ScreenSize size, bool development) {
+        engine::Build::SetDevelopment(development);
+        engine::Screen::SetSize(size.width, size.height);
+        Start();
+    }
+
+    // Checks the screens as they are now; `what` names the panel state in messages.
+    void Check(const std::string& what) {
+        const Vec2 screen{static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
+        const Rect bounds{0, 0, screen.x, screen.y};
+        std::vector<UiElement> elements;
+        engine::ui::CollectWidgets(*scene, screen, elements);
+
+        struct Shown {
+            const UiElement* element;
+            Inked ink;
+        };
+        std::vector<Shown> texts;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            const UiElement& e = elements[i];
+            const Rect seen = e.rect.Intersect(e.clip);
+            if (seen.empty()) continue;  // scrolled out of its list, or the banner at rest
+            const std::string name = what + ": " + PathOf(e.object);
+            EXPECT_GE(seen.x, bounds.x - 0.5f) << name;
+            EXPECT_GE(seen.y, bounds.y - 0.5f) << name;
+            EXPECT_LE(seen.xMax(), bounds.xMax() + 0.5f) << name;
+            EXPECT_LE(seen.yMax(), bounds.yMax() + 0.5f) << name;
+
+            const auto* text = e.object->GetComponent<engine::ui::Text>();
+            if (!text || !text->enabled() || text->text.empty() || text->color.a < 0.05f) continue;
+            Inked ink = Ink(painter, *font, *text, e);
+            EXPECT_TRUE(ink.fits) << name << " \"" << text->text << "\" " << ink.why;
+            // A text under an opaque panel drawn later is hidden, not overlapped; anything else
+            // drawn over part of it (a spinner, a button) covers it.
+            bool hidden = false;
+            for (std::size_t j = i + 1; j < elements.size() && !hidden; ++j) {
+                const Rect cover = elements[j].rect.Intersect(elements[j].clip);
+                hidden = Opaque(elements[j]) && cover.Intersect(ink.rect) == ink.rect;
+            }
+            if (hidden) continue;
+            for (std::size_t j = i + 1; j < elements.size(); ++j) {
+                if (!Seen(elements[j])) continue;
+                const Rect overlap = elements[j].rect.Intersect(elements[j].clip).Intersect(ink.rect);
+                EXPECT_TRUE(overlap.width < 1 || overlap.height < 1)
+                    << name << " \"" << text->text << "\" is covered by " << PathOf(elements[j].object);
+            }
+            texts.push_back({&e, ink});
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                const Rect overlap = texts[i].ink.rect.Intersect(texts[j].ink.rect);
+                EXPECT_TRUE(overlap.width < 1 || overlap.height < 1)
+                    << what << ": \"" << texts[i].element->object->GetComponent<engine::ui::Text>()->text << "\" ("
+                    << PathOf(texts[i].element->object) << ") and \""
+                    << texts[j].element->object->GetComponent<engine::ui::Text>()->text << "\" ("
+                    << PathOf(texts[j].element->object) << ")";
+            }
+        }
+    }
+
+    render::TextPainter painter;
+    std::shared_ptr<render::Font> font = render::Font::Load(render::Font::kDefaultPath).font;
+};
+
+TEST_F(ShellFit, EveryPanelFitsEveryScreenShape) {
+    ASSERT_TRUE(font);
+    for (const bool development : {false, true}) {
+        for (const ScreenSize size : kSizes) {
+            const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                   (development ? " development" : "");
+            SCOPED_TRACE(at);
+            StartAt(size, development);
+            Orbenix::GUI::HelpMenu& tour = *s.mainTour.menu;
+            for (std::size_t slide = 0; slide < s.mainTour.slides.size(); ++slide) {
+                Check(at + " tour slide " + std::to_string(slide + 1));
+                tour.ChangeSlide(true);
+                Frames(1);
+            }
+            tour.SetToggle();
+            Frames(1);
+            Check(at + " tour closing slide");
+            tour.ManualClose();
+            Frames(1);
+            Check(at + " no tour");
+
+            Orbenix::GUI::NotificationShower::Show("Please connect to a Zelto device.");
+            Seconds(0.5f);
+            Check(at + " banner");
+            Seconds(tunables.bannerSeconds + 0.5f);
+
+            s.dongles.searchFailed->SetActive(true);
+            Frames(1);
+            Check(at + " search found nothing");
+            s.dongles.searchFailed->SetActive(false);
+
+            Tap(*s.moreButton);
+            Check(at + " exit control");
+            Tap(*s.moreButton);
+
+            Tap(*s.settingsButton);
+            Check(at + " colours");
+            Tap(*s.settingsButton);
+
+            s.troubleshootingPanel->SetActive(true);
+            s.dongles.scanner->loadingAnimator->Play("Initialize");
+            Seconds(0.3f);
+            Check(at + " troubleshooting");
+            s.troubleshootingPanel->SetActive(false);
+
+            EnterPreview();
+            Frames(2);
+            Check(at + " preview");
+            Orbenix::GUI::HelpMenu& faceTour = *s.faceTour.menu;
+            faceTour.ManualHelpOpen();
+            for (std::size_t slide = 0; slide < s.faceTour.slides.size(); ++slide) {
+                Frames(1);
+                Check(at + " face tour slide " + std::to_string(slide + 1));
+                faceTour.ChangeSlide(true);
+            }
+            faceTour.SetToggle();
+            Frames(1);
+            Check(at + " face tour closing slide");
+        }
+    }
+}
+
+}  // namespace fit

@@ -22,6 +22,7 @@ public:
     Color color{0.196f, 0.196f, 0.196f, 1};
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;           // false: lines run past the right edge (and are cut there)
+    bool elide = false;         // with wrap false: a line too long ends in "…" at the right edge
     float lineSpacing = 1;      // multiple of the font's line height
     bool richText = true;
     bool raycastTarget = false; // labels let touches through to the button under them

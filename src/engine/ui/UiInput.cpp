@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 
@@ -69,16 +70,48 @@ void UiInput::Press(int id, Vec2 position) {
     }
     if (!slot) return;
     Unpress(*slot);
-    *slot = Pointer{id, true, true, nullptr};
+    *slot = Pointer{id, true, true, nullptr, false, position, position, false};
     if (stale_) Collect();
     const UiHit hit = Raycast(elements_, position);
+    if (!dynamic_cast<Slider*>(hit.selectable)) slot->inScroll = ScrollUnder(position) != nullptr;
     if (!hit.selectable || !hit.selectable->IsInteractable()) return;
     slot->target = hit.selectable;
     hit.selectable->pressedBy_ = this;
     if (dynamic_cast<Slider*>(hit.selectable)) Drag(*slot, position);
 }
 
+ScrollRect* UiInput::ScrollUnder(Vec2 point) {
+    if (stale_) Collect();
+    for (GameObject* o = Raycast(elements_, point).object; o; o = o->parent()) {
+        if (auto* s = o->GetComponent<ScrollRect>(); s && s->enabled()) return s;
+    }
+    return nullptr;
+}
+
+void UiInput::Wheel() {
+    const Vec2 notches = Input::scrollDelta();
+    if (notches.y == 0) return;
+    if (ScrollRect* s = ScrollUnder(Input::mousePosition())) {
+        s->ScrollBy(-notches.y * s->wheelStep);
+        stale_ = true;
+    }
+}
+
 void UiInput::Drag(Pointer& p, Vec2 position) {
+    if (p.inScroll) {
+        const float dx = position.x - p.start.x, dy = position.y - p.start.y;
+        if (!p.dragging && dx * dx + dy * dy > kDragStart * kDragStart) {
+            p.dragging = true;
+            Unpress(p);  // a press that became a drag is no tap
+        }
+        if (p.dragging) {
+            // Content follows the finger: moving up shows what lies further down.
+            if (ScrollRect* s = ScrollUnder(p.start)) s->ScrollByPixels(position.y - p.last.y);
+            p.last = position;
+            stale_ = true;
+            return;
+        }
+    }
     auto* slider = dynamic_cast<Slider*>(p.target);
     if (!slider || !slider->IsInteractable()) return;
     const Rect r = slider->GetComponent<RectTransform>() ? slider->GetComponent<RectTransform>()->rect(ScreenSize())
@@ -155,6 +188,7 @@ void UiInput::Update() {
         Press(kMouse, mouse);
     }
     mouseHeld_ = held;
+    Wheel();
 }
 
 }  // namespace engine::ui

@@ -4,6 +4,8 @@
 // Only the topmost widget under the pointer is considered, and a control that is not
 // interactable (or hidden) swallows the touch without acting. The pointer (button 0) is read only
 // while no touch is down, so a backend that reports a mouse as both does not tap twice.
+// A finger or the pointer pressed in a ScrollRect and moved past kDragStart pixels drags the list
+// instead (the press is no tap any more); the wheel scrolls the ScrollRect under the pointer.
 // One UiInput per scene is enough; it works in its Update.
 
 #include <array>
@@ -15,6 +17,7 @@
 
 namespace engine::ui {
 
+class ScrollRect;
 class Selectable;
 
 class UiInput : public Component {
@@ -29,6 +32,8 @@ protected:
     void Update() override;
     void OnDisable() override;
 
+    static constexpr float kDragStart = 12;  // pixels a press moves before it drags a list
+
 private:
     friend class Selectable;
     static constexpr int kMouse = -1;
@@ -38,6 +43,9 @@ private:
         bool used = false;
         bool seen = false;
         Selectable* target = nullptr;
+        bool inScroll = false;         // began in a list (found again by its start: lists come and go)
+        Vec2 start, last;              // pixels
+        bool dragging = false;
     };
 
     void Collect();
@@ -47,6 +55,8 @@ private:
     Pointer* Find(int id);
     void Forget(Selectable& s);     // s goes away or is switched off while pressed
     void Unpress(Pointer& p);
+    ScrollRect* ScrollUnder(Vec2 point);
+    void Wheel();
 
     std::array<Pointer, Input::kMaxTouches + 1> pointers_{};
     std::vector<UiElement> elements_;

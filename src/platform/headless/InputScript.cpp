@@ -82,6 +82,11 @@ InputEvent Instruction(std::span<const std::string_view> words) {
         e.kind = Kind::Touch;
         e.position = {static_cast<float>(Real(args[0], 0, 8192, "x")), static_cast<float>(Real(args[1], 0, 8192, "y"))};
         TouchOptions(args.subspan(2), e, what == "press");
+    } else if (what == "scroll") {
+        Expect(args, 3, "scroll needs an x and a y in pixels and the notches (> 0: away from the user)");
+        e.kind = Kind::Scroll;
+        e.position = {static_cast<float>(Real(args[0], 0, 8192, "x")), static_cast<float>(Real(args[1], 0, 8192, "y"))};
+        e.number = static_cast<float>(Real(args[2], -1000, 1000, "notches"));
     } else if (what == "key") {
         Expect(args, 1, "key needs one key name");
         e.kind = Kind::Key;
@@ -151,7 +156,7 @@ InputEvent Instruction(std::span<const std::string_view> words) {
                         " (battery, battery-status, orientation, heading, acceleration, user-acceleration, location)"};
         }
     } else {
-        throw Fault{"unknown instruction " + Quoted(what) + " (expected tap, press, key, hold, sensor or quit)"};
+        throw Fault{"unknown instruction " + Quoted(what) + " (expected tap, press, scroll, key, hold, sensor or quit)"};
     }
     return e;
 }
@@ -247,6 +252,10 @@ void InputScriptPlayer::Apply(double time) {
                 touches_.push_back(t);
                 break;
             }
+            case Kind::Scroll:
+                scrollAt_ = engine::Vec2{e.position.x, static_cast<float>(engine::Screen::height()) - e.position.y};
+                engine::Input::AddScroll({0, e.number});
+                break;
             case Kind::Key:
                 engine::Input::SetKey(e.key, true);
                 keys_.push_back({e.key, e.time + e.duration});
@@ -270,7 +279,12 @@ void InputScriptPlayer::Apply(double time) {
         pointerDown = pointerDown || t.touch.phase != engine::TouchPhase::Ended;
     }
     engine::Input::SetTouches(now.data(), now.size());
-    if (!touches_.empty()) engine::Input::SetMousePosition(touches_.front().touch.position);
+    if (!touches_.empty()) {
+        engine::Input::SetMousePosition(touches_.front().touch.position);
+    } else if (scrollAt_) {
+        engine::Input::SetMousePosition(*scrollAt_);
+    }
+    scrollAt_.reset();
     engine::Input::SetMouseButton(0, pointerDown);
 }
 

@@ -9,6 +9,7 @@
 //   at 1.5 tap 540 1200 count 2        the second tap of a double tap
 //   at 2 press 100 200 for 0.5         a touch held for 0.5 s
 //   at 2 press 100 200 for 0.5 pressure 0.3
+//   at 2 scroll 540 1200 -3            the wheel turned 3 notches toward the user at that point
 //   at 2 key escape                    a key pressed for one frame
 //   at 2 hold space for 1              a key held for 1 s
 //   after 0.5 <instruction>            0.5 s after the line above (or after the start)
@@ -40,18 +41,18 @@ namespace platform::headless {
 class HeadlessSensors;
 
 struct InputEvent {
-    enum class Kind { Touch, Key, Battery, BatteryStatus, Orientation, Heading, Acceleration, UserAcceleration,
+    enum class Kind { Touch, Scroll, Key, Battery, BatteryStatus, Orientation, Heading, Acceleration, UserAcceleration,
                       Location, Quit };
     int line = 0;
     double time = 0;
     Kind kind = Kind::Quit;
     double duration = 0;              // touch or key: how long it is held; 0 for one frame
-    engine::Vec2 position;            // touch, top-left pixels
+    engine::Vec2 position;            // touch or scroll, top-left pixels
     int tapCount = 1;
     float pressure = 1;               // 0..1 of the largest pressure
     engine::KeyCode key = engine::KeyCode::None;
     engine::Vec3 vector;              // accelerations; location as (latitude, longitude, altitude)
-    float number = 0;                 // battery level, heading
+    float number = 0;                 // battery level, heading, scroll notches
     engine::BatteryStatus batteryStatus = engine::BatteryStatus::Unknown;
     engine::ScreenOrientation orientation = engine::ScreenOrientation::Unknown;
 };
@@ -100,6 +101,7 @@ private:
     std::vector<HeldKey> keys_;
     int nextFinger_ = 0;
     bool quit_ = false;
+    std::optional<engine::Vec2> scrollAt_;  // where this frame's wheel turns, bottom-left pixels
 };
 
 }  // namespace platform::headless

@@ -391,6 +391,11 @@ void SdlWindow::Handle(const SDL_Event& e) {
             move(kMouseFinger, at, 1.0f);
             break;
         }
+        case SDL_MOUSEWHEEL: {
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            engine::Input::AddScroll({flip * static_cast<float>(e.wheel.x), flip * static_cast<float>(e.wheel.y)});
+            break;
+        }
         case SDL_FINGERDOWN:
             begin(static_cast<std::int64_t>(e.tfinger.fingerId), FingerToFrame(e.tfinger.x, e.tfinger.y),
                   e.tfinger.pressure, 1);

@@ -24,7 +24,9 @@ TEST(InputScript, MalformedLinesAreNamedWithTheirFault) {
         {"at 1", 1, "at takes a time and an instruction"},
         {"at x tap 1 2", 1, "time 'x' is not a number from 0 to 1e+07"},
         {"at 2 quit\nat 1 quit", 2, "time 1 is before the line above (2 s)"},
-        {"at 1 poke 1 2", 1, "unknown instruction 'poke' (expected tap, press, key, hold, sensor or quit)"},
+        {"at 1 poke 1 2", 1, "unknown instruction 'poke' (expected tap, press, scroll, key, hold, sensor or quit)"},
+        {"at 1 scroll 5 2", 1, "scroll needs an x and a y in pixels and the notches (> 0: away from the user)"},
+        {"at 1 scroll 5 2 up", 1, "notches 'up' is not a number from -1000 to 1000"},
         {"at 1 tap 5", 1, "tap needs an x and a y in pixels"},
         {"at 1 tap -5 2", 1, "x '-5' is not a number from 0 to 8192"},
         {"at 1 tap 5 2 count", 1, "'count' needs a value"},
@@ -156,6 +158,19 @@ TEST_F(Player, APressIsHeldForItsDurationBesideOtherTouches) {
     const std::vector<std::vector<P>> expected = {
         {P::Began}, {P::Stationary, P::Began}, {P::Stationary, P::Ended}, {P::Ended}, {}};
     EXPECT_EQ(phases, expected);
+}
+
+TEST_F(Player, AScrollTurnsTheWheelForOneFrameAtItsPoint) {
+    InputScriptPlayer p(Parse("at 0.1 scroll 40 100 -3\nat 0.1 scroll 40 100 -1"), sensors);
+    Frame(p, 0);
+    EXPECT_EQ(engine::Input::scrollDelta(), (engine::Vec2{}));
+    Frame(p, 0.1);
+    EXPECT_EQ(engine::Input::scrollDelta(), (engine::Vec2{0, -4})) << "turns in one frame add up";
+    EXPECT_EQ(engine::Input::mousePosition(), (engine::Vec2{40, 200}));
+    EXPECT_EQ(engine::Input::touchCount(), 0);
+    Frame(p, 0.2);
+    EXPECT_EQ(engine::Input::scrollDelta(), (engine::Vec2{})) << "the frame's end clears it";
+    EXPECT_TRUE(p.finished());
 }
 
 TEST_F(Player, KeysSensorsAndQuitFollowTheScript) {
