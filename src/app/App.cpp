@@ -29,6 +29,7 @@
 #include "engine/SystemInfo.h"
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/InputScript.h"
+#include "platform/sdl/SdlLogRouting.h"
 #include "platform/sdl/SdlWindow.h"
 #include "render/Font.h"
 #include "shell/ShellLayout.h"
@@ -222,10 +223,13 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
 
 int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     engine::StderrLogSink logToStderr;
+    platform::sdl::RouteLibraryLogs();
     const std::vector<std::string_view> rest = engine::Build::ApplyCommandLine(arguments);
     const CommandLineParse parsed = ParseCommandLine(rest);
     if (!parsed.options) return Fail(parsed.error);
     const Options& o = *parsed.options;
+    logToStderr.SetLevel(o.logLevel);
+    platform::sdl::RouteLibraryLogs(o.logLevel == engine::LogLevel::Debug);
     if (std::optional<int> answered = Answer(o)) return *answered;
 
     std::string error;
