@@ -150,7 +150,7 @@ bool PlayTour(const Options& o, Inputs& in, Run& run, std::string& error) {
         return false;
     }
     in.inputScript = std::move(tour.value);
-    std::ofstream(run.outDir / "tour.txt", std::ios::trunc) << in.inputScriptText;  // to replay or change it
+    run.WriteText(run.outDir / "tour.txt", in.inputScriptText);  // to replay or change it
     return true;
 }
 
