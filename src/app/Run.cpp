@@ -100,6 +100,8 @@ bool MakeOutDir(const Options& o, fs::path& dir, std::string& error) {
             error = "cannot make output folder '" + *o.outDir + "': " + (ec ? ec.message() : "not a folder");
             return false;
         }
+        // Every path the run prints then says where it is, wherever the reader stands.
+        if (fs::path absolute = fs::absolute(dir, ec); !ec) dir = absolute.lexically_normal();
         return true;
     }
     fs::path base = fs::temp_directory_path(ec);
@@ -192,11 +194,9 @@ int WriteOutputs(Run& run) {
     const platform::headless::RecordingAudio* recorded = run.output.recordedAudio.get();
     const bool soundsWritten = run.wantsFiles && recorded && run.WriteText(run.outDir / "sounds.txt", recorded->Text());
     if (run.wantsFiles) {
-        std::error_code ec;
-        const fs::path absolute = fs::absolute(run.outDir, ec);
         std::printf("zelto-face: %lld frames (%.1f s of face time); %lld written as PNG to %s%s\n",
                     static_cast<long long>(run.frames), engine::Time::timeAsDouble(), static_cast<long long>(run.written),
-                    (ec ? run.outDir : absolute).string().c_str(), soundsWritten ? ", sounds played in sounds.txt" : "");
+                    run.outDir.string().c_str(), soundsWritten ? ", sounds played in sounds.txt" : "");
     }
     if (const int status = run.radio->ExitStatus(); status != 0) return status;
     return run.outputFailed ? kExitOutputFailed : 0;

@@ -89,7 +89,7 @@ struct Run {
     void OutputFailed(const std::string& message);  // "zelto-face: <message>", and the exit status says so
 };
 
-// The output folder: --out (made when missing), else a new one in the temporary folder.
+// The output folder, absolute: --out (made when missing), else a new one in the temporary folder.
 bool MakeOutDir(const Options& o, std::filesystem::path& dir, std::string& error);
 std::string FrameFileName(std::int64_t frame);  // frame_000042.png
 
