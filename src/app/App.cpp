@@ -30,6 +30,7 @@
 #include "engine/SystemInfo.h"
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/InputScript.h"
+#include "platform/sdl/SdlLogRouting.h"
 #include "platform/sdl/SdlWindow.h"
 #include "render/Font.h"
 #include "shell/ShellLayout.h"
@@ -152,7 +153,7 @@ bool PlayTour(const Options& o, Inputs& in, Run& run, std::string& error) {
         return false;
     }
     in.inputScript = std::move(tour.value);
-    std::ofstream(run.outDir / "tour.txt", std::ios::trunc) << in.inputScriptText;  // to replay or change it
+    run.WriteText(run.outDir / "tour.txt", in.inputScriptText);  // to replay or change it
     return true;
 }
 
@@ -227,10 +228,13 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
 
 int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     engine::StderrLogSink logToStderr;
+    platform::sdl::RouteLibraryLogs();
     const std::vector<std::string_view> rest = engine::Build::ApplyCommandLine(arguments);
     const CommandLineParse parsed = ParseCommandLine(rest);
     if (!parsed.options) return Fail(parsed.error);
     const Options& o = *parsed.options;
+    logToStderr.SetLevel(o.logLevel);
+    platform::sdl::RouteLibraryLogs(o.logLevel == engine::LogLevel::Debug);
     if (std::optional<int> answered = Answer(o)) return *answered;
 
     std::string error;

@@ -174,6 +174,18 @@ const OptionRow kOptions[] = {
     {"--development", "", "development flavour: diagnostic log lines, shortcuts, overlay", nullptr},
     {"--release", "", "release flavour (the default unless built otherwise)", nullptr},
     {"--development-host", "", "the desktop without a radio: simulated dongles and readings", nullptr},
+    {"--log-level", "LEVEL", "what standard error shows: error, warning, info (the default) or debug (adds SDL's and ALSA's own lines)",
+     [](Options& o, const std::string& v) -> Problem {
+         const auto level = engine::ParseLogLevel(v);
+         if (!level) return "--log-level needs error, warning, info or debug, not '" + v + "'";
+         o.logLevel = *level;
+         return std::nullopt;
+     }},
+    {"--quiet", "", "standard error shows errors only (--log-level error)",
+     [](Options& o, const std::string&) -> Problem {
+         o.logLevel = engine::LogLevel::Error;
+         return std::nullopt;
+     }},
     {"--print-radio", "", "print the name of the radio these options pick (see above), and exit", FLAG(printRadio)},
     {"--print-settings", "", "print a settings file with every key at its default, and exit", FLAG(printSettings)},
     {"--version", "", "print the version and exit", FLAG(version)},
@@ -373,7 +385,9 @@ and lists the frame of each step in steps.txt; a headless dongle run plays its s
 
 )" + options + R"(
 Exit status: 0 when the run ended normally, 1 when a scenario's expect line failed, 2 for bad
-input (an unknown option, a bad settings, scenario or input-script file, a missing asset).
+input (an unknown option, a bad settings, scenario or input-script file, a missing asset), 3 when
+an output (a frame, the trace, tour.txt, steps.txt, sounds.txt) could not be written, each named
+in one line (1 wins over 3).
 )";
 }
 

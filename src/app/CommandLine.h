@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Log.h"
+
 namespace app {
 
 struct Options {
@@ -49,6 +51,8 @@ struct Options {
     std::optional<std::string> bus;      // --bus: a private D-Bus (tests) instead of the system bus
     std::optional<std::string> adapter;  // --adapter: the BlueZ radio's adapter, "hci0"
     std::optional<std::string> iioRoot;  // --iio-root: IIO devices here instead of /sys/bus/iio/devices
+
+    engine::LogLevel logLevel = engine::LogLevel::Info;  // standard error's; --quiet is Error
 };
 
 struct CommandLineParse {

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 #include <thread>
@@ -43,11 +45,48 @@ void Run::WriteFrame(const render::Frame& f) {
     const std::int64_t n = engine::Time::frameCount();
     std::string pngError;
     if (!render::WritePng(f, (outDir / FrameFileName(n)).string(), &pngError, render::PngSpeed::Fast)) {
-        std::fprintf(stderr, "zelto-face: cannot write frame %lld: %s\n", static_cast<long long>(n), pngError.c_str());
+        OutputFailed("cannot write frame " + std::to_string(n) + ": " + pngError + "; no more frames are written");
         writeFailed = true;
+        // A half-written PNG would pass for a frame.
+        std::error_code ec;
+        fs::remove(outDir / FrameFileName(n), ec);
         return;
     }
     ++written;
+    if (IsStepFrame(n)) writtenStepFrames.push_back(n);
+}
+
+void Run::OutputFailed(const std::string& message) {
+    std::fprintf(stderr, "zelto-face: %s\n", message.c_str());
+    outputFailed = true;
+}
+
+bool Run::WriteText(const fs::path& path, std::string_view text) {
+    std::string error;
+    if (WriteTextFile(path, text, error)) return true;
+    OutputFailed(error);
+    return false;
+}
+
+bool WriteTextFile(const fs::path& path, std::string_view text, std::string& error) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    const std::string shown = (ec ? path : absolute).string();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot write " + shown + ": " + std::strerror(errno);
+        return false;
+    }
+    int failure = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) failure = errno;
+    // A full disk often shows only when the buffer goes out.
+    if (std::fflush(file) != 0 && failure == 0) failure = errno;
+    if (std::fclose(file) != 0 && failure == 0) failure = errno;
+    if (failure != 0) {
+        error = "cannot write " + shown + ": " + std::strerror(failure);
+        return false;
+    }
+    return true;
 }
 
 bool Run::IsStepFrame(std::int64_t n) const { return std::find(stepFrames.begin(), stepFrames.end(), n) != stepFrames.end(); }
@@ -61,6 +100,8 @@ bool MakeOutDir(const Options& o, fs::path& dir, std::string& error) {
             error = "cannot make output folder '" + *o.outDir + "': " + (ec ? ec.message() : "not a folder");
             return false;
         }
+        // Every path the run prints then says where it is, wherever the reader stands.
+        if (fs::path absolute = fs::absolute(dir, ec); !ec) dir = absolute.lexically_normal();
         return true;
     }
     fs::path base = fs::temp_directory_path(ec);
@@ -141,23 +182,27 @@ int WriteOutputs(Run& run) {
     run.scene->SendApplicationQuit();
     run.radio->Finish();
     std::string error;
-    if (!run.trace.Close(error)) std::fprintf(stderr, "zelto-face: %s\n", error.c_str());
+    if (!run.trace.Close(error)) run.OutputFailed(error);
     if (run.output.headless && !run.steps.empty()) {
-        std::ofstream list(run.outDir / "steps.txt", std::ios::trunc);
+        std::string list;
         for (std::size_t i = 0; i < run.steps.size(); ++i) {
-            if (run.stepFrames[i] > run.frames) break;  // the run ended before it
-            list << run.steps[i].name << ' ' << FrameFileName(run.stepFrames[i]) << ' ' << run.steps[i].description << '\n';
+            // A step whose frame did not reach the folder (the run ended before it, or the write
+            // failed) is left out: the list names only files that are there.
+            const auto& written = run.writtenStepFrames;
+            if (std::find(written.begin(), written.end(), run.stepFrames[i]) == written.end()) continue;
+            list += run.steps[i].name + ' ' + FrameFileName(run.stepFrames[i]) + ' ' + run.steps[i].description + '\n';
         }
+        run.WriteText(run.outDir / "steps.txt", list);
     }
     const platform::headless::RecordingAudio* recorded = run.output.recordedAudio.get();
-    if (run.wantsFiles && recorded) std::ofstream(run.outDir / "sounds.txt", std::ios::trunc) << recorded->Text();
+    const bool soundsWritten = run.wantsFiles && recorded && run.WriteText(run.outDir / "sounds.txt", recorded->Text());
     if (run.wantsFiles) {
         std::printf("zelto-face: %lld frames (%.1f s of face time); %lld written as PNG to %s%s\n",
                     static_cast<long long>(run.frames), engine::Time::timeAsDouble(), static_cast<long long>(run.written),
-                    run.outDir.string().c_str(), recorded ? ", sounds played in sounds.txt" : "");
+                    run.outDir.string().c_str(), soundsWritten ? ", sounds played in sounds.txt" : "");
     }
     if (const int status = run.radio->ExitStatus(); status != 0) return status;
-    return run.writeFailed ? 1 : 0;
+    return run.outputFailed ? kExitOutputFailed : 0;
 }
 
 }  // namespace app

@@ -82,21 +82,34 @@ struct Run {
     std::vector<std::int64_t> stepFrames;  // a step's frame is the first whose time has reached the step's
     std::optional<std::int64_t> frameLimit;
     std::int64_t frames = 0, written = 0;
-    bool writeFailed = false;
+    bool writeFailed = false;   // a frame was not written; no more are tried
+    bool outputFailed = false;  // some output (a frame, the trace, a list) was not written
+    std::vector<std::int64_t> writtenStepFrames;  // the steps' frames that reached the folder
 
     void WriteFrame(const render::Frame& f);  // as a PNG in outDir; the first failure stops the writing
     bool IsStepFrame(std::int64_t n) const;
+    // Writes a whole text file, every error checked; a failure is one line on stderr and marks the run.
+    bool WriteText(const std::filesystem::path& path, std::string_view text);
+    void OutputFailed(const std::string& message);  // "zelto-face: <message>", and the exit status says so
 };
 
-// The output folder: --out (made when missing), else a new one in the temporary folder.
+// The output folder, absolute: --out (made when missing), else a new one in the temporary folder.
 bool MakeOutDir(const Options& o, std::filesystem::path& dir, std::string& error);
 std::string FrameFileName(std::int64_t frame);  // frame_000042.png
 
 void RunHeadless(const Options& o, Run& run);
 void RunWindow(const Options& o, Run& run);
 
+// Exit statuses of a run (2, bad input, is given before a run starts).
+inline constexpr int kExitExpectFailed = 1;
+inline constexpr int kExitOutputFailed = 3;
+
+// Writes text to path whole: false with the reason (naming the path) when any part of it failed.
+bool WriteTextFile(const std::filesystem::path& path, std::string_view text, std::string& error);
+
 // What the run leaves behind: the trace, the steps' frames, the sounds, a line naming the folder.
-// The exit status: the radio's (1 when an expectation failed), else 1 when a frame was not written.
+// The exit status: the radio's (1 when an expectation failed), else 3 when an output was not
+// written, else 0.
 int WriteOutputs(Run& run);
 
 }  // namespace app

@@ -1,5 +1,8 @@
 #include "app/Trace.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -59,6 +62,9 @@ Trace::~Trace() {
 }
 
 bool Trace::Open(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    path_ = ec ? path : absolute.string();
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
         error = "cannot write trace file '" + path + "': " + std::strerror(errno);
@@ -119,15 +125,22 @@ void Trace::Write(const Orbenix::Face::FaceScreen& face) {
     if (!file_ || failed_) return;
     line_ = Line(face);
     line_ += '\n';
-    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) failed_ = true;
+    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) {
+        failed_ = true;
+        failedErrno_ = errno;
+    }
 }
 
 bool Trace::Close(std::string& error) {
     if (!file_) return true;
+    // A full disk often shows only here, when the last buffered lines go out.
+    const bool flushed = std::fflush(file_) == 0;
+    if (!flushed && !failed_) failedErrno_ = errno;
     const bool closed = std::fclose(file_) == 0;
+    if (!closed && !failed_ && flushed) failedErrno_ = errno;
     file_ = nullptr;
-    if (failed_ || !closed) {
-        error = "the trace file could not be written completely";
+    if (failed_ || !flushed || !closed) {
+        error = "cannot write trace file '" + path_ + "': " + (failedErrno_ ? std::strerror(failedErrno_) : "not written completely");
         return false;
     }
     return true;

@@ -29,8 +29,10 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::string path_;
     std::string line_;
     bool failed_ = false;
+    int failedErrno_ = 0;  // the first write's failure, for the message
 };
 
 }  // namespace app

@@ -154,12 +154,18 @@ CentralZeltoScript::CentralZeltoScript()
       playStoreId("https://store.zelto.example/face/android") {}
 
 void CentralZeltoScript::SetConnected(bool value) {
+    // The events a user follows, in every build; a change only (every characteristic sets it).
+    if (value != _connected) {
+        const std::string who = currentlyConnectedDevice.empty() ? Address : currentlyConnectedDevice + " (" + Address + ")";
+        engine::Debug::Log((value ? "Connected to " : "Disconnected from ") + who);
+    }
     _connected = value;
     if (!value) _connectedID.reset();
     OnConnectedChange.Raise(value);
 }
 
 void CentralZeltoScript::InitPreviewMode() {
+    if (shownScene_ != LinkShell::kFaceScene || _connected) engine::Debug::Log("Preview mode started: the face without a robot");
     SwitchScene(LinkShell::kFaceScene);
     SetConnected(false);
 }
@@ -798,6 +804,7 @@ auto CentralZeltoScript::Guarded(F f) const {
 }
 
 void CentralZeltoScript::SwitchScene(int sceneId) {
+    shownScene_ = sceneId;
     if (shell_) shell_->SwitchScene(sceneId);
 }
 

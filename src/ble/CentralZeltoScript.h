@@ -157,6 +157,7 @@ private:
 
     std::optional<std::string> _connectedID;  // none while not connected
     bool _connected = false;
+    static inline int shownScene_ = -1;  // the screen last asked for; says whether preview mode is news
     bool developmentLog_ = false;
 };
 

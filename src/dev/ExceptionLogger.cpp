@@ -98,7 +98,8 @@ void ExceptionLogger::LogDebug(std::string_view condition, std::string_view stac
         case engine::LogType::Error: wrapped("error"); break;
         case engine::LogType::Warning: wrapped("warning"); break;
         case engine::LogType::Exception: wrapped("exception"); break;
-        case engine::LogType::Log: message_.assign(condition).append("; ").append(stackTrace); break;
+        case engine::LogType::Log:
+        case engine::LogType::Debug: message_.assign(condition).append("; ").append(stackTrace); break;
         default: message_.clear(); break;  // asserts carry no text into the file
     }
     // A copy: the entry may log (a failing write), and that message comes back through here.

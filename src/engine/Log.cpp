@@ -21,8 +21,34 @@ const char* LogTypeName(LogType type) {
         case LogType::Warning: return "Warning";
         case LogType::Log: return "Log";
         case LogType::Exception: return "Exception";
+        case LogType::Debug: return "Debug";
     }
     return "Log";
+}
+
+LogLevel LogLevelOf(LogType type) {
+    switch (type) {
+        case LogType::Warning: return LogLevel::Warning;
+        case LogType::Log: return LogLevel::Info;
+        case LogType::Debug: return LogLevel::Debug;
+        case LogType::Error:
+        case LogType::Assert:
+        case LogType::Exception: break;
+    }
+    return LogLevel::Error;
+}
+
+namespace {
+constexpr const char* kLevelNames[] = {"error", "warning", "info", "debug"};
+}
+
+const char* LogLevelName(LogLevel level) { return kLevelNames[static_cast<int>(level)]; }
+
+std::optional<LogLevel> ParseLogLevel(std::string_view name) {
+    for (int i = 0; i < 4; ++i) {
+        if (name == kLevelNames[i]) return static_cast<LogLevel>(i);
+    }
+    return std::nullopt;
 }
 
 Event<std::string_view, std::string_view, LogType>& LogMessageReceived() {
@@ -70,6 +96,7 @@ std::function<double()> SteadyClock() {
 
 namespace Debug {
 void Log(std::string_view message) { Emit(message, LogType::Log); }
+void LogDebug(std::string_view message) { Emit(message, LogType::Debug); }
 void LogWarning(std::string_view message) { Emit(message, LogType::Warning); }
 void LogError(std::string_view message) { Emit(message, LogType::Error); }
 void LogException(std::string_view message) { Emit(message, LogType::Exception); }
@@ -123,7 +150,7 @@ void LogRateLimiter::Flush() {
 }
 
 void LogRateLimiter::Write(LogType type, std::string_view message) {
-    if (type == LogType::Log) {
+    if (type == LogType::Log || type == LogType::Debug) {
         writer_(type, message);
         return;
     }
@@ -171,6 +198,7 @@ StderrLogSink::StderrLogSink() : StderrLogSink(Options{}) {}
 
 StderrLogSink::StderrLogSink(Options options)
     : fd_(options.fd),
+      level_(options.level),
       limiter_(std::move(options.limits), [this](LogType type, std::string_view message) { Put(type, message); }) {
     buffer_.resize(std::max<std::size_t>(options.bufferBytes, 256));
     struct stat st {};
@@ -190,7 +218,9 @@ StderrLogSink::StderrLogSink(Options options)
         }
     }
     subscription_ = LogMessageReceived().Connect(
-        [this](std::string_view message, std::string_view, LogType type) { limiter_.Write(type, message); });
+        [this](std::string_view message, std::string_view, LogType type) {
+            if (LogLevelOf(type) <= level_) limiter_.Write(type, message);
+        });
 }
 
 StderrLogSink::~StderrLogSink() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,20 @@
 
 namespace engine {
 
-enum class LogType { Error, Assert, Warning, Log, Exception };
+enum class LogType { Error, Assert, Warning, Log, Exception, Debug };
 
-const char* LogTypeName(LogType type);  // "Error", "Assert", "Warning", "Log", "Exception"
+const char* LogTypeName(LogType type);  // "Error", "Assert", "Warning", "Log", "Exception", "Debug"
+
+// How much of the log a reader wants, least first: each level shows its own lines and those above.
+enum class LogLevel { Error, Warning, Info, Debug };
+
+LogLevel LogLevelOf(LogType type);  // errors, asserts and exceptions: Error; Log: Info
+const char* LogLevelName(LogLevel level);  // "error", "warning", "info", "debug"
+std::optional<LogLevel> ParseLogLevel(std::string_view name);  // the names above
 
 namespace Debug {
-void Log(std::string_view message);           // an ordinary message
+void Log(std::string_view message);           // an ordinary message, an event a user cares about
+void LogDebug(std::string_view message);      // detail for someone chasing a problem
 void LogWarning(std::string_view message);    // something unexpected that the code handled
 void LogError(std::string_view message);      // an operation failed and was abandoned
 void LogException(std::string_view message);  // a caught exception, by its description
@@ -33,7 +42,7 @@ Event<std::string_view, std::string_view, LogType>& LogMessageReceived();
 // counted and summed up once per interval as "... repeated K times in the last S s: <line>".
 // A source is the line's kind and text with every number (and hex byte) in it treated as one,
 // so "packet 7 too short" and "packet 8 too short" are the same source. A source quiet for a
-// whole interval starts afresh. Plain Log lines are never held back. Works in fixed memory and
+// whole interval starts afresh. Plain Log and Debug lines are never held back. Works in fixed memory and
 // allocates nothing per line.
 class LogRateLimiter {
 public:
@@ -72,8 +81,8 @@ private:
     std::array<Source, kSources> sources_{};
 };
 
-// Writes every message to standard error as "<kind>: <message>" while it is alive, through a
-// rate limiter. A standard error that does not keep up (a pipe nobody reads, a stopped terminal)
+// Writes every message at or above its level (info unless told) to standard error as
+// "<kind>: <message>" while it is alive, through a rate limiter. A standard error that does not keep up (a pipe nobody reads, a stopped terminal)
 // never blocks the caller: lines wait in a fixed buffer, and when that is full they are dropped
 // and counted, and a line says how many once there is room again.
 class StderrLogSink {
@@ -82,6 +91,7 @@ public:
         int fd = 2;
         std::size_t bufferBytes = 64 * 1024;
         LogRateLimiter::Options limits;
+        LogLevel level = LogLevel::Info;
     };
 
     StderrLogSink();
@@ -93,6 +103,8 @@ public:
     // Writes what is buffered and summaries that are due; cheap, and worth calling once a frame.
     void Pump();
     std::uint64_t droppedLines() const { return droppedTotal_; }
+    void SetLevel(LogLevel level) { level_ = level; }  // lines below it are not written
+    LogLevel level() const { return level_; }
 
 private:
     void Put(LogType type, std::string_view message);
@@ -102,6 +114,7 @@ private:
     int fd_ = -1;
     bool ownFd_ = false;     // fd_ is our own non-blocking opening of the caller's descriptor
     bool isSocket_ = false;
+    LogLevel level_ = LogLevel::Info;
     std::string buffer_;     // a ring, sized once
     std::size_t head_ = 0, size_ = 0;
     std::uint64_t dropped_ = 0, droppedTotal_ = 0;

@@ -41,7 +41,7 @@ engine::Routine BluetoothButton::WaitForStatus() {
     SetUsable(false);
     for (;;) {
         const bool state = engine::Platform::blePlugin().IsBluetoothEnabled();
-        engine::Debug::Log(state ? "true" : "false");
+        engine::Debug::LogDebug(state ? "true" : "false");  // polled every frame: detail, not news
         if (state == currentStatus || timer > maxWaitTime) break;
         timer += engine::Time::deltaTime();
         co_await engine::NextFrame{};

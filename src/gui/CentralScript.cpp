@@ -233,6 +233,7 @@ engine::Routine CentralScript::DoScan(bool isFirst) {
         StepTo(0);
     }
     Log("Starting scan.");
+    rssiLogged_.clear();
     isScanning = true;
     Play(loadingAnimator, "Initialize");
     if (refreshScanAnimation) refreshScanAnimation->StartScan();
@@ -296,7 +297,13 @@ void CentralScript::UpdateRssiCallback(std::string_view address, std::string_vie
     if (!_peripheralList) return;
     auto it = _peripheralList->find(address);
     if (it == _peripheralList->end() || !it->second) return;
-    Log("Updating RSSI");
+    // A dongle advertises many times a second: once per search tells the story, the rest is detail.
+    if (!rssiLogged_.contains(address)) {
+        rssiLogged_.emplace(address);
+        Log("Updating RSSI");
+    } else {
+        engine::Debug::LogDebug("Updating RSSI");
+    }
     it->second->UpdateRssi(rssi);
 }
 

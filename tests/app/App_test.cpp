@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "render/Frame.h"
 #include "render/Png.h"
 
@@ -153,6 +158,68 @@ TEST_F(AppRun, WithBluetoothOffTheAppAsksAndAnAnswerGivenUpFrontTurnsItOnAndSear
     ASSERT_NE(searching, std::string::npos) << err;
     EXPECT_LT(asked, answered);
     EXPECT_LT(answered, searching);
+}
+
+// A disk that fills up during the run: a forked child runs the app with every file it writes
+// capped at limit bytes (and SIGXFSZ ignored, so a write past the cap fails as on a full disk).
+// Returns the exit status; err gets its standard error.
+int RunWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limit, std::string& err) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::dup2(pipe[1], 2);
+        ::close(pipe[1]);
+        if (std::FILE* null = std::freopen("/dev/null", "w", stdout); !null) ::_exit(120);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        std::vector<std::string_view> views(args.begin(), args.end());
+        const int rc = Main(views, {"", ZELTO_ASSETS_DIR});
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+    ::close(pipe[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(AppRun, AnOutputThatCannotBeWrittenIsNamedOnceAndEndsTheRunWithThree) {
+    WriteFile("steps.txt", "# step 0.1 first the first frame\n# step 0.5 late the late frame\nat 0.6 quit\n");
+    WriteFile("idle.txt", "# nothing but time\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        rlim_t limit;
+        std::string message;
+    };
+    const Case cases[] = {
+        // A main screen at 640x360 is a PNG of many kilobytes: the first frame does not fit.
+        {"a frame", {"--input-script", Path("steps.txt"), "--size", "640x360", "--out", Path("frames")}, 4096,
+         "zelto-face: cannot write frame 3: "},
+        // 90 trace lines of about a kilobyte each; the tiny frames fit.
+        {"the trace", {"--input-script", Path("idle.txt"), "--seconds", "3", "--size", "16x9", "--out", Path("trace"),
+          "--trace", Path("trace.jsonl")}, 8192,
+         "zelto-face: cannot write trace file '" + Path("trace.jsonl") + "': File too large"},
+        // The built-in tour's script is the largest of the small files.
+        {"tour.txt", {"--headless", "--size", "16x9", "--out", Path("tour")}, 700,
+         "zelto-face: cannot write " + Path("tour/tour.txt") + ": File too large"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(RunWithFileSizeLimit(c.args, c.limit, err), 3) << c.what << "\n" << err;
+        const auto at = err.find(c.message);
+        EXPECT_NE(at, std::string::npos) << c.what << "\n" << err;
+        EXPECT_EQ(err.find(c.message, at + 1), std::string::npos) << c.what << ": once";
+    }
+    // The steps whose frames never reached the folder are not listed, and no broken PNG is left.
+    EXPECT_EQ(ReadFile(Path("frames/steps.txt")), "");
+    for (const auto& e : fs::directory_iterator(dir_ / "frames")) EXPECT_NE(e.path().extension(), ".png") << e.path();
 }
 
 TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {

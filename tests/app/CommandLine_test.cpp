@@ -70,6 +70,8 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--", "--headless"}, "unknown option '--' (see --help)"},
         {{"--frames", "0", "--fps", "500"}, "--frames needs a whole number from 1 to 100000000, not '0'"},
         {{"--fps", "500", "--frames", "0"}, "--fps needs a whole number from 1 to 240, not '500'"},
+        {{"--log-level", "verbose"}, "--log-level needs error, warning, info or debug, not 'verbose'"},
+        {{"--quiet=1"}, "--quiet takes no value"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
@@ -154,6 +156,14 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_EQ(bluez.options->radio, "bluez");
     EXPECT_EQ(bluez.options->bus, "unix:path=/tmp/bus");
     EXPECT_EQ(bluez.options->adapter, "hci12");
+
+    // Standard error's level: info unless told; --quiet and --log-level, the last one given wins.
+    EXPECT_EQ(defaults.options->logLevel, engine::LogLevel::Info);
+    EXPECT_EQ(Parse({"--log-level", "debug"}).options->logLevel, engine::LogLevel::Debug);
+    EXPECT_EQ(Parse({"--log-level=warning"}).options->logLevel, engine::LogLevel::Warning);
+    EXPECT_EQ(Parse({"--quiet"}).options->logLevel, engine::LogLevel::Error);
+    EXPECT_EQ(Parse({"--quiet", "--log-level", "info"}).options->logLevel, engine::LogLevel::Info);
+    EXPECT_EQ(Parse({"--log-level", "debug", "--quiet"}).options->logLevel, engine::LogLevel::Error);
 
     const auto edge = Parse({"--size", "8192x1", "--seconds", "0.5"});
     ASSERT_TRUE(edge.options) << edge.error;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 #include <string>
 #include <vector>
 
@@ -174,6 +176,26 @@ TEST_F(ConnectionTest, ALinkDroppedByTheDongleReturnsToTheMainScreenAndOthersDro
     radio.connections.back().onDisconnected(kDongle);
     EXPECT_EQ(shell.events, (std::vector<std::string>{"banner Device disconnected.", "screen 0"}));
     EXPECT_FALSE(link->Connected());
+}
+
+// What a user follows in a release build's log: one line per change, however many
+// characteristics mark the link up, and preview mode once per entry, however often it is asked for.
+TEST_F(ConnectionTest, ConnectingDisconnectingAndPreviewModeAreLoggedOnceEachInEveryBuild) {
+    testsupport::LogCapture log;
+    Connect();
+    radio.connections.back().onDisconnected(kDongle);
+    link->InitPreviewMode();
+    link->InitPreviewMode();  // the screen saver asks again while the face shows
+    link->OnBackPressed();
+    link->InitPreviewMode();
+    const std::string who = "ZeltoDongleABC (" + std::string(kDongle) + ")";
+    std::vector<std::string> info;
+    for (const auto& m : log.messages()) {
+        if (m.type == engine::LogType::Log) info.push_back(m.text);
+    }
+    EXPECT_EQ(info, (std::vector<std::string>{"Connected to " + who, "Disconnected from " + who,
+                                              "Preview mode started: the face without a robot",
+                                              "Preview mode started: the face without a robot"}));
 }
 
 TEST_F(ConnectionTest, AFailedConnectionSaysSoAndStaysWhereItIs) {

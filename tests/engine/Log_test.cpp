@@ -108,4 +108,46 @@ TEST(StderrLogSink, AStderrThatDoesNotKeepUpNeverBlocksAndTheLossIsCounted) {
     ::close(pipe[1]);
 }
 
+// Each level shows its own lines and the ones above it; --quiet is the error level.
+TEST(StderrLogSink, ALevelShowsItsOwnLinesAndThoseAboveIt) {
+    using engine::LogLevel;
+    struct Case {
+        LogLevel level;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {LogLevel::Error, "Error: e\nAssert: a\nException: x\n"},
+        {LogLevel::Warning, "Error: e\nAssert: a\nWarning: w\nException: x\n"},
+        {LogLevel::Info, "Error: e\nAssert: a\nWarning: w\nLog: i\nException: x\n"},
+        {LogLevel::Debug, "Error: e\nAssert: a\nWarning: w\nLog: i\nException: x\nDebug: d\n"},
+    };
+    for (const Case& c : cases) {
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        {
+            engine::StderrLogSink sink(engine::StderrLogSink::Options{pipe[1], 4096, {}, c.level});
+            engine::Debug::LogError("e");
+            engine::Debug::Assert(false, "a");
+            engine::Debug::LogWarning("w");
+            engine::Debug::Log("i");
+            engine::Debug::LogException("x");
+            engine::Debug::LogDebug("d");
+        }
+        std::string got;
+        char buffer[4096];
+        ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(got, c.shown) << engine::LogLevelName(c.level);
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    }
+}
+
+TEST(LogLevel, NamesReadBackAndNothingElseIsALevel) {
+    for (engine::LogLevel level : {engine::LogLevel::Error, engine::LogLevel::Warning, engine::LogLevel::Info, engine::LogLevel::Debug}) {
+        EXPECT_EQ(engine::ParseLogLevel(engine::LogLevelName(level)), level);
+    }
+    for (const char* bad : {"", "Info", "verbose", "info "}) EXPECT_FALSE(engine::ParseLogLevel(bad)) << bad;
+}
+
 }  // namespace

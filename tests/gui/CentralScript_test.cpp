@@ -103,6 +103,36 @@ TEST(CentralScript, ASignalReportReachesItsEntryOnly) {
     EXPECT_EQ(s.Listed().size(), 1u);
 }
 
+// A dongle advertises many times a second; a long session was mostly these lines. Each dongle's
+// first report of a search is news, the rest is detail.
+TEST(CentralScript, SignalReportsLogOncePerDonglePerSearchAtInfoAndTheRestAtDebug) {
+    DiscoveryStage s;
+    testsupport::LogCapture log;
+    s.Ready();
+    s.Discover("AA:00:00:00:00:01", "ZeltoDongleAAA");
+    s.Discover("BB:00:00:00:00:02", "ZeltoDongleBBB");
+    auto count = [&log](engine::LogType type) {
+        std::size_t n = 0;
+        for (const auto& m : log.messages()) n += m.type == type && m.text == "Updating RSSI";
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) {
+        s.radio.onAdvertising("AA:00:00:00:00:01", "ZeltoDongleAAA", -60 - i, {});
+        s.radio.onAdvertising("BB:00:00:00:00:02", "ZeltoDongleBBB", -70 - i, {});
+    }
+    EXPECT_EQ(count(engine::LogType::Log), 2u);
+    EXPECT_EQ(count(engine::LogType::Debug), 4u);
+    EXPECT_EQ(s.Entry(0)->textRssi->text, "-62") << "every report still reaches its entry";
+
+    s.Seconds(16);
+    s.scanner->Initialize();  // the next search: each dongle is news again
+    s.Discover("AA:00:00:00:00:01", "ZeltoDongleAAA");
+    s.radio.onAdvertising("AA:00:00:00:00:01", "ZeltoDongleAAA", -50, {});
+    s.radio.onAdvertising("AA:00:00:00:00:01", "ZeltoDongleAAA", -51, {});
+    EXPECT_EQ(count(engine::LogType::Log), 3u);
+    EXPECT_EQ(count(engine::LogType::Debug), 5u);
+}
+
 TEST(CentralScript, ASearchThatFindsNothingShowsTheFailurePanelFifteenSecondsAfterItStarted) {
     for (bool findOne : {false, true}) {
         SCOPED_TRACE(findOne ? "one dongle" : "no dongle");

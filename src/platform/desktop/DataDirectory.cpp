@@ -7,6 +7,7 @@ namespace platform::desktop {
 
 namespace {
 
+// Without SDL's organisation folder ("Zelto/"): this is the fallback, not SDL's preference path.
 constexpr const char* kAppDirectory = "zelto-face";
 
 // Unset and empty mean the same: shells and launchers often export a variable as "".

@@ -1,5 +1,7 @@
 #pragma once
-// Where the desktop app keeps what must outlive a run (preferences, saves).
+// The desktop's data directory by the XDG rules. A window's app keeps its preferences in SDL's
+// preference folder ($XDG_DATA_HOME/Zelto/zelto-face, see SdlHost::PersistentDataPath) and falls
+// back to this one only where SDL gives none, or when $ZELTO_FACE_DATA_DIR chooses it.
 
 #include <filesystem>
 #include <functional>
