@@ -81,14 +81,7 @@ std::optional<int> Answer(const Options& o) {
 // The radio and the output from their tables, the files and folders a run writes, and every
 // backend installed as one set.
 bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
-    RadioRequest request;
-    request.scenario = std::move(in.scenario);
-    request.scenarioName = in.scenarioName;
-    request.bluetoothOff = o.bluetoothOff;
-    request.supervisionTimeout = in.settings.supervisionTimeout;
-    request.bus = o.bus;
-    request.adapter = o.adapter;
-    run.radio = RadioNamed(ChosenRadio(o, engine::Build::isDevelopmentHost())).make(std::move(request));
+    run.radio = MakeChosenRadio(o, in);
     if (!run.radio) {
         error = "the radio cannot be made";  // the command line lets no such run through
         return false;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/CommandLine.h"
+#include "app/Inputs.h"
 #include "engine/Build.h"
 #include "platform/radio/bluez/BluezRadio.h"
 #include "platform/radio/host/HostRadio.h"
@@ -103,6 +105,17 @@ const RadioRow kRadios[] = {
 }  // namespace
 
 std::span<const RadioRow> RadioRows() { return kRadios; }
+
+std::unique_ptr<Radio> MakeChosenRadio(const Options& o, Inputs& in) {
+    RadioRequest request;
+    request.scenario = std::move(in.scenario);
+    request.scenarioName = in.scenarioName;
+    request.bluetoothOff = o.bluetoothOff;
+    request.supervisionTimeout = in.settings.supervisionTimeout;
+    request.bus = o.bus;
+    request.adapter = o.adapter;
+    return RadioNamed(ChosenRadio(o, engine::Build::isDevelopmentHost())).make(std::move(request));
+}
 
 const RadioRow& RadioNamed(std::string_view name) {
     for (const RadioRow& row : kRadios) {

@@ -17,6 +17,9 @@ class MessagePump;
 
 namespace app {
 
+struct Inputs;
+struct Options;
+
 // What a row may need to make its radio, from the command line and the files it names.
 struct RadioRequest {
     std::optional<platform::radio::Scenario> scenario;  // the scripted dongle's, already read
@@ -52,6 +55,10 @@ struct RadioRow {
 };
 
 std::span<const RadioRow> RadioRows();
+
+// The radio the command line picks (ChosenRadio), made with what it needs from the options and
+// the files read; the scenario moves out of in. Nothing when the row cannot make one.
+std::unique_ptr<Radio> MakeChosenRadio(const Options& o, Inputs& in);
 
 const RadioRow& RadioNamed(std::string_view name);  // a name of the table; it is there
 
