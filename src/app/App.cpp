@@ -96,8 +96,11 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     engine::SystemInfo::SetOperatingSystem(OperatingSystem());
 
     // An input script drives a run without a window: its taps and readings stand in for a device.
-    OutputRequest output{o.width, o.height, in.settings.volume, {}, o.dialogAnswers.value_or("")};
-    const bool headless = o.headless || in.inputScript.has_value() || !platform::sdl::VideoAvailable();
+    OutputRequest output{o.width, o.height, in.settings.volume, {}, o.dialogAnswers.value_or(""),
+                         o.fullscreen, o.hideCursor, o.rotation};
+    std::string noDisplay;
+    const bool headless = o.headless || in.inputScript.has_value() || !platform::sdl::VideoAvailable(&noDisplay);
+    if (headless && !noDisplay.empty()) std::fprintf(stderr, "zelto-face: %s; running headless\n", noDisplay.c_str());
     if (!headless && !FindOutput("window").make(output, run.output, error)) {
         std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
         run.output.Close();

@@ -19,7 +19,8 @@ namespace {
 bool MakeWindow(const OutputRequest& r, Output& out, std::string& error) {
     out.sdlUsed = true;
     out.window = std::make_unique<platform::sdl::SdlWindow>();
-    if (!out.window->Open("Zelto Face", r.width, r.height, error)) {
+    const platform::sdl::WindowOptions shown{r.fullscreen, r.hideCursor, r.rotation};
+    if (!out.window->Open("Zelto Face", r.width, r.height, error, shown)) {
         out.window.reset();
         return false;
     }

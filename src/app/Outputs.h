@@ -39,6 +39,9 @@ struct OutputRequest {
     float volume = 1;
     std::string dataDir;        // headless: the app's data folder (a window's host picks its own)
     std::string dialogAnswers;  // headless: answers to native dialogs, in order
+    bool fullscreen = false;    // window: --fullscreen
+    bool hideCursor = false;    // window: --hide-cursor
+    int rotation = 0;           // window: --rotate
 };
 
 // The made output. Only the members of its kind are set; recordedAudio also stands in for a

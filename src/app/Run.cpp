@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/Host.h"
+#include "engine/Input.h"
 #include "engine/Platform.h"
 #include "engine/Time.h"
 #include "platform/headless/RecordingAudio.h"
@@ -48,6 +50,20 @@ void Run::WriteFrame(const render::Frame& f) {
         return;
     }
     ++written;
+}
+
+bool Run::SetScreenSize(int width, int height) {
+    if (!frame || (frame->width() == width && frame->height() == height)) return true;
+    const int oldWidth = frame->width(), oldHeight = frame->height();
+    std::string error;
+    if (!frame->Resize(width, height, &error)) {
+        engine::Debug::LogWarning("The screen stays " + std::to_string(oldWidth) + "x" + std::to_string(oldHeight) + ": " + error);
+        frame->Resize(oldWidth, oldHeight);
+        return false;
+    }
+    engine::Screen::SetSize(width, height);
+    if (onScreenSize) onScreenSize(width, height);
+    return true;
 }
 
 bool Run::IsStepFrame(std::int64_t n) const { return std::find(stepFrames.begin(), stepFrames.end(), n) != stepFrames.end(); }
@@ -118,6 +134,12 @@ void RunWindow(const Options& o, Run& run) {
         if (run.screenshotEvery > 0 && engine::Time::frameCount() % run.screenshotEvery == 0) run.WriteFrame(f);
     };
     run.pass->wanted = true;
+    const engine::Color bg = run.renderer.background();
+    auto byte = [](float c) { return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
+    window.SetBorderColour(byte(bg.r), byte(bg.g), byte(bg.b));
+    // The frame follows the window: it is drawn at the window's own pixels, so nothing is scaled
+    // and no bars are shown once the next frame is in.
+    window.onFrameSize = [&run](platform::sdl::PixelSize size) { run.SetScreenSize(size.w, size.h); };
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     while (!window.closeRequested() && !host.quitRequested() && !(run.frameLimit && run.frames >= *run.frameLimit)) {

@@ -83,9 +83,14 @@ struct Run {
     std::optional<std::int64_t> frameLimit;
     std::int64_t frames = 0, written = 0;
     bool writeFailed = false;
+    // The screen took a new size (the window resized or turned): the frame, engine::Screen and the
+    // touches have followed; this lays the screens out again. Nothing by default.
+    std::function<void(int width, int height)> onScreenSize;
 
     void WriteFrame(const render::Frame& f);  // as a PNG in outDir; the first failure stops the writing
     bool IsStepFrame(std::int64_t n) const;
+    // Draws at width x height from the next frame on; false (and the old size kept) when the size is refused.
+    bool SetScreenSize(int width, int height);
 };
 
 // The output folder: --out (made when missing), else a new one in the temporary folder.

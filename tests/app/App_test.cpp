@@ -110,6 +110,26 @@ TEST_F(AppRun, AHeadlessRunWithNothingToPlayTakesTheAppsOwnTour) {
     EXPECT_NE(ReadFile(Path("tour/tour.txt")).find("# step"), std::string::npos);
 }
 
+TEST_F(AppRun, ADisplayNamedButNotThereIsSaidOnceAndTheRunGoesOnHeadless) {
+    // A stale $DISPLAY: an X display number nobody serves.
+    int n = 99;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+    const std::string display = ":" + std::to_string(n);
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::string err;
+    const int rc = Run({"--frames", "15", "--size", "320x180", "--out", Path("stale")}, &err);
+    unsetenv("DISPLAY");
+    ASSERT_EQ(rc, 0) << err;
+    const std::string line = "zelto-face: the display " + display + " cannot be opened";
+    const auto at = err.find(line);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said once";
+    EXPECT_NE(err.find("running headless", at), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "stale" / "frame_000015.png"));
+}
+
 TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {
     WriteFile("input.txt", "at 0.1 tap 100 100\nat 0.25 quit\n");
     WriteFile("scenario.txt", "at 0.1 ping\nexpect 05 01 01 05 01 42\n");

@@ -70,6 +70,10 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--", "--headless"}, "unknown option '--' (see --help)"},
         {{"--frames", "0", "--fps", "500"}, "--frames needs a whole number from 1 to 100000000, not '0'"},
         {{"--fps", "500", "--frames", "0"}, "--fps needs a whole number from 1 to 240, not '500'"},
+        {{"--rotate", "45"}, "--rotate needs 0, 90, 180 or 270, not '45'"},
+        {{"--rotate", "-90"}, "--rotate needs 0, 90, 180 or 270, not '-90'"},
+        {{"--rotate="}, "--rotate needs 0, 90, 180 or 270, not ''"},
+        {{"--fullscreen=yes"}, "--fullscreen takes no value"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
@@ -98,6 +102,11 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_EQ(o.inputScript, "i.txt");
     EXPECT_EQ(o.scenarioFile, "sc.txt");
     EXPECT_EQ(o.traceFile, "t.jsonl");
+    const auto kiosk = Parse({"--fullscreen", "--hide-cursor", "--rotate=270"});
+    ASSERT_TRUE(kiosk.options) << kiosk.error;
+    EXPECT_TRUE(kiosk.options->fullscreen);
+    EXPECT_TRUE(kiosk.options->hideCursor);
+    EXPECT_EQ(kiosk.options->rotation, 270);
 
     const auto defaults = Parse({});
     ASSERT_TRUE(defaults.options);
