@@ -124,7 +124,10 @@ void InAppDialogs::Build() {
     const std::size_t buttons = std::max<std::size_t>(1, d.buttons.size());
     const float height = std::min(screenH - 2 * kMargin, kMargin + titleHeight + (titleHeight > 0 ? kGap : 0) + messageHeight + kGap +
                                                             kButtonHeight + kMargin);
-    engine::ui::Image& panel = Kit::Panel(root, "Panel", Place::Corner({0.5f, 0.5f}, {}, {width, height}), Palette::kPanel);
+    // Opaque: the screen under it would show through its text.
+    engine::Color opaque = Palette::kPanel;
+    opaque.a = 1;
+    engine::ui::Image& panel = Kit::Panel(root, "Panel", Place::Corner({0.5f, 0.5f}, {}, {width, height}), opaque);
     engine::GameObject& p = panel.gameObject();
 
     float top = kMargin;

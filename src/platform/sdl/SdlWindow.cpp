@@ -131,9 +131,19 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
         w = std::max(1, static_cast<int>(w * fit));
         h = std::max(1, static_cast<int>(h * fit));
     }
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                   (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_Rect display;
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // A kiosk's bare X server has no window manager to make a window fullscreen: the window
+        // covers the display by itself then.
+        if (SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
+            x = display.x, y = display.y, w = display.w, h = display.h;
+            flags |= SDL_WINDOW_BORDERLESS;
+        }
+    }
+    window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -258,18 +268,25 @@ const std::uint8_t* SdlWindow::TurnPicture(const std::uint8_t* rgba, std::span<c
         const int x0 = std::max(c.x, 0), y0 = std::max(c.y, 0);
         const int x1 = std::min(c.x + c.w, frameWidth_), y1 = std::min(c.y + c.h, frameHeight_);
         if (x1 <= x0 || y1 <= y0) continue;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                // Where the frame pixel's centre lands on the picture, by the same turn as points.
-                int px = x, py = y;
-                switch (rotation_) {
-                    case 90: px = frameHeight_ - 1 - y, py = x; break;
-                    case 180: px = frameWidth_ - 1 - x, py = frameHeight_ - 1 - y; break;
-                    case 270: px = y, py = frameWidth_ - 1 - x; break;
-                    default: break;
+        // The picture's index of frame pixel (x, y) is base + x * ax + y * ay; in tiles, so a quarter
+        // turn's column-wise writes stay in the cache.
+        const std::ptrdiff_t fw = frameWidth_, fh = frameHeight_, pw = pictureWidth_;
+        std::ptrdiff_t base = 0, ax = 1, ay = pw;
+        switch (rotation_) {
+            case 90: base = fh - 1, ax = pw, ay = -1; break;
+            case 180: base = (fh - 1) * pw + fw - 1, ax = -1, ay = -pw; break;
+            case 270: base = (fw - 1) * pw, ax = -pw, ay = 1; break;
+            default: break;
+        }
+        constexpr int kTile = 32;
+        for (int ty = y0; ty < y1; ty += kTile) {
+            for (int tx = x0; tx < x1; tx += kTile) {
+                const int ey = std::min(ty + kTile, y1), ex = std::min(tx + kTile, x1);
+                for (int x = tx; x < ex; ++x) {
+                    const std::uint32_t* column = in + x;
+                    std::uint32_t* to = out + base + x * ax;
+                    for (int y = ty; y < ey; ++y) to[y * ay] = column[y * fw];
                 }
-                out[static_cast<std::size_t>(py) * static_cast<std::size_t>(pictureWidth_) + static_cast<std::size_t>(px)] =
-                    in[static_cast<std::size_t>(y) * static_cast<std::size_t>(frameWidth_) + static_cast<std::size_t>(x)];
             }
         }
         turnedRects_.push_back(FrameToPicture({x0, y0, x1 - x0, y1 - y0}, frame, rotation_));
