@@ -156,7 +156,7 @@ const OptionRow kOptions[] = {
          o.seed = *n;
          return std::nullopt;
      }},
-    {"--size", "WxH", "screen size in pixels, 1 to 8192 each (default 1280x720)", Size},
+    {"--size", "WxH", "screen size in pixels, 1 to 8192 each (default 1280x720); a window opens at about this size, then draws at its own", Size},
     {"--fullscreen", "", "window: fill the display (desktop fullscreen)", FLAG(fullscreen)},
     {"--hide-cursor", "", "window: draw no pointer over it (kiosks)", FLAG(hideCursor)},
     {"--rotate", "DEG", "window: turn the picture clockwise by 0, 90, 180 or 270 degrees, touches with it (a panel mounted sideways)",

@@ -59,7 +59,11 @@ void InAppDialogs::Show(engine::Dialog dialog) {
 void InAppDialogs::DeliverMessages() {
     if (!scene_) return;
     if (current_) {
-        if (answer_ < 0 && !dismissed_ && engine::Input::GetKeyDown(engine::KeyCode::Escape)) dismissed_ = true;
+        if (answer_ < 0 && !dismissed_ && engine::Input::GetKeyDown(engine::KeyCode::Escape)) {
+            // The back key answers the dialog and goes no further: behind it, it would quit the app.
+            engine::Input::ConsumeKeyDown(engine::KeyCode::Escape);
+            dismissed_ = true;
+        }
         if (answer_ >= 0 || dismissed_) {
             // The panel goes first: the action may show the next dialog.
             engine::Dialog answered = std::move(*current_);

@@ -26,9 +26,13 @@ using Orbenix::GUI::InAppDialogs;
 class Ticker : public engine::Component {
 public:
     int updates = 0;
+    int escapes = 0;  // frames the app saw the back key go down (it quits on one)
 
 protected:
-    void Update() override { ++updates; }
+    void Update() override {
+        ++updates;
+        if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) ++escapes;
+    }
 };
 
 // An app screen with one full-screen button under wherever the dialog goes, and the dialogs.
@@ -117,6 +121,7 @@ TEST_F(DialogStage, DialogsGoUpOneAtATimeAndEscapeDismisses) {
     engine::Input::SetKey(engine::KeyCode::Escape, false);
     stage.Frames(2);
     EXPECT_EQ(log, (std::vector<std::string>{"first: dismissed"}));
+    EXPECT_EQ(ticker->escapes, 0) << "the back key that dismissed the dialog does not reach the app";
     ASSERT_TRUE(dialogs.showing());
     EXPECT_EQ(stage.scene.Find("Title")->GetComponent<engine::ui::Text>()->text, "second");
     Tap(CentreOf("DialogButton0"));
