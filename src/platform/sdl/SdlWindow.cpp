@@ -62,6 +62,11 @@ PresentRect FrameToPicture(const PresentRect& b, PixelSize frame, int rotation) 
     }
 }
 
+PresentRect UnturnedRect(const PresentRect& box, int rotation) {
+    if (rotation != 90 && rotation != 270) return box;
+    return {box.x + (box.w - box.h) / 2, box.y + (box.h - box.w) / 2, box.h, box.w};
+}
+
 bool VideoAvailable(std::string* why) {
     const char* display = std::getenv("WAYLAND_DISPLAY");
     if (!display || !*display) display = std::getenv("DISPLAY");
@@ -314,10 +319,8 @@ void SdlWindow::PresentToTexture(const std::uint8_t* rgba, std::span<const Prese
     if (out.w != outputWidth_ || out.h != outputHeight_) FitBox(out.w, out.h);
     SDL_SetRenderDrawColor(renderer_, border_.r, border_.g, border_.b, 255);
     SDL_RenderClear(renderer_);
-    // SDL turns the texture about the middle of the rectangle it is given: the frame's own shape.
-    const bool sideways = rotation_ == 90 || rotation_ == 270;
-    const int dw = sideways ? boxH_ : boxW_, dh = sideways ? boxW_ : boxH_;
-    const SDL_Rect to{boxX_ + (boxW_ - dw) / 2, boxY_ + (boxH_ - dh) / 2, dw, dh};
+    const PresentRect r = UnturnedRect({boxX_, boxY_, boxW_, boxH_}, rotation_);
+    const SDL_Rect to{r.x, r.y, r.w, r.h};
     SDL_RenderCopyEx(renderer_, texture_, nullptr, &to, static_cast<double>(rotation_), nullptr, SDL_FLIP_NONE);
     SDL_RenderPresent(renderer_);
 }

@@ -70,6 +70,10 @@ engine::Vec2 PictureToFrame(engine::Vec2 picture, PixelSize frame, int rotation)
 // A box of the frame -> the same pixels' box on the shown picture.
 PresentRect FrameToPicture(const PresentRect& box, PixelSize frame, int rotation);
 
+// Where a copy turned by rotation about its middle goes so that, turned, it covers box (SDL turns
+// a texture about the middle of the rectangle it is given, which has the frame's own shape).
+PresentRect UnturnedRect(const PresentRect& box, int rotation);
+
 // True when an OpenGL renderer's name is a software rasteriser's (no GPU behind it).
 bool IsSoftwareGl(std::string_view rendererName);
 

@@ -61,6 +61,15 @@ TEST(SdlWindowTurn, APictureTurnedClockwiseMapsItsCornersBackOntoTheFrame) {
         EXPECT_EQ(std::min(a.y, b.y), box.y);
         EXPECT_EQ(std::max(a.y, b.y), box.y + box.h);
     }
+    // The texture's rectangle, turned about its middle, covers the picture's box.
+    for (int rotation : {0, 90, 180, 270}) {
+        const PresentRect box{10, 20, 100, 200};
+        const PresentRect r = UnturnedRect(box, rotation);
+        EXPECT_EQ(r.x * 2 + r.w, box.x * 2 + box.w) << rotation << ": same middle";
+        EXPECT_EQ(r.y * 2 + r.h, box.y * 2 + box.h) << rotation;
+        const PixelSize turned = Turned({r.w, r.h}, rotation);
+        EXPECT_EQ(turned, (PixelSize{box.w, box.h})) << rotation;
+    }
     EXPECT_TRUE(IsRotation(270));
     EXPECT_FALSE(IsRotation(45));
     EXPECT_FALSE(IsRotation(-90));
