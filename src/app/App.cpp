@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <sys/utsname.h>
 #include <system_error>
 
 #include "app/CommandLine.h"
@@ -55,13 +54,6 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-// The system as a desktop describes itself: the kernel's name and release.
-std::string OperatingSystem() {
-    utsname u{};
-    if (::uname(&u) != 0) return "unknown";
-    return std::string(u.sysname) + " " + u.release;
-}
-
 // --help, --version, --print-settings and --print-radio answer and end the run.
 std::optional<int> Answer(const Options& o) {
     if (o.help) {
@@ -86,12 +78,14 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
         error = "the radio cannot be made";  // the command line lets no such run through
         return false;
     }
-    engine::SystemInfo::SetAppVersion(ZELTO_FACE_VERSION);
-    engine::SystemInfo::SetOperatingSystem(OperatingSystem());
+    DescribeSystem(ZELTO_FACE_VERSION);
 
     // An input script drives a run without a window: its taps and readings stand in for a device.
-    OutputRequest output{o.width, o.height, in.settings.volume, {}, o.dialogAnswers.value_or("")};
-    const bool headless = o.headless || in.inputScript.has_value() || !platform::sdl::VideoAvailable();
+    OutputRequest output{o.width, o.height, in.settings.volume, {}, o.dialogAnswers.value_or(""),
+                         o.fullscreen, o.hideCursor, o.rotation};
+    std::string noDisplay;
+    const bool headless = o.headless || in.inputScript.has_value() || !platform::sdl::VideoAvailable(&noDisplay);
+    if (headless && !noDisplay.empty()) std::fprintf(stderr, "zelto-face: %s; running headless\n", noDisplay.c_str());
     if (!headless && !FindOutput("window").make(output, run.output, error)) {
         std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
         run.output.Close();
@@ -170,6 +164,7 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
     run.output.AttachDialogs(scene);
 
     in.settings.version = ZELTO_FACE_VERSION;
+    run.onScreenSize = [&run](int width, int height) { shell::ShellLayout::Relayout(run.screens, width, height); };
     // Building starts the app: the screen kept on, 30 frames a second, the main screen shown.
     run.screens = shell::ShellLayout::Build(scene, *run.assets, in.settings);
     if (!run.screens.ok) {

@@ -156,7 +156,16 @@ const OptionRow kOptions[] = {
          o.seed = *n;
          return std::nullopt;
      }},
-    {"--size", "WxH", "screen size in pixels, 1 to 8192 each (default 1280x720)", Size},
+    {"--size", "WxH", "screen size in pixels, 1 to 8192 each (default 1280x720); a window opens at about this size, then draws at its own", Size},
+    {"--fullscreen", "", "window: fill the display (desktop fullscreen)", FLAG(fullscreen)},
+    {"--hide-cursor", "", "window: draw no pointer over it (kiosks)", FLAG(hideCursor)},
+    {"--rotate", "DEG", "window: turn the picture clockwise by 0, 90, 180 or 270 degrees, touches with it (a panel mounted sideways)",
+     [](Options& o, const std::string& v) -> Problem {
+         const auto n = Whole<int>(v);
+         if (!n || (*n != 0 && *n != 90 && *n != 180 && *n != 270)) return "--rotate needs 0, 90, 180 or 270, not '" + v + "'";
+         o.rotation = *n;
+         return std::nullopt;
+     }},
     {"--settings", "FILE", "tunables, \"key = value\" lines (see --print-settings)", PATH(settingsFile, "--settings")},
     {"--input-script", "FILE",
      "timed taps, presses, keys and sensor readings (runs headless); lines \"# step <time> <name> <words>\" also write "

@@ -30,6 +30,9 @@ struct Options {
     std::uint32_t seed = 1;
     int width = 1280, height = 720;
     bool sizeGiven = false;
+    bool fullscreen = false;             // window: desktop fullscreen
+    bool hideCursor = false;             // window: no pointer drawn over it (kiosks)
+    int rotation = 0;                    // window: the picture turned clockwise by 0, 90, 180 or 270 degrees
     std::optional<std::string> settingsFile;
     std::optional<std::string> inputScript;
     std::optional<std::string> scenarioFile;

@@ -3,12 +3,12 @@
 #include <SDL.h>
 
 #include "engine/Scene.h"
+#include "gui/InAppDialogs.h"
 #include "platform/dialogs/AnsweredDialogs.h"
 #include "platform/headless/HeadlessHost.h"
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/RecordingAudio.h"
 #include "platform/sdl/SdlAudio.h"
-#include "platform/sdl/SdlDialogs.h"
 #include "platform/sdl/SdlHost.h"
 #include "platform/sdl/SdlSensors.h"
 #include "platform/sdl/SdlWindow.h"
@@ -19,7 +19,8 @@ namespace {
 bool MakeWindow(const OutputRequest& r, Output& out, std::string& error) {
     out.sdlUsed = true;
     out.window = std::make_unique<platform::sdl::SdlWindow>();
-    if (!out.window->Open("Zelto Face", r.width, r.height, error)) {
+    const platform::sdl::WindowOptions shown{r.fullscreen, r.hideCursor, r.rotation};
+    if (!out.window->Open("Zelto Face", r.width, r.height, error, shown)) {
         out.window.reset();
         return false;
     }
@@ -32,7 +33,8 @@ bool MakeWindow(const OutputRequest& r, Output& out, std::string& error) {
         out.sdlAudio.reset();
         out.recordedAudio = std::make_unique<platform::headless::RecordingAudio>();
     }
-    out.sdlDialogs = std::make_unique<platform::sdl::SdlDialogs>(out.window->window());
+    // Drawn in the app: a native message box would hold the frame loop, the eyes and the link.
+    out.inAppDialogs = std::make_unique<Orbenix::GUI::InAppDialogs>();
     return true;
 }
 
@@ -48,7 +50,7 @@ bool MakeHeadless(const OutputRequest& r, Output& out, std::string&) {
 }
 
 const OutputRow kOutputs[] = {
-    {"window", "a window on the display (SDL2): its sound, its input, message boxes for dialogs", MakeWindow},
+    {"window", "a window on the display (SDL2): its sound, its input, dialogs drawn over the screen", MakeWindow},
     {"headless", "no window: PNG frames to a folder, sounds listed, readings fixed, dialogs answered from a list",
      MakeHeadless},
 };
@@ -60,7 +62,7 @@ Output::~Output() { Close(); }
 
 void Output::Close() {
     // Everything SDL made goes before SDL itself.
-    sdlDialogs.reset();
+    inAppDialogs.reset();
     sdlAudio.reset();
     sdlSensors.reset();
     sdlHost.reset();
@@ -83,7 +85,7 @@ void Output::Fill(engine::Backends& b) const {
     b.host = &host();
     b.sensors = headlessSensors ? static_cast<engine::Sensors*>(headlessSensors.get()) : sdlSensors.get();
     b.audioOut = sdlAudio ? static_cast<engine::AudioOut*>(sdlAudio.get()) : recordedAudio.get();
-    b.dialogs = sdlDialogs ? static_cast<engine::Dialogs*>(sdlDialogs.get()) : answeredDialogs.get();
+    b.dialogs = inAppDialogs ? static_cast<engine::Dialogs*>(inAppDialogs.get()) : answeredDialogs.get();
 }
 
 void Output::AttachInput(engine::Scene& scene) const {
@@ -91,7 +93,10 @@ void Output::AttachInput(engine::Scene& scene) const {
 }
 
 void Output::AttachDialogs(engine::Scene& scene) const {
-    if (sdlDialogs) scene.AddMessagePump(*sdlDialogs);
+    if (inAppDialogs) {
+        inAppDialogs->Attach(scene);
+        scene.AddMessagePump(*inAppDialogs);
+    }
     if (answeredDialogs) scene.AddMessagePump(*answeredDialogs);
 }
 

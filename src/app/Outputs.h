@@ -1,6 +1,7 @@
 #pragma once
-// Where a run shows its frames and takes its input from, one row each: a window on the display,
-// or headless (frames to PNG, sounds recorded, dialogs answered from a list). A row makes the
+// Where a run shows its frames and takes its input from, one row each: a window on the display
+// (dialogs drawn in the app over the screen), or headless (frames to PNG, sounds recorded,
+// dialogs answered from a list). A row makes the
 // host, the sensors, the audio out and the dialogs that go with it; the app runs the loop.
 //
 // The output's own sensors are what Fill installs; the app then puts the row of SensorRows.h it
@@ -16,6 +17,9 @@
 namespace engine {
 class Scene;
 }
+namespace Orbenix::GUI {
+class InAppDialogs;
+}
 namespace platform::dialogs {
 class AnsweredDialogs;
 }
@@ -26,7 +30,6 @@ class RecordingAudio;
 }  // namespace platform::headless
 namespace platform::sdl {
 class SdlAudio;
-class SdlDialogs;
 class SdlHost;
 class SdlSensors;
 class SdlWindow;
@@ -39,6 +42,9 @@ struct OutputRequest {
     float volume = 1;
     std::string dataDir;        // headless: the app's data folder (a window's host picks its own)
     std::string dialogAnswers;  // headless: answers to native dialogs, in order
+    bool fullscreen = false;    // window: --fullscreen
+    bool hideCursor = false;    // window: --hide-cursor
+    int rotation = 0;           // window: --rotate
 };
 
 // The made output. Only the members of its kind are set; recordedAudio also stands in for a
@@ -55,7 +61,7 @@ struct Output {
     std::unique_ptr<platform::sdl::SdlHost> sdlHost;
     std::unique_ptr<platform::sdl::SdlSensors> sdlSensors;
     std::unique_ptr<platform::sdl::SdlAudio> sdlAudio;
-    std::unique_ptr<platform::sdl::SdlDialogs> sdlDialogs;
+    std::unique_ptr<Orbenix::GUI::InAppDialogs> inAppDialogs;  // the window's: built in its scene
     std::unique_ptr<platform::headless::HeadlessHost> headlessHost;
     std::unique_ptr<platform::headless::HeadlessSensors> headlessSensors;
     std::unique_ptr<platform::headless::RecordingAudio> recordedAudio;

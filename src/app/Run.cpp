@@ -1,10 +1,14 @@
 #include "app/Run.h"
 
+#include "engine/SystemInfo.h"
+
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <sys/utsname.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <unistd.h>
 
 #include "engine/Host.h"
+#include "engine/Input.h"
 #include "engine/Platform.h"
 #include "engine/Time.h"
 #include "platform/headless/RecordingAudio.h"
@@ -89,6 +94,20 @@ bool WriteTextFile(const fs::path& path, std::string_view text, std::string& err
     return true;
 }
 
+bool Run::SetScreenSize(int width, int height) {
+    if (!frame || (frame->width() == width && frame->height() == height)) return true;
+    const int oldWidth = frame->width(), oldHeight = frame->height();
+    std::string error;
+    if (!frame->Resize(width, height, &error)) {
+        engine::Debug::LogWarning("The screen stays " + std::to_string(oldWidth) + "x" + std::to_string(oldHeight) + ": " + error);
+        frame->Resize(oldWidth, oldHeight);
+        return false;
+    }
+    engine::Screen::SetSize(width, height);
+    if (onScreenSize) onScreenSize(width, height);
+    return true;
+}
+
 bool Run::IsStepFrame(std::int64_t n) const { return std::find(stepFrames.begin(), stepFrames.end(), n) != stepFrames.end(); }
 
 bool MakeOutDir(const Options& o, fs::path& dir, std::string& error) {
@@ -119,6 +138,12 @@ std::string FrameFileName(std::int64_t frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(frame));
     return name;
+}
+
+void DescribeSystem(std::string_view appVersion) {
+    engine::SystemInfo::SetAppVersion(std::string(appVersion));
+    utsname u{};
+    engine::SystemInfo::SetOperatingSystem(::uname(&u) == 0 ? std::string(u.sysname) + " " + u.release : "unknown");
 }
 
 void RunHeadless(const Options& o, Run& run) {
@@ -159,6 +184,12 @@ void RunWindow(const Options& o, Run& run) {
         if (run.screenshotEvery > 0 && engine::Time::frameCount() % run.screenshotEvery == 0) run.WriteFrame(f);
     };
     run.pass->wanted = true;
+    const engine::Color bg = run.renderer.background();
+    auto byte = [](float c) { return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
+    window.SetBorderColour(byte(bg.r), byte(bg.g), byte(bg.b));
+    // The frame follows the window: it is drawn at the window's own pixels, so nothing is scaled
+    // and no bars are shown once the next frame is in.
+    window.onFrameSize = [&run](platform::sdl::PixelSize size) { run.SetScreenSize(size.w, size.h); };
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     while (!window.closeRequested() && !host.quitRequested() && !(run.frameLimit && run.frames >= *run.frameLimit)) {

@@ -91,11 +91,19 @@ struct Run {
     // Writes a whole text file, every error checked; a failure is one line on stderr and marks the run.
     bool WriteText(const std::filesystem::path& path, std::string_view text);
     void OutputFailed(const std::string& message);  // "zelto-face: <message>", and the exit status says so
+    // The screen took a new size (the window resized or turned): the frame, engine::Screen and the
+    // touches have followed; this lays the screens out again. Nothing by default.
+    std::function<void(int width, int height)> onScreenSize;
+    // Draws at width x height from the next frame on; false (and the old size kept) when the size is refused.
+    bool SetScreenSize(int width, int height);
 };
 
 // The output folder, absolute: --out (made when missing), else a new one in the temporary folder.
 bool MakeOutDir(const Options& o, std::filesystem::path& dir, std::string& error);
 std::string FrameFileName(std::int64_t frame);  // frame_000042.png
+
+// What the diagnostics report of the device: this build's version, the kernel's name and release.
+void DescribeSystem(std::string_view appVersion);
 
 void RunHeadless(const Options& o, Run& run);
 void RunWindow(const Options& o, Run& run);

@@ -60,6 +60,11 @@ void SetKey(KeyCode key, bool held) {
     s.held.set(i, held);
 }
 
+void ConsumeKeyDown(KeyCode key) {
+    if (key == KeyCode::None) return;
+    State().down.reset(KeyIndex(key));
+}
+
 void SetMouseButton(int button, bool held) {
     if (!ValidButton(button)) return;
     auto& s = State();

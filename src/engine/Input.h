@@ -50,6 +50,7 @@ Vec2 scrollDelta();
 void SetTouches(const Touch* touches, std::size_t count);  // replaces all touches; extra ones dropped
 void ClearTouches();
 void SetKey(KeyCode key, bool held);   // a press also marks the key as down this frame
+void ConsumeKeyDown(KeyCode key);      // a press already answered (a dialog's back key): not down this frame for anyone else
 void SetMouseButton(int button, bool held);
 void SetMousePosition(Vec2 position);
 void AddScroll(Vec2 notches);          // adds to this frame's scroll delta

@@ -18,6 +18,10 @@
 #include "render/Frame.h"
 #include "render/Png.h"
 
+// Starting SDL's video with a display named makes SDL open libdbus, which keeps a buffer for
+// the life of the process whatever SDL_Quit does; the leak checker would take it for ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace app {
 namespace {
 
@@ -113,6 +117,26 @@ TEST_F(AppRun, AHeadlessRunWithNothingToPlayTakesTheAppsOwnTour) {
         EXPECT_TRUE(fs::is_regular_file(dir_ / "tour" / file)) << name << " " << file;
     }
     EXPECT_NE(ReadFile(Path("tour/tour.txt")).find("# step"), std::string::npos);
+}
+
+TEST_F(AppRun, ADisplayNamedButNotThereIsSaidOnceAndTheRunGoesOnHeadless) {
+    // A stale $DISPLAY: an X display number nobody serves.
+    int n = 99;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+    const std::string display = ":" + std::to_string(n);
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::string err;
+    const int rc = Run({"--frames", "15", "--size", "320x180", "--out", Path("stale")}, &err);
+    unsetenv("DISPLAY");
+    ASSERT_EQ(rc, 0) << err;
+    const std::string line = "zelto-face: the display " + display + " cannot be opened";
+    const auto at = err.find(line);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "said once";
+    EXPECT_NE(err.find("running headless", at), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "stale" / "frame_000015.png"));
 }
 
 TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {

@@ -72,6 +72,10 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--fps", "500", "--frames", "0"}, "--fps needs a whole number from 1 to 240, not '500'"},
         {{"--log-level", "verbose"}, "--log-level needs error, warning, info or debug, not 'verbose'"},
         {{"--quiet=1"}, "--quiet takes no value"},
+        {{"--rotate", "45"}, "--rotate needs 0, 90, 180 or 270, not '45'"},
+        {{"--rotate", "-90"}, "--rotate needs 0, 90, 180 or 270, not '-90'"},
+        {{"--rotate="}, "--rotate needs 0, 90, 180 or 270, not ''"},
+        {{"--fullscreen=yes"}, "--fullscreen takes no value"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
@@ -100,6 +104,11 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_EQ(o.inputScript, "i.txt");
     EXPECT_EQ(o.scenarioFile, "sc.txt");
     EXPECT_EQ(o.traceFile, "t.jsonl");
+    const auto kiosk = Parse({"--fullscreen", "--hide-cursor", "--rotate=270"});
+    ASSERT_TRUE(kiosk.options) << kiosk.error;
+    EXPECT_TRUE(kiosk.options->fullscreen);
+    EXPECT_TRUE(kiosk.options->hideCursor);
+    EXPECT_EQ(kiosk.options->rotation, 270);
 
     const auto defaults = Parse({});
     ASSERT_TRUE(defaults.options);

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Input.h"
 
 namespace app {
 namespace {
@@ -37,6 +41,34 @@ TEST(WriteTextFile, EveryFailureIsAnsweredWithTheReasonAndThePath) {
     std::ifstream in(good);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "main frame_000003.png the main screen\n");
     fs::remove_all(dir);
+}
+
+TEST(RunScreenSize, TheFrameAndTheScreenFollowAndTheLayoutIsToldOnceASize) {
+    app::Run run;
+    run.frame.emplace(320, 180);
+    engine::Screen::SetSize(320, 180);
+    std::vector<std::pair<int, int>> told;
+    run.onScreenSize = [&](int w, int h) { told.emplace_back(w, h); };
+
+    EXPECT_TRUE(run.SetScreenSize(180, 320));  // turned
+    EXPECT_EQ(run.frame->width(), 180);
+    EXPECT_EQ(run.frame->height(), 320);
+    EXPECT_EQ(engine::Screen::width(), 180);
+    EXPECT_EQ(engine::Screen::height(), 320);
+    EXPECT_TRUE(run.SetScreenSize(180, 320));  // the same again: nothing to lay out
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{180, 320}}));
+
+    // A size no frame can have leaves everything as it was.
+    EXPECT_FALSE(run.SetScreenSize(render::Frame::kMaxSide + 1, 100));
+    EXPECT_EQ(run.frame->width(), 180);
+    EXPECT_EQ(run.frame->height(), 320);
+    EXPECT_EQ(engine::Screen::width(), 180);
+    EXPECT_EQ(told.size(), 1u);
+
+    app::Run unhooked;  // nobody lays out: the sizes still follow
+    unhooked.frame.emplace(320, 180);
+    EXPECT_TRUE(unhooked.SetScreenSize(640, 360));
+    EXPECT_EQ(engine::Screen::width(), 640);
 }
 
 }  // namespace

@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::int64_t kMouseFinger = -1;
 
-bool Set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
 // The GL renderer's name, with the renderer's context current (SDL makes it so on creation).
 std::string GlRendererName() {
     using GetString = const unsigned char* (*)(unsigned int);
@@ -40,9 +35,55 @@ bool IsSoftwareGl(std::string_view name) {
     return false;
 }
 
-bool VideoAvailable() {
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+bool IsInvisibleVideoDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+bool IsRotation(int degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
+
+PixelSize Turned(PixelSize frame, int rotation) {
+    return rotation == 90 || rotation == 270 ? PixelSize{frame.h, frame.w} : frame;
+}
+
+engine::Vec2 PictureToFrame(engine::Vec2 p, PixelSize frame, int rotation) {
+    const float w = static_cast<float>(frame.w), h = static_cast<float>(frame.h);
+    switch (rotation) {
+        case 90: return {p.y, h - p.x};   // the frame's top edge runs down the picture's right side
+        case 180: return {w - p.x, h - p.y};
+        case 270: return {w - p.y, p.x};  // the frame's top edge runs up the picture's left side
+        default: return p;
+    }
+}
+
+PresentRect FrameToPicture(const PresentRect& b, PixelSize frame, int rotation) {
+    switch (rotation) {
+        case 90: return {frame.h - (b.y + b.h), b.x, b.h, b.w};
+        case 180: return {frame.w - (b.x + b.w), frame.h - (b.y + b.h), b.w, b.h};
+        case 270: return {b.y, frame.w - (b.x + b.w), b.h, b.w};
+        default: return b;
+    }
+}
+
+PresentRect UnturnedRect(const PresentRect& box, int rotation) {
+    if (rotation != 90 && rotation != 270) return box;
+    return {box.x + (box.w - box.h) / 2, box.y + (box.h - box.w) / 2, box.h, box.w};
+}
+
+bool VideoAvailable(std::string* why) {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display) display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = std::string("the display ") + display + " cannot be opened (" + SDL_GetError() + ")";
+        return false;
+    }
+    // With the display gone SDL quietly takes a driver whose windows nobody sees: a run that
+    // would go on forever showing nothing and writing nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && IsInvisibleVideoDriver(driver)) {
+        if (why) *why = std::string("the display ") + display + " cannot be opened (SDL fell back to its " + driver + " video driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
 }
 
 engine::KeyCode KeyFromSdl(SDL_Keycode key) {
@@ -71,27 +112,48 @@ SdlWindow::~SdlWindow() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, std::string& error) {
+bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, std::string& error,
+                     const WindowOptions& options) {
+    if (!IsRotation(options.rotation)) {
+        error = "a window turns by 0, 90, 180 or 270 degrees, not " + std::to_string(options.rotation);
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
     }
+    rotation_ = options.rotation;
     frameWidth_ = frameWidth;
     frameHeight_ = frameHeight;
-    // The frame's shape, no larger than most of the display.
-    int w = frameWidth, h = frameHeight;
+    const PixelSize picture = Turned({frameWidth, frameHeight}, rotation_);
+    pictureWidth_ = picture.w;
+    pictureHeight_ = picture.h;
+    // The picture's shape, no larger than most of the display.
+    int w = picture.w, h = picture.h;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
         const double fit = std::min({1.0, 0.9 * usable.w / w, 0.9 * usable.h / h});
         w = std::max(1, static_cast<int>(w * fit));
         h = std::max(1, static_cast<int>(h * fit));
     }
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_Rect display;
+    if (options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // A kiosk's bare X server has no window manager to make a window fullscreen: the window
+        // covers the display by itself then.
+        if (SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
+            x = display.x, y = display.y, w = display.w, h = display.h;
+            flags |= SDL_WINDOW_BORDERLESS;
+        }
+    }
+    window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    if (options.hideCursor) SDL_ShowCursor(SDL_DISABLE);
     // A renderer only where a GPU draws for it: SDL's first "accelerated" pick on a machine
     // without one is a software GL rasteriser, dearer than scaling into the window's surface.
     std::string why;
@@ -136,9 +198,7 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
 
 bool SdlWindow::MakeTexture(int width, int height, std::string* error) {
     if (texture_) SDL_DestroyTexture(texture_);
-    // With a logical size SDL letterboxes the frame and reports pointer and finger positions in
-    // frame pixels.
-    SDL_RenderSetLogicalSize(renderer_, width, height);
+    // No logical size: SDL's letterbox would be black and would not turn; the box is ours.
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture_ && error) *error = std::string("cannot make the frame texture: ") + SDL_GetError();
     return texture_ != nullptr;
@@ -149,13 +209,43 @@ void SdlWindow::Present(const std::uint8_t* rgba, int width, int height) {
     Present(rgba, width, height, std::span<const PresentRect>(&all, 1));
 }
 
+PixelSize SdlWindow::OutputSize() const {
+    PixelSize out;
+    if (renderer_) {
+        SDL_GetRendererOutputSize(renderer_, &out.w, &out.h);
+    } else if (window_) {
+        SDL_GetWindowSizeInPixels(window_, &out.w, &out.h);
+    }
+    return out;
+}
+
+PixelSize SdlWindow::frameSize() const {
+    const PixelSize out = OutputSize();
+    if (out.w < 1 || out.h < 1) return {frameWidth_, frameHeight_};
+    return Turned(out, rotation_);
+}
+
+void SdlWindow::FitBox(int outputWidth, int outputHeight) {
+    outputWidth_ = outputWidth;
+    outputHeight_ = outputHeight;
+    const double scale = std::min(static_cast<double>(outputWidth) / pictureWidth_, static_cast<double>(outputHeight) / pictureHeight_);
+    boxW_ = std::clamp(static_cast<int>(pictureWidth_ * scale + 0.5), 1, std::max(1, outputWidth));
+    boxH_ = std::clamp(static_cast<int>(pictureHeight_ * scale + 0.5), 1, std::max(1, outputHeight));
+    boxX_ = (outputWidth - boxW_) / 2;
+    boxY_ = (outputHeight - boxH_) / 2;
+}
+
 void SdlWindow::Present(const std::uint8_t* rgba, int width, int height, std::span<const PresentRect> changed) {
     if (!window_ || !rgba || width < 1 || height < 1) return;
     bool whole = showWhole_;
     if (width != frameWidth_ || height != frameHeight_) {
         frameWidth_ = width;
         frameHeight_ = height;
+        const PixelSize picture = Turned({width, height}, rotation_);
+        pictureWidth_ = picture.w;
+        pictureHeight_ = picture.h;
         surfaceWidth_ = 0;  // the letterbox is made again
+        outputWidth_ = 0;
         whole = true;
         if (renderer_ && !MakeTexture(width, height, nullptr)) return;
     }
@@ -163,10 +253,55 @@ void SdlWindow::Present(const std::uint8_t* rgba, int width, int height, std::sp
     showWhole_ = false;
     ++presents_;
     if (surfaceMode_) {
-        PresentToSurface(rgba, changed, whole);
+        const std::uint8_t* picture = TurnPicture(rgba, changed, whole);
+        PresentToSurface(picture, rotation_ == 0 ? changed : std::span<const PresentRect>(turnedRects_), whole);
         return;
     }
+    PresentToTexture(rgba, changed, whole);
+}
+
+const std::uint8_t* SdlWindow::TurnPicture(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole) {
+    if (rotation_ == 0) return rgba;
+    const PixelSize frame{frameWidth_, frameHeight_};
+    turned_.resize(static_cast<std::size_t>(frameWidth_) * static_cast<std::size_t>(frameHeight_) * 4);
+    turnedRects_.clear();
+    const PresentRect all{0, 0, frameWidth_, frameHeight_};
+    const std::span<const PresentRect> boxes = whole ? std::span<const PresentRect>(&all, 1) : changed;
+    const auto* in = reinterpret_cast<const std::uint32_t*>(rgba);
+    auto* out = reinterpret_cast<std::uint32_t*>(turned_.data());
+    for (const PresentRect& c : boxes) {
+        const int x0 = std::max(c.x, 0), y0 = std::max(c.y, 0);
+        const int x1 = std::min(c.x + c.w, frameWidth_), y1 = std::min(c.y + c.h, frameHeight_);
+        if (x1 <= x0 || y1 <= y0) continue;
+        // The picture's index of frame pixel (x, y) is base + x * ax + y * ay; in tiles, so a quarter
+        // turn's column-wise writes stay in the cache.
+        const std::ptrdiff_t fw = frameWidth_, fh = frameHeight_, pw = pictureWidth_;
+        std::ptrdiff_t base = 0, ax = 1, ay = pw;
+        switch (rotation_) {
+            case 90: base = fh - 1, ax = pw, ay = -1; break;
+            case 180: base = (fh - 1) * pw + fw - 1, ax = -1, ay = -pw; break;
+            case 270: base = (fw - 1) * pw, ax = -pw, ay = 1; break;
+            default: break;
+        }
+        constexpr int kTile = 32;
+        for (int ty = y0; ty < y1; ty += kTile) {
+            for (int tx = x0; tx < x1; tx += kTile) {
+                const int ey = std::min(ty + kTile, y1), ex = std::min(tx + kTile, x1);
+                for (int x = tx; x < ex; ++x) {
+                    const std::uint32_t* column = in + x;
+                    std::uint32_t* to = out + base + x * ax;
+                    for (int y = ty; y < ey; ++y) to[y * ay] = column[y * fw];
+                }
+            }
+        }
+        turnedRects_.push_back(FrameToPicture({x0, y0, x1 - x0, y1 - y0}, frame, rotation_));
+    }
+    return turned_.data();
+}
+
+void SdlWindow::PresentToTexture(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole) {
     if (!texture_) return;
+    const int width = frameWidth_, height = frameHeight_;
     if (whole) {
         SDL_UpdateTexture(texture_, nullptr, rgba, width * 4);
         bytesPresented_ += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
@@ -180,30 +315,30 @@ void SdlWindow::Present(const std::uint8_t* rgba, int width, int height, std::sp
             bytesPresented_ += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h) * 4;
         }
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    const PixelSize out = OutputSize();
+    if (out.w != outputWidth_ || out.h != outputHeight_) FitBox(out.w, out.h);
+    SDL_SetRenderDrawColor(renderer_, border_.r, border_.g, border_.b, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    const PresentRect r = UnturnedRect({boxX_, boxY_, boxW_, boxH_}, rotation_);
+    const SDL_Rect to{r.x, r.y, r.w, r.h};
+    SDL_RenderCopyEx(renderer_, texture_, nullptr, &to, static_cast<double>(rotation_), nullptr, SDL_FLIP_NONE);
     SDL_RenderPresent(renderer_);
 }
 
 void SdlWindow::Letterbox(SDL_Surface* surface) {
     surfaceWidth_ = surface->w;
     surfaceHeight_ = surface->h;
-    const double scale = std::min(static_cast<double>(surface->w) / frameWidth_, static_cast<double>(surface->h) / frameHeight_);
-    boxW_ = std::clamp(static_cast<int>(frameWidth_ * scale + 0.5), 1, surface->w);
-    boxH_ = std::clamp(static_cast<int>(frameHeight_ * scale + 0.5), 1, surface->h);
-    boxX_ = (surface->w - boxW_) / 2;
-    boxY_ = (surface->h - boxH_) / 2;
-    // Nearest frame pixel of each surface pixel, the same for a whole and a partial present.
+    FitBox(surface->w, surface->h);
+    // Nearest picture pixel of each surface pixel, the same for a whole and a partial present.
     sourceColumn_.assign(static_cast<std::size_t>(surface->w), -1);
     sourceRow_.assign(static_cast<std::size_t>(surface->h), -1);
     for (int x = 0; x < boxW_; ++x) {
         sourceColumn_[static_cast<std::size_t>(boxX_ + x)] =
-            static_cast<int>((static_cast<std::int64_t>(x) * 2 + 1) * frameWidth_ / (2 * static_cast<std::int64_t>(boxW_)));
+            static_cast<int>((static_cast<std::int64_t>(x) * 2 + 1) * pictureWidth_ / (2 * static_cast<std::int64_t>(boxW_)));
     }
     for (int y = 0; y < boxH_; ++y) {
         sourceRow_[static_cast<std::size_t>(boxY_ + y)] =
-            static_cast<int>((static_cast<std::int64_t>(y) * 2 + 1) * frameHeight_ / (2 * static_cast<std::int64_t>(boxH_)));
+            static_cast<int>((static_cast<std::int64_t>(y) * 2 + 1) * pictureHeight_ / (2 * static_cast<std::int64_t>(boxH_)));
     }
 }
 
@@ -218,6 +353,7 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
     const SDL_PixelFormat* f = surface->format;
     const bool wide = f->BytesPerPixel == 4;
     const std::uint32_t alpha = f->Amask;
+    const std::uint32_t border = SDL_MapRGB(f, border_.r, border_.g, border_.b);
     auto convert = [&](const std::uint8_t* p) -> std::uint32_t {
         if (wide) return (static_cast<std::uint32_t>(p[0]) << f->Rshift) | (static_cast<std::uint32_t>(p[1]) << f->Gshift) |
                          (static_cast<std::uint32_t>(p[2]) << f->Bshift) | alpha;
@@ -229,13 +365,13 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
             auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
             const int sy = sourceRow_[static_cast<std::size_t>(y)];
             if (sy < 0) {
-                std::memset(out + static_cast<std::ptrdiff_t>(x0) * f->BytesPerPixel, 0, static_cast<std::size_t>(x1 - x0) * f->BytesPerPixel);
+                for (int x = x0; x < x1; ++x) std::memcpy(out + static_cast<std::ptrdiff_t>(x) * f->BytesPerPixel, &border, f->BytesPerPixel);
                 continue;
             }
-            const std::uint8_t* in = rgba + static_cast<std::size_t>(sy) * static_cast<std::size_t>(frameWidth_) * 4;
+            const std::uint8_t* in = rgba + static_cast<std::size_t>(sy) * static_cast<std::size_t>(pictureWidth_) * 4;
             for (int x = x0; x < x1; ++x) {
                 const int sx = sourceColumn_[static_cast<std::size_t>(x)];
-                const std::uint32_t v = sx < 0 ? 0 : convert(in + static_cast<std::size_t>(sx) * 4);
+                const std::uint32_t v = sx < 0 ? border : convert(in + static_cast<std::size_t>(sx) * 4);
                 std::memcpy(out + static_cast<std::ptrdiff_t>(x) * f->BytesPerPixel, &v, f->BytesPerPixel);
             }
         }
@@ -246,10 +382,10 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
         surfaceRects_.push_back({0, 0, surface->w, surface->h});
         bytesPresented_ += static_cast<std::uint64_t>(frameWidth_) * static_cast<std::uint64_t>(frameHeight_) * 4;
     } else {
-        const double sx = static_cast<double>(boxW_) / frameWidth_, sy = static_cast<double>(boxH_) / frameHeight_;
+        const double sx = static_cast<double>(boxW_) / pictureWidth_, sy = static_cast<double>(boxH_) / pictureHeight_;
         for (const PresentRect& c : changed) {
             const int fx0 = std::max(c.x, 0), fy0 = std::max(c.y, 0);
-            const int fx1 = std::min(c.x + c.w, frameWidth_), fy1 = std::min(c.y + c.h, frameHeight_);
+            const int fx1 = std::min(c.x + c.w, pictureWidth_), fy1 = std::min(c.y + c.h, pictureHeight_);
             if (fx1 <= fx0 || fy1 <= fy0) continue;
             // Every surface pixel whose frame pixel lies in the box, and a pixel more each side.
             const int x0 = std::max(0, boxX_ + static_cast<int>(fx0 * sx) - 1);
@@ -267,27 +403,28 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
 }
 
 engine::Vec2 SdlWindow::ToFrame(float x, float y) const {
-    if (surfaceMode_ && boxW_ > 0 && boxH_ > 0) {
-        // Without a renderer SDL reports window points; the frame sits letterboxed in the surface.
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        const float px = ww > 0 ? static_cast<float>(surfaceWidth_) / static_cast<float>(ww) : 1;
-        const float py = wh > 0 ? static_cast<float>(surfaceHeight_) / static_cast<float>(wh) : 1;
-        x = (x * px - static_cast<float>(boxX_)) * static_cast<float>(frameWidth_) / static_cast<float>(boxW_);
-        y = (y * py - static_cast<float>(boxY_)) * static_cast<float>(frameHeight_) / static_cast<float>(boxH_);
+    // Window points -> the window's pixels -> the picture in its box -> the frame, turned back.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const PixelSize out = OutputSize();
+    if (ww > 0 && wh > 0 && out.w > 0 && out.h > 0) {
+        x *= static_cast<float>(out.w) / static_cast<float>(ww);
+        y *= static_cast<float>(out.h) / static_cast<float>(wh);
     }
-    x = std::clamp(x, 0.0f, static_cast<float>(frameWidth_));
-    y = std::clamp(y, 0.0f, static_cast<float>(frameHeight_));
-    return {x, static_cast<float>(frameHeight_) - y};  // the engine counts from the bottom
+    if (boxW_ > 0 && boxH_ > 0) {
+        x = (x - static_cast<float>(boxX_)) * static_cast<float>(pictureWidth_) / static_cast<float>(boxW_);
+        y = (y - static_cast<float>(boxY_)) * static_cast<float>(pictureHeight_) / static_cast<float>(boxH_);
+    }
+    x = std::clamp(x, 0.0f, static_cast<float>(pictureWidth_));
+    y = std::clamp(y, 0.0f, static_cast<float>(pictureHeight_));
+    const engine::Vec2 f = PictureToFrame({x, y}, {frameWidth_, frameHeight_}, rotation_);
+    return {f.x, static_cast<float>(frameHeight_) - f.y};  // the engine counts from the bottom
 }
 
 engine::Vec2 SdlWindow::FingerToFrame(float nx, float ny) const {
-    if (surfaceMode_) {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        return ToFrame(nx * static_cast<float>(ww), ny * static_cast<float>(wh));
-    }
-    return ToFrame(nx * static_cast<float>(frameWidth_), ny * static_cast<float>(frameHeight_));
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    return ToFrame(nx * static_cast<float>(ww), ny * static_cast<float>(wh));
 }
 
 void SdlWindow::DeliverMessages() {
@@ -306,6 +443,10 @@ void SdlWindow::DeliverMessages() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
     Publish();
+    if (const PixelSize now = frameSize(); !(now == reported_) && now.w > 0 && now.h > 0) {
+        reported_ = now;
+        if (onFrameSize) onFrameSize(now);
+    }
 }
 
 void SdlWindow::Handle(const SDL_Event& e) {

@@ -27,6 +27,62 @@ TEST(SdlKeys, MapOntoTheEngineKeys) {
     EXPECT_EQ(KeyFromSdl(SDLK_F5), engine::KeyCode::None);
 }
 
+TEST(SdlWindowTurn, APictureTurnedClockwiseMapsItsCornersBackOntoTheFrame) {
+    // A 40 x 20 frame. Picture corners, from its top left, and the frame point each one shows.
+    const PixelSize frame{40, 20};
+    struct Case {
+        int rotation;
+        PixelSize picture;
+        engine::Vec2 topLeft, topRight, bottomLeft;  // of the picture, as frame points from the frame's top left
+    };
+    const Case cases[] = {
+        {0, {40, 20}, {0, 0}, {40, 0}, {0, 20}},
+        {90, {20, 40}, {0, 20}, {0, 0}, {40, 20}},   // the frame's top edge is the picture's right side
+        {180, {40, 20}, {40, 20}, {0, 20}, {40, 0}},
+        {270, {20, 40}, {40, 0}, {40, 20}, {0, 0}},  // the frame's top edge is the picture's left side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        const PixelSize picture = Turned(frame, c.rotation);
+        EXPECT_EQ(picture, c.picture);
+        auto at = [&](float x, float y) { return PictureToFrame({x, y}, frame, c.rotation); };
+        auto same = [](engine::Vec2 a, engine::Vec2 b) { return a.x == b.x && a.y == b.y; };
+        EXPECT_TRUE(same(at(0, 0), c.topLeft));
+        EXPECT_TRUE(same(at(static_cast<float>(picture.w), 0), c.topRight));
+        EXPECT_TRUE(same(at(0, static_cast<float>(picture.h)), c.bottomLeft));
+        // A box of the frame lands where its corner points land.
+        const PresentRect box{5, 2, 10, 4};
+        const PresentRect shown = FrameToPicture(box, frame, c.rotation);
+        EXPECT_EQ(shown.w * shown.h, box.w * box.h);
+        const engine::Vec2 a = at(static_cast<float>(shown.x), static_cast<float>(shown.y));
+        const engine::Vec2 b = at(static_cast<float>(shown.x + shown.w), static_cast<float>(shown.y + shown.h));
+        EXPECT_EQ(std::min(a.x, b.x), box.x);
+        EXPECT_EQ(std::max(a.x, b.x), box.x + box.w);
+        EXPECT_EQ(std::min(a.y, b.y), box.y);
+        EXPECT_EQ(std::max(a.y, b.y), box.y + box.h);
+    }
+    // The texture's rectangle, turned about its middle, covers the picture's box.
+    for (int rotation : {0, 90, 180, 270}) {
+        const PresentRect box{10, 20, 100, 200};
+        const PresentRect r = UnturnedRect(box, rotation);
+        EXPECT_EQ(r.x * 2 + r.w, box.x * 2 + box.w) << rotation << ": same middle";
+        EXPECT_EQ(r.y * 2 + r.h, box.y * 2 + box.h) << rotation;
+        const PixelSize turned = Turned({r.w, r.h}, rotation);
+        EXPECT_EQ(turned, (PixelSize{box.w, box.h})) << rotation;
+    }
+    EXPECT_TRUE(IsRotation(270));
+    EXPECT_FALSE(IsRotation(45));
+    EXPECT_FALSE(IsRotation(-90));
+}
+
+TEST(SdlVideoDrivers, TheOnesThatShowNothingAreKnown) {
+    EXPECT_TRUE(IsInvisibleVideoDriver("offscreen"));
+    EXPECT_TRUE(IsInvisibleVideoDriver("dummy"));
+    EXPECT_FALSE(IsInvisibleVideoDriver("x11"));
+    EXPECT_FALSE(IsInvisibleVideoDriver("wayland"));
+    EXPECT_FALSE(IsInvisibleVideoDriver("KMSDRM"));
+}
+
 class DummyVideo : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,6 +197,74 @@ TEST_F(DummyVideo, OnlyTheChangedBoxesArePresentedAndAnUnchangedFrameNotAtAll) {
 
     window.Present(pixels.data(), 200, 100, {});
     EXPECT_EQ(window.presents(), 2u) << "nothing changed, nothing presented";
+}
+
+// The surface's pixel at x, y as r, g, b.
+std::vector<int> Shown(SDL_Window* window, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    std::uint32_t v = 0;
+    std::memcpy(&v, static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(v, s->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+TEST_F(DummyVideo, AResizedWindowAsksForAFrameOfItsSizeAndShowsBarsInTheBorderColourUntilThen) {
+    std::vector<PixelSize> asked;
+    window.onFrameSize = [&](PixelSize s) { asked.push_back(s); };
+    Frame();
+    ASSERT_EQ(asked, (std::vector<PixelSize>{{200, 100}}));  // the window as it opened
+    SDL_SetWindowSize(window.window(), 100, 100);
+    Frame();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked.back(), (PixelSize{100, 100}));
+    EXPECT_EQ(window.frameSize(), (PixelSize{100, 100}));
+
+    // The old 200 x 100 frame, before the app draws at the new size: bars above and below.
+    window.SetBorderColour(10, 20, 30);
+    std::vector<std::uint8_t> pixels(200 * 100 * 4, 255);
+    window.Present(pixels.data(), 200, 100);
+    EXPECT_EQ(Shown(window.window(), 50, 5), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(Shown(window.window(), 50, 50), (std::vector<int>{255, 255, 255}));
+    Frame();
+    EXPECT_EQ(asked.size(), 2u) << "no new size, no new ask";
+}
+
+TEST(SdlWindowTurned, ThePictureAndTheTouchesTurnTogether) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    engine::Input::Reset();
+    SdlWindow window;
+    std::string error;
+    // A 200 x 100 frame shown turned a quarter clockwise: the window is 100 wide, 200 high.
+    ASSERT_TRUE(window.Open("turned", 200, 100, error, WindowOptions{false, false, 90})) << error;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.window(), &w, &h);
+    ASSERT_EQ(w, 100);
+    ASSERT_EQ(h, 200);
+    EXPECT_EQ(window.frameSize(), (PixelSize{200, 100}));
+
+    std::vector<std::uint8_t> pixels(200 * 100 * 4, 0);
+    std::uint8_t* topLeft = &pixels[0];  // the frame's top left pixel, red
+    topLeft[0] = 255, topLeft[3] = 255;
+    window.Present(pixels.data(), 200, 100);
+    EXPECT_EQ(Shown(window.window(), 99, 0), (std::vector<int>{255, 0, 0})) << "the frame's top left is the window's top right";
+    EXPECT_EQ(Shown(window.window(), 0, 0), (std::vector<int>{0, 0, 0}));
+
+    // A click near the window's top right is near the frame's top left.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(window.window());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.clicks = 1;
+    e.button.x = 90;
+    e.button.y = 20;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    window.DeliverMessages();
+    ASSERT_EQ(engine::Input::touchCount(), 1);
+    EXPECT_FLOAT_EQ(engine::Input::GetTouch(0).position.x, 20);
+    EXPECT_FLOAT_EQ(engine::Input::GetTouch(0).position.y, 90);  // 10 from the top of 100
+    engine::Input::Reset();
 }
 
 TEST(SdlWindowPath, SoftwareGlIsToldFromAGpu) {
