@@ -60,8 +60,9 @@ count() { grep -c "$1" "$work/app-log.txt"; }
 
 case $case in
 link)
-  start_fake --drop-at 3 --sessions 2 --timeout 40
-  run_app --seconds 18 --input-script "$here/input.txt"
+  # Room for a slow machine (a sanitizer build): the second session starts after 13 s.
+  start_fake --drop-at 3 --sessions 2 --timeout 50
+  run_app --seconds 26 --input-script "$here/input.txt"
   wait_fake
   grep -q "2 session(s), 6 expectation(s) met, 0 failed" "$work/fake.txt" || fail "not every expect line was met twice"
   grep -q "Device found. Name: ZeltoDongleB02" "$work/app-log.txt" || fail "the second dongle was not listed"
@@ -93,8 +94,8 @@ fails)
   [ "$(count "Connection to .* successful.")" -eq 0 ] || fail "the app says it connected"
   ;;
 restart)
-  start_fake --restart-at 2.2 --sessions 2 --timeout 40
-  run_app --seconds 18 --input-script "$here/input.txt"
+  start_fake --restart-at 2.2 --sessions 2 --timeout 50
+  run_app --seconds 26 --input-script "$here/input.txt"
   wait_fake
   [ "$(grep -c "bluetoothd restarts" "$work/fake.txt")" -eq 2 ] || fail "bluetoothd did not restart in each session"
   grep -q "bluetoothd left the bus" "$work/app-log.txt" || fail "the app did not notice bluetoothd leaving"
@@ -112,7 +113,7 @@ sim)
   sim_pid=$!
   i=0
   while ! grep -q "advertising" "$work/sim.txt" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-  run_app --seconds 10 --input-script "$here/input.txt"
+  run_app --seconds 14 --input-script "$here/input.txt"
   wait $sim_pid
   sim_status=$?
   cat "$work/sim.txt" >>"$work/fake.txt"
@@ -122,7 +123,7 @@ sim)
   ;;
 badinput)
   start_fake --wrong-types --flood-at 2.5:2000 --drop-at 5 --sessions 1 --timeout 40
-  run_app --seconds 12 --input-script "$here/input.txt"
+  run_app --seconds 16 --input-script "$here/input.txt"
   wait_fake
   grep -q "flood: 2000 pings answered in order" "$work/fake.txt" || fail "the flood was not answered in full and in order"
   grep -q "1 session(s), 3 expectation(s) met, 0 failed" "$work/fake.txt" || fail "not every expect line was met"

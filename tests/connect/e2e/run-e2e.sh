@@ -10,13 +10,13 @@ rm -rf "$work" && mkdir -p "$work/dongles" && chmod 700 "$work/dongles" || exit 
 ZELTO_DONGLE_DIR="$work/dongles"
 export ZELTO_DONGLE_DIR
 
-"$sim" --scenario "$here/scenario.txt" --misbehave drop@3 --sessions 2 --timeout 40 >"$work/sim.txt" 2>&1 &
+"$sim" --scenario "$here/scenario.txt" --misbehave drop@3 --sessions 2 --timeout 50 >"$work/sim.txt" 2>&1 &
 sim_pid=$!
 # Wait for the dongle's socket before the app starts looking.
 i=0
 while [ -z "$(ls "$work/dongles")" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
 
-"$app" --headless --realtime --development --radio loopback --size 1280x720 --seconds 18 \
+"$app" --headless --realtime --development --radio loopback --size 1280x720 --seconds 26 \
   --input-script "$here/input.txt" --out "$work/app" >"$work/app.txt" 2>"$work/app-log.txt"
 app_status=$?
 wait $sim_pid

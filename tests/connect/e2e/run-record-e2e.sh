@@ -45,7 +45,7 @@ rm -f "$work"/dongles/*
 "$sim" --scenario "$work/session.scenario" --sessions 1 --timeout 40 >"$work/sim-replay.txt" 2>&1 &
 sim_pid=$!
 wait_for_dongle
-face_over_loopback 12 third --seed 1 || fail "the third face ended with status $?"
+face_over_loopback 16 third --seed 1 || fail "the third face ended with status $?"
 wait "$sim_pid"
 sim_status=$?
 [ $sim_status -eq 0 ] || fail "the simulator replaying the recording ended with status $sim_status"
