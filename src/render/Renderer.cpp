@@ -34,6 +34,16 @@ float UniformScale(const engine::GameObject& o) {
 
 bool NameIs(std::string_view name, std::string_view a, std::string_view b) { return name == a || name == b; }
 
+// A lid's outline reaches this far past its eyeball's circle: the eyeball's anti-aliased edge
+// under it is covered instead of showing as a faint white ring round the lid.
+constexpr float kLidOverPixels = 0.75f;
+// The darker band along a lid's edge: its width as the cosine of the cap the lid's own colour
+// fills (about 2.3° of the eye's sphere short of the edge), and its shade of the lid's colour.
+constexpr float kLidEdgeCos = 0.04f;
+constexpr float kLidEdgeShade = 0.55f;
+
+Color MaterialColor(const engine::MeshRenderer& mesh) { return mesh.material ? mesh.material->color() : Color{1, 1, 1, 1}; }
+
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -124,7 +134,7 @@ void Renderer::FitView(const Frame& frame) {
         const engine::GameObject& o = p.mesh->gameObject();
         const float scale = UniformScale(o);
         Vec3 c = o.position();
-        float r = p.shape->radius * scale;
+        float r = DrawnRadius(p);
         if (p.shape->kind == ShapeKind::SurfaceCap) {
             r = p.shape->sphereRadius * scale;
             c = c - o.rotation() * engine::Normalize(p.shape->axis) * r;
@@ -157,6 +167,7 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
     switch (shape.kind) {
         case ShapeKind::Sphere:
         case ShapeKind::Disc: {
+            if (shape.kind == ShapeKind::Disc && UnderLaterLid(part)) return;
             const Vec2 c = view_.ToPixel(position);
             const float r = shape.radius * scale * k;
             painter.FillEllipse(c.x, c.y, r, r, color);
@@ -177,7 +188,22 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
         }
         case ShapeKind::HalfShell: {
             const Vec3 axis = o.rotation() * engine::Normalize(shape.axis);
-            if (!CapOutline(view_, position, shape.radius * scale, axis, 0, !part.farWall, outline_)) return;
+            const float radius = DrawnRadius(part);
+            if (part.eyeball < 0 || part.farWall) {
+                if (part.eyeball >= 0 && ToRgba8(MaterialColor(*parts_[static_cast<std::size_t>(part.eyeball)].mesh)).a == 255) {
+                    return;  // wholly behind its opaque eyeball
+                }
+                if (!CapOutline(view_, position, radius, axis, 0, !part.farWall, outline_)) return;
+                painter.FillPolygon(outline_.data(), outline_.size(), color);
+                return;
+            }
+            // The whole lid in the edge's shade, then all but the band along its edge in its own
+            // colour. The shade reaches a pixel less far round the eye's outline, so the lid's
+            // colour covers its anti-aliased rim there.
+            if (!CapOutline(view_, position, radius, axis, 0, true, outline_, kLidOverPixels - 1)) return;
+            const Color edge{color.r * kLidEdgeShade, color.g * kLidEdgeShade, color.b * kLidEdgeShade, color.a};
+            painter.FillPolygon(outline_.data(), outline_.size(), edge);
+            if (!CapOutline(view_, position, radius, axis, kLidEdgeCos, true, outline_, kLidOverPixels)) return;
             painter.FillPolygon(outline_.data(), outline_.size(), color);
             return;
         }
@@ -352,6 +378,65 @@ void Renderer::DrawGuiLabels(Painter& painter) {
     }
 }
 
+// Each lid's eyeball: the nearest sphere part sharing its centre (within a hundredth of the lid's
+// radius) that fits inside it.
+void Renderer::FindEyeballs() {
+    for (Part& lid : parts_) {
+        if (!lid.mesh || lid.shape->kind != ShapeKind::HalfShell) continue;
+        const engine::GameObject& o = lid.mesh->gameObject();
+        const float lidRadius = lid.shape->radius * UniformScale(o);
+        float best = lidRadius * 0.01f;
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            const Part& p = parts_[i];
+            if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
+            const engine::GameObject& e = p.mesh->gameObject();
+            const float d = engine::Length(e.position() - o.position());
+            const float r = p.shape->radius * UniformScale(e);
+            if (d <= best && r > 0 && r <= lidRadius) {
+                best = d;
+                lid.eyeball = static_cast<int>(i);
+            }
+        }
+    }
+}
+
+float Renderer::DrawnRadius(const Part& part) const {
+    if (part.eyeball >= 0) {
+        const Part& eye = parts_[static_cast<std::size_t>(part.eyeball)];
+        return eye.shape->radius * UniformScale(eye.mesh->gameObject());
+    }
+    return part.shape->radius * UniformScale(part.mesh->gameObject());
+}
+
+// Whether a near lid drawn after this disc would cover any of it (its edge padded by half a
+// pixel): a glint is hidden whole as a lid reaches it.
+bool Renderer::UnderLaterLid(const Part& disc) const {
+    const engine::GameObject& g = disc.mesh->gameObject();
+    const Vec3 c = g.position();
+    const float r = disc.shape->radius * UniformScale(g) + 0.5f / std::max(view_.pixelsPerUnit, 1e-6f);
+    constexpr int kSamples = 16;
+    for (std::size_t j = static_cast<std::size_t>(&disc - parts_.data()) + 1; j < parts_.size(); ++j) {
+        const Part& lid = parts_[j];
+        if (!lid.mesh || lid.farWall || lid.shape->kind != ShapeKind::HalfShell) continue;
+        if (!(MaterialColor(*lid.mesh).a > 0)) continue;
+        const engine::GameObject& o = lid.mesh->gameObject();
+        const Vec3 axis = o.rotation() * engine::Normalize(lid.shape->axis);
+        const float radius = DrawnRadius(lid) + (lid.eyeball >= 0 ? kLidOverPixels / std::max(view_.pixelsPerUnit, 1e-6f) : 0);
+        const Vec3 centre = o.position();
+        for (int k = 0; k <= kSamples; ++k) {
+            const float t = 2 * kPi * static_cast<float>(k) / kSamples;
+            const float x = c.x - centre.x + (k < kSamples ? r * std::cos(t) : 0);
+            const float y = c.y - centre.y + (k < kSamples ? r * std::sin(t) : 0);
+            const float across = x * x + y * y;
+            if (across >= radius * radius) continue;  // beside the shell, not on it
+            // The lid's near wall where the viewer looks through this point.
+            const float z = -std::sqrt(radius * radius - across);
+            if (x * axis.x + y * axis.y + z * axis.z > 0) return true;
+        }
+    }
+    return false;
+}
+
 // The opaque eyeball drawn later over a lid's far wall: the wall need not be drawn under it.
 void Renderer::FindOccluder(const Part& wall, Painter& painter) const {
     const Vec2 at = view_.ToPixel(wall.mesh->gameObject().position());
@@ -458,13 +543,14 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     parts_.clear();
     std::uint32_t sequence = 0;
     for (std::size_t i = 0; i < scene.rootCount(); ++i) CollectParts(scene.root(i), sequence);
-    FitView(frame);
     std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
         const int ga = a.farWall ? 0 : (a.mesh ? 1 : 2), gb = b.farWall ? 0 : (b.mesh ? 1 : 2);
         if (ga != gb) return ga < gb;
         if (a.order != b.order) return a.order < b.order;
         return a.sequence < b.sequence;
     });
+    FindEyeballs();
+    FitView(frame);
     engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
 
     Rgba8 bg = ToRgba8(background_);

@@ -12,6 +12,13 @@
 //      keep engine::Screen at the frame's size: touches are matched against the same layout).
 // Edges are anti-aliased by coverage.
 //
+// Lids: a HalfShell around a Sphere part with the same centre (a lid round its eyeball) is drawn
+// on the eyeball's sphere, so the eye's outline stays the eyeball's circle in every pose and the
+// lid edges meet at the eye's corners; its far wall is not drawn when the eyeball is opaque (it
+// lies wholly behind it). Its edge shows as a thin band of a darker shade of its colour, so a
+// closed eye shows where its lids meet. A Disc (a glint) that a lid drawn after it would partly
+// cover is not drawn at all, rather than cut to a sliver.
+//
 // Only what changed is drawn: a first pass measures every drawing call (the pixels it can touch
 // and a digest of what decides them) without drawing; calls unlike the last frame's give the
 // damage, the boxes of their old and new pixels; only those boxes are cleared and drawn again,
@@ -102,10 +109,14 @@ private:
         int order;
         std::uint32_t sequence;
         bool farWall;
+        int eyeball = -1;  // a lid's: the sphere in parts_ it closes over (same centre, no larger), or -1
     };
 
     void CollectParts(const engine::GameObject& object, std::uint32_t& sequence);
     void FitView(const Frame& frame);
+    void FindEyeballs();
+    float DrawnRadius(const Part& part) const;  // in scene units
+    bool UnderLaterLid(const Part& disc) const;
     void DrawMesh(Painter& painter, const Part& part);
     void DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite);
     void DrawAll(Painter& painter, const Frame& frame);

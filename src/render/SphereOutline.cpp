@@ -22,7 +22,7 @@ void Basis(Vec3 a, Vec3& u, Vec3& v) {
 }  // namespace
 
 bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float cosAngle, bool nearSide,
-                std::vector<Vec2>& out) {
+                std::vector<Vec2>& out, float silhouetteGrow) {
     out.clear();
     axis = engine::Normalize(axis);
     if (!(radius > 0) || engine::Length(axis) == 0) return false;
@@ -32,6 +32,8 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     const float rp = radius * view.pixelsPerUnit;
     // A direction as the frame sees it (y down).
     auto pixel = [&](Vec3 d) { return Vec2{c.x + d.x * rp, c.y - d.y * rp}; };
+    const float rs = std::max(rp + silhouetteGrow, 0.0f);
+    auto silhouette = [&](float t) { return Vec2{c.x + std::cos(t) * rs, c.y - std::sin(t) * rs}; };
 
     Vec3 u, v;
     Basis(axis, u, v);
@@ -52,7 +54,7 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
         if (s * axis.z <= 0) return false;
         for (int i = 0; i < full; ++i) {
             const float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(full);
-            out.push_back(pixel({std::cos(t), std::sin(t), 0}));
+            out.push_back(silhouette(t));
         }
         return true;
     }
@@ -63,9 +65,12 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     const int arcSteps = std::max(4, static_cast<int>(std::ceil(static_cast<float>(full) * half / kPi)));
     for (int i = 0; i <= arcSteps; ++i) {
         const float t = peak - half + 2 * half * static_cast<float>(i) / static_cast<float>(arcSteps);
-        Vec3 d = rim(t);
-        if (i == 0 || i == arcSteps) d.z = 0;  // exactly on the silhouette
-        out.push_back(pixel(d));
+        const Vec3 d = rim(t);
+        if (i == 0 || i == arcSteps) {  // exactly on the silhouette
+            out.push_back(silhouette(std::atan2(d.y, d.x)));
+        } else {
+            out.push_back(pixel(d));
+        }
     }
     const Vec3 endDir = rim(peak + half), startDir = rim(peak - half);
     const float from = std::atan2(endDir.y, endDir.x), to = std::atan2(startDir.y, startDir.x);
@@ -77,7 +82,7 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     const int silSteps = std::max(2, static_cast<int>(std::ceil(static_cast<float>(full) * std::fabs(sweep) / (2 * kPi))));
     for (int i = 1; i < silSteps; ++i) {
         const float t = from + sweep * static_cast<float>(i) / static_cast<float>(silSteps);
-        out.push_back(pixel({std::cos(t), std::sin(t), 0}));
+        out.push_back(silhouette(t));
     }
     return true;
 }
