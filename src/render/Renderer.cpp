@@ -37,8 +37,13 @@ bool NameIs(std::string_view name, std::string_view a, std::string_view b) { ret
 // A lid's outline reaches this far past its eyeball's circle: the eyeball's anti-aliased edge
 // under it is covered instead of showing as a faint white ring round the lid.
 constexpr float kLidOverPixels = 0.75f;
-// The darker band along a lid's edge: its width as the cosine of the cap the lid's own colour
-// fills (about 2.3° of the eye's sphere short of the edge), and its shade of the lid's colour.
+// A lid drawn over another lid of its eyeball reaches this far (as a cosine: about 7° of the
+// eye's sphere) past its half of the shell, so the two overlap where they meet and the opening
+// between them closes to a point inside the eye's outline instead of running out to it. The
+// first lid keeps its half, so what it uncovers (the glint) stays as the rig shapes it.
+constexpr float kOverLidCos = -0.12f;
+// The darker band along a lid's edge, as how much the cosine of the cap the lid's own colour
+// fills exceeds the whole lid's (about 2.3° of the eye's sphere), and its shade of the lid's colour.
 constexpr float kLidEdgeCos = 0.04f;
 constexpr float kLidEdgeShade = 0.55f;
 
@@ -200,10 +205,11 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             // The whole lid in the edge's shade, then all but the band along its edge in its own
             // colour. The shade reaches a pixel less far round the eye's outline, so the lid's
             // colour covers its anti-aliased rim there.
-            if (!CapOutline(view_, position, radius, axis, 0, true, outline_, kLidOverPixels - 1)) return;
+            const float cosAngle = part.overLid ? kOverLidCos : 0;
+            if (!CapOutline(view_, position, radius, axis, cosAngle, true, outline_, kLidOverPixels - 1)) return;
             const Color edge{color.r * kLidEdgeShade, color.g * kLidEdgeShade, color.b * kLidEdgeShade, color.a};
             painter.FillPolygon(outline_.data(), outline_.size(), edge);
-            if (!CapOutline(view_, position, radius, axis, kLidEdgeCos, true, outline_, kLidOverPixels)) return;
+            if (!CapOutline(view_, position, radius, axis, cosAngle + kLidEdgeCos, true, outline_, kLidOverPixels)) return;
             painter.FillPolygon(outline_.data(), outline_.size(), color);
             return;
         }
@@ -397,6 +403,10 @@ void Renderer::FindEyeballs() {
                 lid.eyeball = static_cast<int>(i);
             }
         }
+        if (lid.eyeball < 0 || lid.farWall) continue;
+        for (const Part* p = parts_.data(); p != &lid; ++p) {
+            if (!p->farWall && p->eyeball == lid.eyeball) lid.overLid = true;
+        }
     }
 }
 
@@ -421,7 +431,9 @@ bool Renderer::UnderLaterLid(const Part& disc) const {
         if (!(MaterialColor(*lid.mesh).a > 0)) continue;
         const engine::GameObject& o = lid.mesh->gameObject();
         const Vec3 axis = o.rotation() * engine::Normalize(lid.shape->axis);
-        const float radius = DrawnRadius(lid) + (lid.eyeball >= 0 ? kLidOverPixels / std::max(view_.pixelsPerUnit, 1e-6f) : 0);
+        const bool onEyeball = lid.eyeball >= 0;
+        const float radius = DrawnRadius(lid) + (onEyeball ? kLidOverPixels / std::max(view_.pixelsPerUnit, 1e-6f) : 0);
+        const float reach = lid.overLid ? kOverLidCos * radius : 0;
         const Vec3 centre = o.position();
         for (int k = 0; k <= kSamples; ++k) {
             const float t = 2 * kPi * static_cast<float>(k) / kSamples;
@@ -431,7 +443,7 @@ bool Renderer::UnderLaterLid(const Part& disc) const {
             if (across >= radius * radius) continue;  // beside the shell, not on it
             // The lid's near wall where the viewer looks through this point.
             const float z = -std::sqrt(radius * radius - across);
-            if (x * axis.x + y * axis.y + z * axis.z > 0) return true;
+            if (x * axis.x + y * axis.y + z * axis.z > reach) return true;
         }
     }
     return false;

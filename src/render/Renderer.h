@@ -13,8 +13,9 @@
 // Edges are anti-aliased by coverage.
 //
 // Lids: a HalfShell around a Sphere part with the same centre (a lid round its eyeball) is drawn
-// on the eyeball's sphere, so the eye's outline stays the eyeball's circle in every pose and the
-// lid edges meet at the eye's corners; its far wall is not drawn when the eyeball is opaque (it
+// on the eyeball's sphere (a lid drawn over another lid of it a little more than half of it, so
+// the two overlap where they meet), so the eye's outline stays the eyeball's circle in every pose
+// and the opening between the lids ends in points inside it; its far wall is not drawn when the eyeball is opaque (it
 // lies wholly behind it). Its edge shows as a thin band of a darker shade of its colour, so a
 // closed eye shows where its lids meet. A Disc (a glint) that a lid drawn after it would partly
 // cover is not drawn at all, rather than cut to a sliver.
@@ -110,6 +111,7 @@ private:
         std::uint32_t sequence;
         bool farWall;
         int eyeball = -1;  // a lid's: the sphere in parts_ it closes over (same centre, no larger), or -1
+        bool overLid = false;  // a near lid drawn after another lid of the same eyeball
     };
 
     void CollectParts(const engine::GameObject& object, std::uint32_t& sequence);

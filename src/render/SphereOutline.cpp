@@ -26,7 +26,7 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     out.clear();
     axis = engine::Normalize(axis);
     if (!(radius > 0) || engine::Length(axis) == 0) return false;
-    cosAngle = std::clamp(cosAngle, 0.0f, 1.0f);
+    cosAngle = std::clamp(cosAngle, -1.0f, 1.0f);
     const float sinAngle = std::sqrt(1 - cosAngle * cosAngle);
     const Vec2 c = view.ToPixel(centre);
     const float rp = radius * view.pixelsPerUnit;
@@ -44,18 +44,45 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     auto rim = [&](float t) { return axis * cosAngle + (u * std::cos(t) + v * std::sin(t)) * sinAngle; };
     const int full = Rasterizer::EllipseSegments(rp);
 
+    auto wholeDisc = [&] {
+        for (int i = 0; i < full; ++i) out.push_back(silhouette(2 * kPi * static_cast<float>(i) / static_cast<float>(full)));
+    };
+
     if (m <= std::fabs(c0) + 1e-6f) {
-        if (c0 > 1e-6f) {  // the whole rim shows: the cap is the ellipse it draws
+        if (c0 > 1e-6f) {  // the whole rim shows
+            const std::size_t rimStart = cosAngle >= 0 ? 0 : static_cast<std::size_t>(full) + 1;
+            if (cosAngle < 0) {
+                // More than a hemisphere: all the disc but the hole the rim draws, as one outline
+                // round the silhouette, across to the rim, round it the other way and back.
+                wholeDisc();
+                out.push_back(silhouette(0));
+            }
             for (int i = 0; i < full; ++i) out.push_back(pixel(rim(2 * kPi * static_cast<float>(i) / static_cast<float>(full))));
+            if (cosAngle < 0) {
+                auto turn = [&](std::size_t from, std::size_t to) {
+                    double twice = 0;
+                    for (std::size_t i = from; i < to; ++i) {
+                        const Vec2 p = out[i], q = out[i + 1 < to ? i + 1 : from];
+                        twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+                    }
+                    return twice;
+                };
+                if ((turn(0, rimStart - 1) > 0) == (turn(rimStart, out.size()) > 0)) {
+                    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(rimStart), out.end());
+                }
+                out.push_back(out[rimStart]);
+            }
             return true;
         }
-        if (c0 < -1e-6f) return false;  // the whole rim is round the back
-        // The rim is the silhouette itself: the cap is a whole hemisphere facing straight at or away.
-        if (s * axis.z <= 0) return false;
-        for (int i = 0; i < full; ++i) {
-            const float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(full);
-            out.push_back(silhouette(t));
+        if (c0 < -1e-6f) {  // the whole rim is round the back
+            if (cosAngle >= 0) return false;
+            wholeDisc();  // and the cap, larger than a hemisphere, holds the whole side that shows
+            return true;
         }
+        // The rim is the silhouette itself: the cap is a whole hemisphere facing straight at or away
+        // (or, no rim left, the whole sphere).
+        if (cosAngle >= 0 && s * axis.z <= 0) return false;
+        wholeDisc();
         return true;
     }
 

@@ -16,7 +16,7 @@ struct ViewMap {
 };
 
 // The part of a sphere's surface within the cap { d : Dot(d, axis) >= cosAngle } (d a unit
-// direction from the centre; angle at most 90°) that faces the viewer (nearSide) or faces away
+// direction from the centre; a negative cosAngle makes it more than a hemisphere) that faces the viewer (nearSide) or faces away
 // from them (the inside of a hollow sphere's far wall), as the polygon it projects to.
 // Replaces out; false (out empty) when none of it shows. The stretches of the outline that run
 // along the sphere's silhouette lie silhouetteGrow pixels outside it (so a part drawn over an

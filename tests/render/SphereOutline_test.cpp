@@ -41,6 +41,10 @@ TEST(CapOutline, ProjectsWhatTheViewerSees) {
         {"half shell seen from behind: no near wall", {0, 0, 1}, 0, true, 0},
         {"half shell seen from behind: its far wall", {0, 0, 1}, 0, false, pi * 10000},
         {"half shell tilted 30° toward the viewer", {0, cos30, -0.5f}, 0, true, pi * 10000 * (0.5 + 0.25)},
+        {"more than a hemisphere, its rim round the back: the whole disc", {0, 0, -1}, -0.5f, true, pi * 10000},
+        {"more than a hemisphere, its rim all in view: a ring", {0, 0, 1}, -0.5f, true, pi * 10000 * 0.25},
+        {"more than a hemisphere across the silhouette", {0, 1, 0}, -0.5f, true,
+         10000 * (pi - (std::acos(0.5) - 0.5 * std::sqrt(0.75)))},
     };
     std::vector<Vec2> outline;
     for (const auto& c : cases) {
