@@ -78,6 +78,49 @@ TEST(FaceRender, HalfClosedLidsHideTheIrisPartly) {
     EXPECT_LT(half, open * 0.8);
 }
 
+// As the upper lid comes down over the glint, the glint shows whole or not at all, never a
+// sliver along the lid's edge.
+TEST(FaceRender, TheGlintHidesWholeUnderALid) {
+    FaceStage stage;
+    stage.Render();
+    const auto box = stage.EyeBox(stage.rig.rightSocket);
+    const int whole = stage.FindIn(box, kHighlight).count;
+    ASSERT_GT(whole, 20);
+    bool hidden = false;
+    for (int step = 0; step <= 20; ++step) {
+        stage.rig.r_upperLid.SetLocalRotation(engine::Nlerp(FaceRig::kRightUpperLidOpen, FaceRig::kUpperLidClosed, step / 20.0f));
+        stage.Render();
+        const int glint = stage.FindIn(box, kHighlight).count;
+        if (glint == 0) {
+            hidden = true;
+        } else {
+            EXPECT_GE(glint, whole * 0.95) << "step " << step << ": a cut glint";
+        }
+    }
+    EXPECT_TRUE(hidden) << "the lid reached the glint";
+}
+
+// Where a lid's edge lies over the eye a thin line of a darker shade shows, also across a closed
+// eye, whose lids are all one colour.
+TEST(FaceRender, LidEdgesShowAsThinDarkerLines) {
+    const Rgba8 edge{127, 22, 22, 255};  // the lid colour, darker
+    const struct {
+        const char* what;
+        Quat upper, lower;
+    } cases[] = {{"open", FaceRig::kRightUpperLidOpen, FaceRig::kLowerLidOpen},
+                 {"closed", FaceRig::kUpperLidClosed, FaceRig::kLowerLidClosed}};
+    for (const auto& c : cases) {
+        FaceStage stage;
+        stage.SetLids(c.upper, c.lower);
+        stage.Render(c.what);
+        const auto box = stage.EyeBox(stage.rig.rightSocket);
+        const float diameter = 2 * FaceRig::kEyeRadius * stage.renderer.lastView().pixelsPerUnit;
+        const PixelStats line = stage.FindIn(box, edge, 12);
+        EXPECT_GT(line.count, diameter * 2) << c.what << ": a line across the eye";
+        EXPECT_LT(line.count, diameter * diameter * 0.1) << c.what << ": a thin one";
+    }
+}
+
 TEST(FaceRender, EachPartTakesItsMaterialsColour) {
     struct Case {
         const char* what;
