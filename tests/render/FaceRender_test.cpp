@@ -100,6 +100,27 @@ TEST(FaceRender, TheGlintHidesWholeUnderALid) {
     EXPECT_TRUE(hidden) << "the lid reached the glint";
 }
 
+// Half-closed or nearly closed, the lids meet at the eye's corners inside its outline: no white
+// runs out to the edge of the eye there.
+TEST(FaceRender, TheOpeningBetweenTheLidsEndsInsideTheOutline) {
+    for (const float closed : {0.25f, 0.5f, 0.75f, 0.9f}) {
+        FaceStage stage(1280, 720);
+        stage.SetLids(engine::Nlerp(FaceRig::kRightUpperLidOpen, FaceRig::kUpperLidClosed, closed),
+                      engine::Nlerp(FaceRig::kLowerLidOpen, FaceRig::kLowerLidClosed, closed));
+        stage.Render();
+        const engine::Vec2 c = stage.renderer.ToPixel(stage.rig.rightSocket.position());
+        const float r = FaceRig::kEyeRadius * stage.renderer.lastView().pixelsPerUnit;
+        const auto box = stage.EyeBox(stage.rig.rightSocket);
+        int atEdge = 0;
+        for (int y = box.y0; y < box.y1; ++y) {
+            for (int x = box.x0; x < box.x1; ++x) {
+                if (std::hypot(x + 0.5f - c.x, y + 0.5f - c.y) > r - 2 && Near(stage.frame.At(x, y), kEyeball, 60)) ++atEdge;
+            }
+        }
+        EXPECT_EQ(atEdge, 0) << closed << " closed";
+    }
+}
+
 // Where a lid's edge lies over the eye a thin line of a darker shade shows, also across a closed
 // eye, whose lids are all one colour.
 TEST(FaceRender, LidEdgesShowAsThinDarkerLines) {
