@@ -193,12 +193,15 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
         }
         case ShapeKind::HalfShell: {
             const Vec3 axis = o.rotation() * engine::Normalize(shape.axis);
-            const float radius = DrawnRadius(part);
+            const float radius = shape.radius * scale;
+            const DiscSqueeze squeeze{radius * k, DrawnRadius(part) * k};
+            const Vec2 centre = view_.ToPixel(position);
             if (part.eyeball < 0 || part.farWall) {
                 if (part.eyeball >= 0 && ToRgba8(MaterialColor(*parts_[static_cast<std::size_t>(part.eyeball)].mesh)).a == 255) {
                     return;  // wholly behind its opaque eyeball
                 }
                 if (!CapOutline(view_, position, radius, axis, 0, !part.farWall, outline_)) return;
+                squeeze.Apply(centre, outline_);
                 painter.FillPolygon(outline_.data(), outline_.size(), color);
                 return;
             }
@@ -207,9 +210,11 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             // colour covers its anti-aliased rim there.
             const float cosAngle = part.overLid ? kOverLidCos : 0;
             if (!CapOutline(view_, position, radius, axis, cosAngle, true, outline_, kLidOverPixels - 1)) return;
+            squeeze.Apply(centre, outline_);
             const Color edge{color.r * kLidEdgeShade, color.g * kLidEdgeShade, color.b * kLidEdgeShade, color.a};
             painter.FillPolygon(outline_.data(), outline_.size(), edge);
             if (!CapOutline(view_, position, radius, axis, cosAngle + kLidEdgeCos, true, outline_, kLidOverPixels)) return;
+            squeeze.Apply(centre, outline_);
             painter.FillPolygon(outline_.data(), outline_.size(), color);
             return;
         }
@@ -431,16 +436,21 @@ bool Renderer::UnderLaterLid(const Part& disc) const {
         if (!(MaterialColor(*lid.mesh).a > 0)) continue;
         const engine::GameObject& o = lid.mesh->gameObject();
         const Vec3 axis = o.rotation() * engine::Normalize(lid.shape->axis);
-        const bool onEyeball = lid.eyeball >= 0;
-        const float radius = DrawnRadius(lid) + (onEyeball ? kLidOverPixels / std::max(view_.pixelsPerUnit, 1e-6f) : 0);
+        const float radius = lid.shape->radius * UniformScale(o);
+        const float grow = lid.eyeball >= 0 ? kLidOverPixels / std::max(view_.pixelsPerUnit, 1e-6f) : 0;
+        const DiscSqueeze squeeze{radius, DrawnRadius(lid)};
         const float reach = lid.overLid ? kOverLidCos * radius : 0;
         const Vec3 centre = o.position();
         for (int k = 0; k <= kSamples; ++k) {
             const float t = 2 * kPi * static_cast<float>(k) / kSamples;
-            const float x = c.x - centre.x + (k < kSamples ? r * std::cos(t) : 0);
-            const float y = c.y - centre.y + (k < kSamples ? r * std::sin(t) : 0);
-            const float across = x * x + y * y;
-            if (across >= radius * radius) continue;  // beside the shell, not on it
+            float x = c.x - centre.x + (k < kSamples ? r * std::cos(t) : 0);
+            float y = c.y - centre.y + (k < kSamples ? r * std::sin(t) : 0);
+            // Where on the shell the squeezed lid drawn here comes from.
+            const float drawn = std::sqrt(x * x + y * y);
+            if (drawn >= squeeze.to + grow) continue;  // beside the lid, not on it
+            const float from = std::min(squeeze.Undo(drawn), radius);
+            if (drawn > 0) x *= from / drawn, y *= from / drawn;
+            const float across = from * from;
             // The lid's near wall where the viewer looks through this point.
             const float z = -std::sqrt(radius * radius - across);
             if (x * axis.x + y * axis.y + z * axis.z > reach) return true;

@@ -12,13 +12,14 @@
 //      keep engine::Screen at the frame's size: touches are matched against the same layout).
 // Edges are anti-aliased by coverage.
 //
-// Lids: a HalfShell around a Sphere part with the same centre (a lid round its eyeball) is drawn
-// on the eyeball's sphere (a lid drawn over another lid of it a little more than half of it, so
-// the two overlap where they meet), so the eye's outline stays the eyeball's circle in every pose
-// and the opening between the lids ends in points inside it; its far wall is not drawn when the eyeball is opaque (it
-// lies wholly behind it). Its edge shows as a thin band of a darker shade of its colour, so a
-// closed eye shows where its lids meet. A Disc (a glint) that a lid drawn after it would partly
-// cover is not drawn at all, rather than cut to a sliver.
+// Lids: a HalfShell around a Sphere part with the same centre (a lid round its eyeball) is fitted
+// to the eyeball's outline by a DiscSqueeze (a lid drawn over another lid of it reaching a little
+// past its half, so the two overlap where they meet), so the eye's outline stays the eyeball's
+// circle in every pose and the opening between the lids ends in points inside it; its far wall
+// is not drawn when the eyeball is opaque (it lies wholly behind it). Its edge shows as a thin
+// band of a darker shade of its colour, so a closed eye shows where its lids meet. A Disc (a
+// glint) that a lid drawn after it would partly cover is not drawn at all, rather than cut to a
+// sliver.
 //
 // Only what changed is drawn: a first pass measures every drawing call (the pixels it can touch
 // and a digest of what decides them) without drawing; calls unlike the last frame's give the

@@ -114,4 +114,45 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     return true;
 }
 
+namespace {
+
+// Where the squeeze starts; 0 when the shell is too much larger for a smooth squeeze (then the
+// whole disc is scaled).
+float SqueezeStart(const DiscSqueeze& q) { return std::max(std::min(0.5f * q.to, 2 * q.to - q.from), 0.0f); }
+
+}  // namespace
+
+// Between r0 and from: r0 + (to - r0)·(s·t - (s - 1)·t²) with t the share of the way from r0 to
+// from, s chosen so the slope is 1 at r0; s is at most 2, so the slope stays >= 0 up to the edge.
+float DiscSqueeze::Apply(float r) const {
+    if (!(from > to) || !(to > 0)) return r;
+    if (r >= from) return to + (r - from);
+    const float r0 = SqueezeStart(*this);
+    if (r0 <= 0) return r * to / from;
+    if (r <= r0) return r;
+    const float s = (from - r0) / (to - r0), t = (r - r0) / (from - r0);
+    return r0 + (to - r0) * (s * t - (s - 1) * t * t);
+}
+
+float DiscSqueeze::Undo(float r) const {
+    if (!(from > to) || !(to > 0)) return r;
+    if (r >= to) return from + (r - to);
+    const float r0 = SqueezeStart(*this);
+    if (r0 <= 0) return r * from / to;
+    if (r <= r0) return r;
+    const float s = (from - r0) / (to - r0), g = (r - r0) / (to - r0);
+    const float t = s - 1 < 1e-6f ? g : (s - std::sqrt(std::max(s * s - 4 * (s - 1) * g, 0.0f))) / (2 * (s - 1));
+    return r0 + t * (from - r0);
+}
+
+void DiscSqueeze::Apply(Vec2 centre, std::vector<Vec2>& points) const {
+    if (!(from > to) || !(to > 0)) return;
+    for (Vec2& p : points) {
+        const float dx = p.x - centre.x, dy = p.y - centre.y, d = std::sqrt(dx * dx + dy * dy);
+        if (!(d > 0)) continue;
+        const float k = Apply(d) / d;
+        p = {centre.x + dx * k, centre.y + dy * k};
+    }
+}
+
 }  // namespace render

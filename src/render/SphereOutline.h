@@ -24,4 +24,17 @@ struct ViewMap {
 bool CapOutline(const ViewMap& view, engine::Vec3 centre, float radius, engine::Vec3 axis, float cosAngle,
                 bool nearSide, std::vector<engine::Vec2>& out, float silhouetteGrow = 0);
 
+// A radial map of the disc of radius `from` about a centre onto the disc of radius `to` (no
+// larger): the middle, out to half of `to`, stays as it is, the band beyond is squeezed smoothly
+// and the edge lands on `to`; distances past `from` keep their excess. A lid's shell, larger than
+// its eyeball, is fitted to the eyeball's outline with it, keeping its edge where the rig put it
+// over the middle of the eye.
+struct DiscSqueeze {
+    float from = 1, to = 1;
+    float Apply(float r) const;
+    float Undo(float r) const;  // the distance Apply takes to r
+    // Moves points about centre by Apply.
+    void Apply(engine::Vec2 centre, std::vector<engine::Vec2>& points) const;
+};
+
 }  // namespace render
