@@ -54,4 +54,30 @@ TEST(CapOutline, ProjectsWhatTheViewerSees) {
     }
 }
 
+// The squeeze fits a disc onto a smaller one: the middle untouched, the edge on the smaller
+// circle, order kept (nothing folds over), and Undo finds where a point came from.
+TEST(DiscSqueeze, FitsTheEdgeAndKeepsTheMiddle) {
+    const struct {
+        const char* what;
+        float from, to;
+    } cases[] = {{"a lid over its eyeball", 21.5f, 20}, {"larger by 40%", 28, 20}, {"much larger: scaled", 100, 20}};
+    for (const auto& c : cases) {
+        const render::DiscSqueeze q{c.from, c.to};
+        EXPECT_NEAR(q.Apply(c.from), c.to, 1e-4f) << c.what;
+        EXPECT_NEAR(q.Apply(c.from + 0.75f), c.to + 0.75f, 1e-4f) << c.what << ": the excess past the edge kept";
+        if (c.from <= 1.5f * c.to) EXPECT_EQ(q.Apply(c.to * 0.5f), c.to * 0.5f) << c.what;
+        float last = 0;
+        for (int i = 1; i <= 100; ++i) {
+            const float r = c.from * static_cast<float>(i) / 100;
+            const float out = q.Apply(r);
+            EXPECT_GT(out, last) << c.what << " at " << r;
+            EXPECT_LE(out, r + 1e-4f) << c.what;
+            EXPECT_NEAR(q.Undo(out), r, c.from * 1e-4f) << c.what;
+            last = out;
+        }
+    }
+    const render::DiscSqueeze same{20, 20};
+    EXPECT_EQ(same.Apply(13), 13) << "no larger: unchanged";
+}
+
 }  // namespace
