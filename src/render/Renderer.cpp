@@ -119,8 +119,13 @@ void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& seq
                                            "\"); such parts are not drawn");
                 continue;
             }
-            parts_.push_back(Part{mesh, nullptr, shape, mesh->sortingOrder, sequence++, false});
-            if (shape->kind == ShapeKind::HalfShell) parts_.push_back(Part{mesh, nullptr, shape, 0, sequence++, true});
+            Part part{mesh, nullptr, shape, mesh->sortingOrder, sequence++, false, object.position(), object.rotation(),
+                      UniformScale(object)};
+            parts_.push_back(part);
+            if (shape->kind == ShapeKind::HalfShell) {
+                part.order = 0, part.sequence = sequence++, part.farWall = true;
+                parts_.push_back(part);
+            }
         } else if (const auto* sprite = dynamic_cast<const engine::SpriteRenderer*>(&c)) {
             parts_.push_back(Part{nullptr, sprite, nullptr, sprite->sortingOrder, sequence++, false});
         }
@@ -136,13 +141,11 @@ void Renderer::FitView(const Frame& frame) {
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
     for (const Part& p : parts_) {
         if (!p.mesh || p.farWall) continue;
-        const engine::GameObject& o = p.mesh->gameObject();
-        const float scale = UniformScale(o);
-        Vec3 c = o.position();
+        Vec3 c = p.position;
         float r = DrawnRadius(p);
         if (p.shape->kind == ShapeKind::SurfaceCap) {
-            r = p.shape->sphereRadius * scale;
-            c = c - o.rotation() * engine::Normalize(p.shape->axis) * r;
+            r = p.shape->sphereRadius * p.scale;
+            c = c - p.rotation * engine::Normalize(p.shape->axis) * r;
         }
         x0 = std::min(x0, c.x - r);
         x1 = std::max(x1, c.x + r);
@@ -162,12 +165,11 @@ void Renderer::FitView(const Frame& frame) {
 }
 
 void Renderer::DrawMesh(Painter& painter, const Part& part) {
-    const engine::GameObject& o = part.mesh->gameObject();
     const ShapeDesc& shape = *part.shape;
     const Color color = part.mesh->material ? part.mesh->material->color() : Color{1, 1, 1, 1};
     if (!(color.a > 0)) return;
-    const float scale = UniformScale(o);
-    const Vec3 position = o.position();
+    const float scale = part.scale;
+    const Vec3 position = part.position;
     const float k = view_.pixelsPerUnit;
     switch (shape.kind) {
         case ShapeKind::Sphere:
@@ -182,7 +184,7 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             const float sphere = shape.sphereRadius * scale;
             const float patch = std::min(shape.radius * scale, sphere);
             if (!(sphere > 0)) return;
-            const Vec3 axis = o.rotation() * engine::Normalize(shape.axis);
+            const Vec3 axis = part.rotation * engine::Normalize(shape.axis);
             const float sinAngle = patch / sphere;
             if (!CapOutline(view_, position - axis * sphere, sphere, axis, std::sqrt(1 - sinAngle * sinAngle), true,
                             outline_)) {
@@ -192,7 +194,7 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             return;
         }
         case ShapeKind::HalfShell: {
-            const Vec3 axis = o.rotation() * engine::Normalize(shape.axis);
+            const Vec3 axis = part.rotation * engine::Normalize(shape.axis);
             const float radius = shape.radius * scale;
             const DiscSqueeze squeeze{radius * k, DrawnRadius(part) * k};
             const Vec2 centre = view_.ToPixel(position);
@@ -394,15 +396,13 @@ void Renderer::DrawGuiLabels(Painter& painter) {
 void Renderer::FindEyeballs() {
     for (Part& lid : parts_) {
         if (!lid.mesh || lid.shape->kind != ShapeKind::HalfShell) continue;
-        const engine::GameObject& o = lid.mesh->gameObject();
-        const float lidRadius = lid.shape->radius * UniformScale(o);
+        const float lidRadius = lid.shape->radius * lid.scale;
         float best = lidRadius * 0.01f;
         for (std::size_t i = 0; i < parts_.size(); ++i) {
             const Part& p = parts_[i];
             if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
-            const engine::GameObject& e = p.mesh->gameObject();
-            const float d = engine::Length(e.position() - o.position());
-            const float r = p.shape->radius * UniformScale(e);
+            const float d = engine::Length(p.position - lid.position);
+            const float r = p.shape->radius * p.scale;
             if (d <= best && r > 0 && r <= lidRadius) {
                 best = d;
                 lid.eyeball = static_cast<int>(i);
@@ -418,29 +418,28 @@ void Renderer::FindEyeballs() {
 float Renderer::DrawnRadius(const Part& part) const {
     if (part.eyeball >= 0) {
         const Part& eye = parts_[static_cast<std::size_t>(part.eyeball)];
-        return eye.shape->radius * UniformScale(eye.mesh->gameObject());
+        return eye.shape->radius * eye.scale;
     }
-    return part.shape->radius * UniformScale(part.mesh->gameObject());
+    return part.shape->radius * part.scale;
 }
 
 // Whether a near lid drawn after this disc would cover any of it (its edge padded by half a
 // pixel): a glint is hidden whole as a lid reaches it.
 bool Renderer::UnderLaterLid(const Part& disc) const {
-    const engine::GameObject& g = disc.mesh->gameObject();
-    const Vec3 c = g.position();
-    const float r = disc.shape->radius * UniformScale(g) + 0.5f / std::max(view_.pixelsPerUnit, 1e-6f);
+    const Vec3 c = disc.position;
+    const float r = disc.shape->radius * disc.scale + 0.5f / std::max(view_.pixelsPerUnit, 1e-6f);
     constexpr int kSamples = 16;
     for (std::size_t j = static_cast<std::size_t>(&disc - parts_.data()) + 1; j < parts_.size(); ++j) {
         const Part& lid = parts_[j];
         if (!lid.mesh || lid.farWall || lid.shape->kind != ShapeKind::HalfShell) continue;
         if (!(MaterialColor(*lid.mesh).a > 0)) continue;
-        const engine::GameObject& o = lid.mesh->gameObject();
-        const Vec3 axis = o.rotation() * engine::Normalize(lid.shape->axis);
-        const float radius = lid.shape->radius * UniformScale(o);
+        const Vec3 axis = lid.rotation * engine::Normalize(lid.shape->axis);
+        const float radius = lid.shape->radius * lid.scale;
         const float grow = lid.eyeball >= 0 ? kLidOverPixels / std::max(view_.pixelsPerUnit, 1e-6f) : 0;
         const DiscSqueeze squeeze{radius, DrawnRadius(lid)};
         const float reach = lid.overLid ? kOverLidCos * radius : 0;
-        const Vec3 centre = o.position();
+        const Vec3 centre = lid.position;
+        if (std::hypot(c.x - centre.x, c.y - centre.y) >= squeeze.to + grow + r) continue;  // another eye's
         for (int k = 0; k <= kSamples; ++k) {
             const float t = 2 * kPi * static_cast<float>(k) / kSamples;
             float x = c.x - centre.x + (k < kSamples ? r * std::cos(t) : 0);
@@ -461,15 +460,14 @@ bool Renderer::UnderLaterLid(const Part& disc) const {
 
 // The opaque eyeball drawn later over a lid's far wall: the wall need not be drawn under it.
 void Renderer::FindOccluder(const Part& wall, Painter& painter) const {
-    const Vec2 at = view_.ToPixel(wall.mesh->gameObject().position());
+    const Vec2 at = view_.ToPixel(wall.position);
     float best = std::numeric_limits<float>::max(), bx = 0, by = 0, br = 0;
     for (const Part& p : parts_) {
         if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
         const Color color = p.mesh->material ? p.mesh->material->color() : Color{1, 1, 1, 1};
         if (ToRgba8(color).a != 255) continue;
-        const engine::GameObject& o = p.mesh->gameObject();
-        const Vec2 c = view_.ToPixel(o.position());
-        const float r = p.shape->radius * UniformScale(o) * view_.pixelsPerUnit;
+        const Vec2 c = view_.ToPixel(p.position);
+        const float r = p.shape->radius * p.scale * view_.pixelsPerUnit;
         const float d = std::hypot(c.x - at.x, c.y - at.y);
         if (d < r && d < best) {
             best = d;
@@ -617,9 +615,8 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
         const Color color = p.mesh->material ? p.mesh->material->color() : Color{1, 1, 1, 1};
         if (ToRgba8(color).a != 255) continue;
-        const engine::GameObject& o = p.mesh->gameObject();
-        const Vec2 c = view_.ToPixel(o.position());
-        opaqueDiscs_.push_back({c.x, c.y, p.shape->radius * UniformScale(o) * view_.pixelsPerUnit});
+        const Vec2 c = view_.ToPixel(p.position);
+        opaqueDiscs_.push_back({c.x, c.y, p.shape->radius * p.scale * view_.pixelsPerUnit});
     }
     for (const PixelBox& box : damage_) {
         ClearBox(frame, box, bg);

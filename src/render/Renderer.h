@@ -111,6 +111,10 @@ private:
         int order;
         std::uint32_t sequence;
         bool farWall;
+        // Mesh parts: where the node is this frame, taken once (each costs a walk up the hierarchy).
+        engine::Vec3 position{};
+        engine::Quat rotation{};
+        float scale = 0;
         int eyeball = -1;  // a lid's: the sphere in parts_ it closes over (same centre, no larger), or -1
         bool overLid = false;  // a near lid drawn after another lid of the same eyeball
     };

@@ -147,9 +147,11 @@ float DiscSqueeze::Undo(float r) const {
 
 void DiscSqueeze::Apply(Vec2 centre, std::vector<Vec2>& points) const {
     if (!(from > to) || !(to > 0)) return;
+    const float r0 = SqueezeStart(*this), untouched = r0 * r0;
     for (Vec2& p : points) {
-        const float dx = p.x - centre.x, dy = p.y - centre.y, d = std::sqrt(dx * dx + dy * dy);
-        if (!(d > 0)) continue;
+        const float dx = p.x - centre.x, dy = p.y - centre.y, d2 = dx * dx + dy * dy;
+        if (d2 <= untouched) continue;
+        const float d = std::sqrt(d2);
         const float k = Apply(d) / d;
         p = {centre.x + dx * k, centre.y + dy * k};
     }

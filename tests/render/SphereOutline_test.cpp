@@ -65,7 +65,9 @@ TEST(DiscSqueeze, FitsTheEdgeAndKeepsTheMiddle) {
         const render::DiscSqueeze q{c.from, c.to};
         EXPECT_NEAR(q.Apply(c.from), c.to, 1e-4f) << c.what;
         EXPECT_NEAR(q.Apply(c.from + 0.75f), c.to + 0.75f, 1e-4f) << c.what << ": the excess past the edge kept";
-        if (c.from <= 1.5f * c.to) EXPECT_EQ(q.Apply(c.to * 0.5f), c.to * 0.5f) << c.what;
+        if (c.from <= 1.5f * c.to) {
+            EXPECT_EQ(q.Apply(c.to * 0.5f), c.to * 0.5f) << c.what;
+        }
         float last = 0;
         for (int i = 1; i <= 100; ++i) {
             const float r = c.from * static_cast<float>(i) / 100;
