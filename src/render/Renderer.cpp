@@ -26,10 +26,6 @@ constexpr float kPi = 3.14159265358979f;
 
 Color Tinted(Color c, Color tint) { return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}; }
 
-float UniformScale(const engine::GameObject& o) {
-    const Vec3 s = o.lossyScale();
-    return std::max(std::fabs(s.x), std::fabs(s.y));
-}
 
 
 bool NameIs(std::string_view name, std::string_view a, std::string_view b) { return name == a || name == b; }
@@ -107,8 +103,12 @@ void Renderer::WarnOnce(bool& warned, std::string_view message) {
     engine::Debug::LogWarning(message);
 }
 
-void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& sequence) {
+void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& sequence, const World* parent) {
     if (!object.activeInHierarchy()) return;
+    // The same operations in the same order as GameObject::position(), rotation() and lossyScale().
+    const World world = parent ? World{parent->position + parent->rotation * engine::Scale(parent->scale, object.localPosition()),
+                                       parent->rotation * object.localRotation(), engine::Scale(parent->scale, object.localScale())}
+                               : World{object.localPosition(), object.localRotation(), object.localScale()};
     for (std::size_t i = 0; i < object.componentCount(); ++i) {
         const engine::Component& c = object.component(i);
         if (!c.enabled()) continue;
@@ -119,8 +119,8 @@ void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& seq
                                            "\"); such parts are not drawn");
                 continue;
             }
-            Part part{mesh, nullptr, shape, mesh->sortingOrder, sequence++, false, object.position(), object.rotation(),
-                      UniformScale(object)};
+            Part part{mesh, nullptr, shape, mesh->sortingOrder, sequence++, false, world.position, world.rotation,
+                      std::max(std::fabs(world.scale.x), std::fabs(world.scale.y))};
             parts_.push_back(part);
             if (shape->kind == ShapeKind::HalfShell) {
                 part.order = 0, part.sequence = sequence++, part.farWall = true;
@@ -130,7 +130,7 @@ void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& seq
             parts_.push_back(Part{nullptr, sprite, nullptr, sprite->sortingOrder, sequence++, false});
         }
     }
-    for (std::size_t i = 0; i < object.childCount(); ++i) CollectParts(object.child(i), sequence);
+    for (std::size_t i = 0; i < object.childCount(); ++i) CollectParts(object.child(i), sequence, &world);
 }
 
 void Renderer::FitView(const Frame& frame) {
@@ -199,9 +199,6 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             const DiscSqueeze squeeze{radius * k, DrawnRadius(part) * k};
             const Vec2 centre = view_.ToPixel(position);
             if (part.eyeball < 0 || part.farWall) {
-                if (part.eyeball >= 0 && ToRgba8(MaterialColor(*parts_[static_cast<std::size_t>(part.eyeball)].mesh)).a == 255) {
-                    return;  // wholly behind its opaque eyeball
-                }
                 if (!CapOutline(view_, position, radius, axis, 0, !part.farWall, outline_)) return;
                 squeeze.Apply(centre, outline_);
                 painter.FillPolygon(outline_.data(), outline_.size(), color);
@@ -408,7 +405,11 @@ void Renderer::FindEyeballs() {
                 lid.eyeball = static_cast<int>(i);
             }
         }
-        if (lid.eyeball < 0 || lid.farWall) continue;
+        if (lid.eyeball < 0) continue;
+        if (lid.farWall) {
+            lid.hidden = ToRgba8(MaterialColor(*parts_[static_cast<std::size_t>(lid.eyeball)].mesh)).a == 255;
+            continue;
+        }
         for (const Part* p = parts_.data(); p != &lid; ++p) {
             if (!p->farWall && p->eyeball == lid.eyeball) lid.overLid = true;
         }
@@ -508,6 +509,7 @@ void Renderer::DrawAll(Painter& painter, const Frame& frame) {
     painter.ResetClip();
     for (const Part& p : parts_) {
         if (p.mesh) {
+            if (p.hidden) continue;
             if (p.farWall) FindOccluder(p, painter);
             DrawMesh(painter, p);
             if (p.farWall) painter.SetOccluder(0, 0, 0);
@@ -562,7 +564,7 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
 
     parts_.clear();
     std::uint32_t sequence = 0;
-    for (std::size_t i = 0; i < scene.rootCount(); ++i) CollectParts(scene.root(i), sequence);
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) CollectParts(scene.root(i), sequence, nullptr);
     std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
         const int ga = a.farWall ? 0 : (a.mesh ? 1 : 2), gb = b.farWall ? 0 : (b.mesh ? 1 : 2);
         if (ga != gb) return ga < gb;

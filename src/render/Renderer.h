@@ -3,7 +3,7 @@
 // world transforms, MeshRenderer / SpriteRenderer components with their materials and colours,
 // and the widgets of engine/ui. Order, back to front:
 //   1. the background colour;
-//   2. the far walls of HalfShell parts (seen round the eyeball's edge);
+//   2. the far walls of HalfShell parts (but those of lids behind an opaque eyeball);
 //   3. MeshRenderer parts by sortingOrder (ties: hierarchy order), each in its material's colour;
 //   4. SpriteRenderers by sortingOrder: a sprite fills a rectangle of the node's world scale (x by
 //      y) around the node, turned with the node, tinted by its colour with alpha; "Circle" gives
@@ -117,9 +117,17 @@ private:
         float scale = 0;
         int eyeball = -1;  // a lid's: the sphere in parts_ it closes over (same centre, no larger), or -1
         bool overLid = false;  // a near lid drawn after another lid of the same eyeball
+        bool hidden = false;   // a lid's far wall wholly behind its opaque eyeball
     };
 
-    void CollectParts(const engine::GameObject& object, std::uint32_t& sequence);
+    struct World {  // a node's world transform, as GameObject works it out
+        engine::Vec3 position;
+        engine::Quat rotation;
+        engine::Vec3 scale;
+    };
+    // Walks the tree handing each node's world transform down, which costs one step per node
+    // where asking each node walks up to the root again.
+    void CollectParts(const engine::GameObject& object, std::uint32_t& sequence, const World* parent);
     void FitView(const Frame& frame);
     void FindEyeballs();
     float DrawnRadius(const Part& part) const;  // in scene units

@@ -148,11 +148,25 @@ float DiscSqueeze::Undo(float r) const {
 void DiscSqueeze::Apply(Vec2 centre, std::vector<Vec2>& points) const {
     if (!(from > to) || !(to > 0)) return;
     const float r0 = SqueezeStart(*this), untouched = r0 * r0;
+    if (r0 <= 0) {
+        const float k = to / from;
+        for (Vec2& p : points) p = {centre.x + (p.x - centre.x) * k, centre.y + (p.y - centre.y) * k};
+        return;
+    }
+    // Apply(d) with its constants taken out of the loop: this runs on every lid point each frame.
+    const float s = (from - r0) / (to - r0), perSpan = 1 / (from - r0), band = to - r0;
     for (Vec2& p : points) {
         const float dx = p.x - centre.x, dy = p.y - centre.y, d2 = dx * dx + dy * dy;
         if (d2 <= untouched) continue;
         const float d = std::sqrt(d2);
-        const float k = Apply(d) / d;
+        float out;
+        if (d >= from) {
+            out = to + (d - from);
+        } else {
+            const float t = (d - r0) * perSpan;
+            out = r0 + band * (s * t - (s - 1) * t * t);
+        }
+        const float k = out / d;
         p = {centre.x + dx * k, centre.y + dy * k};
     }
 }
