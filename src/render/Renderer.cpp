@@ -26,13 +26,24 @@ constexpr float kPi = 3.14159265358979f;
 
 Color Tinted(Color c, Color tint) { return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}; }
 
-float UniformScale(const engine::GameObject& o) {
-    const Vec3 s = o.lossyScale();
-    return std::max(std::fabs(s.x), std::fabs(s.y));
-}
 
 
 bool NameIs(std::string_view name, std::string_view a, std::string_view b) { return name == a || name == b; }
+
+// A lid's outline reaches this far past its eyeball's circle: the eyeball's anti-aliased edge
+// under it is covered instead of showing as a faint white ring round the lid.
+constexpr float kLidOverPixels = 0.75f;
+// A lid drawn over another lid of its eyeball reaches this far (as a cosine: about 7° of the
+// eye's sphere) past its half of the shell, so the two overlap where they meet and the opening
+// between them closes to a point inside the eye's outline instead of running out to it. The
+// first lid keeps its half, so what it uncovers (the glint) stays as the rig shapes it.
+constexpr float kOverLidCos = -0.12f;
+// The darker band along a lid's edge, as how much the cosine of the cap the lid's own colour
+// fills exceeds the whole lid's (about 2.3° of the eye's sphere), and its shade of the lid's colour.
+constexpr float kLidEdgeCos = 0.04f;
+constexpr float kLidEdgeShade = 0.55f;
+
+Color MaterialColor(const engine::MeshRenderer& mesh) { return mesh.material ? mesh.material->color() : Color{1, 1, 1, 1}; }
 
 }  // namespace
 
@@ -92,8 +103,12 @@ void Renderer::WarnOnce(bool& warned, std::string_view message) {
     engine::Debug::LogWarning(message);
 }
 
-void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& sequence) {
+void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& sequence, const World* parent) {
     if (!object.activeInHierarchy()) return;
+    // The same operations in the same order as GameObject::position(), rotation() and lossyScale().
+    const World world = parent ? World{parent->position + parent->rotation * engine::Scale(parent->scale, object.localPosition()),
+                                       parent->rotation * object.localRotation(), engine::Scale(parent->scale, object.localScale())}
+                               : World{object.localPosition(), object.localRotation(), object.localScale()};
     for (std::size_t i = 0; i < object.componentCount(); ++i) {
         const engine::Component& c = object.component(i);
         if (!c.enabled()) continue;
@@ -104,13 +119,18 @@ void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& seq
                                            "\"); such parts are not drawn");
                 continue;
             }
-            parts_.push_back(Part{mesh, nullptr, shape, mesh->sortingOrder, sequence++, false});
-            if (shape->kind == ShapeKind::HalfShell) parts_.push_back(Part{mesh, nullptr, shape, 0, sequence++, true});
+            Part part{mesh, nullptr, shape, mesh->sortingOrder, sequence++, false, world.position, world.rotation,
+                      std::max(std::fabs(world.scale.x), std::fabs(world.scale.y))};
+            parts_.push_back(part);
+            if (shape->kind == ShapeKind::HalfShell) {
+                part.order = 0, part.sequence = sequence++, part.farWall = true;
+                parts_.push_back(part);
+            }
         } else if (const auto* sprite = dynamic_cast<const engine::SpriteRenderer*>(&c)) {
             parts_.push_back(Part{nullptr, sprite, nullptr, sprite->sortingOrder, sequence++, false});
         }
     }
-    for (std::size_t i = 0; i < object.childCount(); ++i) CollectParts(object.child(i), sequence);
+    for (std::size_t i = 0; i < object.childCount(); ++i) CollectParts(object.child(i), sequence, &world);
 }
 
 void Renderer::FitView(const Frame& frame) {
@@ -121,13 +141,11 @@ void Renderer::FitView(const Frame& frame) {
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
     for (const Part& p : parts_) {
         if (!p.mesh || p.farWall) continue;
-        const engine::GameObject& o = p.mesh->gameObject();
-        const float scale = UniformScale(o);
-        Vec3 c = o.position();
-        float r = p.shape->radius * scale;
+        Vec3 c = p.position;
+        float r = DrawnRadius(p);
         if (p.shape->kind == ShapeKind::SurfaceCap) {
-            r = p.shape->sphereRadius * scale;
-            c = c - o.rotation() * engine::Normalize(p.shape->axis) * r;
+            r = p.shape->sphereRadius * p.scale;
+            c = c - p.rotation * engine::Normalize(p.shape->axis) * r;
         }
         x0 = std::min(x0, c.x - r);
         x1 = std::max(x1, c.x + r);
@@ -147,16 +165,16 @@ void Renderer::FitView(const Frame& frame) {
 }
 
 void Renderer::DrawMesh(Painter& painter, const Part& part) {
-    const engine::GameObject& o = part.mesh->gameObject();
     const ShapeDesc& shape = *part.shape;
     const Color color = part.mesh->material ? part.mesh->material->color() : Color{1, 1, 1, 1};
     if (!(color.a > 0)) return;
-    const float scale = UniformScale(o);
-    const Vec3 position = o.position();
+    const float scale = part.scale;
+    const Vec3 position = part.position;
     const float k = view_.pixelsPerUnit;
     switch (shape.kind) {
         case ShapeKind::Sphere:
         case ShapeKind::Disc: {
+            if (shape.kind == ShapeKind::Disc && UnderLaterLid(part)) return;
             const Vec2 c = view_.ToPixel(position);
             const float r = shape.radius * scale * k;
             painter.FillEllipse(c.x, c.y, r, r, color);
@@ -166,7 +184,7 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             const float sphere = shape.sphereRadius * scale;
             const float patch = std::min(shape.radius * scale, sphere);
             if (!(sphere > 0)) return;
-            const Vec3 axis = o.rotation() * engine::Normalize(shape.axis);
+            const Vec3 axis = part.rotation * engine::Normalize(shape.axis);
             const float sinAngle = patch / sphere;
             if (!CapOutline(view_, position - axis * sphere, sphere, axis, std::sqrt(1 - sinAngle * sinAngle), true,
                             outline_)) {
@@ -176,8 +194,26 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             return;
         }
         case ShapeKind::HalfShell: {
-            const Vec3 axis = o.rotation() * engine::Normalize(shape.axis);
-            if (!CapOutline(view_, position, shape.radius * scale, axis, 0, !part.farWall, outline_)) return;
+            const Vec3 axis = part.rotation * engine::Normalize(shape.axis);
+            const float radius = shape.radius * scale;
+            const DiscSqueeze squeeze{radius * k, DrawnRadius(part) * k};
+            const Vec2 centre = view_.ToPixel(position);
+            if (part.eyeball < 0 || part.farWall) {
+                if (!CapOutline(view_, position, radius, axis, 0, !part.farWall, outline_)) return;
+                squeeze.Apply(centre, outline_);
+                painter.FillPolygon(outline_.data(), outline_.size(), color);
+                return;
+            }
+            // The whole lid in the edge's shade, then all but the band along its edge in its own
+            // colour. The shade reaches a pixel less far round the eye's outline, so the lid's
+            // colour covers its anti-aliased rim there.
+            const float cosAngle = part.overLid ? kOverLidCos : 0;
+            if (!CapOutline(view_, position, radius, axis, cosAngle, true, outline_, kLidOverPixels - 1)) return;
+            squeeze.Apply(centre, outline_);
+            const Color edge{color.r * kLidEdgeShade, color.g * kLidEdgeShade, color.b * kLidEdgeShade, color.a};
+            painter.FillPolygon(outline_.data(), outline_.size(), edge);
+            if (!CapOutline(view_, position, radius, axis, cosAngle + kLidEdgeCos, true, outline_, kLidOverPixels)) return;
+            squeeze.Apply(centre, outline_);
             painter.FillPolygon(outline_.data(), outline_.size(), color);
             return;
         }
@@ -355,17 +391,87 @@ void Renderer::DrawGuiLabels(Painter& painter) {
     }
 }
 
+// Each lid's eyeball: the nearest sphere part sharing its centre (within a hundredth of the lid's
+// radius) that fits inside it.
+void Renderer::FindEyeballs() {
+    for (Part& lid : parts_) {
+        if (!lid.mesh || lid.shape->kind != ShapeKind::HalfShell) continue;
+        const float lidRadius = lid.shape->radius * lid.scale;
+        float best = lidRadius * 0.01f;
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            const Part& p = parts_[i];
+            if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
+            const float d = engine::Length(p.position - lid.position);
+            const float r = p.shape->radius * p.scale;
+            if (d <= best && r > 0 && r <= lidRadius) {
+                best = d;
+                lid.eyeball = static_cast<int>(i);
+            }
+        }
+        if (lid.eyeball < 0) continue;
+        if (lid.farWall) {
+            lid.hidden = ToRgba8(MaterialColor(*parts_[static_cast<std::size_t>(lid.eyeball)].mesh)).a == 255;
+            continue;
+        }
+        for (const Part* p = parts_.data(); p != &lid; ++p) {
+            if (!p->farWall && p->eyeball == lid.eyeball) lid.overLid = true;
+        }
+    }
+}
+
+float Renderer::DrawnRadius(const Part& part) const {
+    if (part.eyeball >= 0) {
+        const Part& eye = parts_[static_cast<std::size_t>(part.eyeball)];
+        return eye.shape->radius * eye.scale;
+    }
+    return part.shape->radius * part.scale;
+}
+
+// Whether a near lid drawn after this disc would cover any of it (its edge padded by half a
+// pixel): a glint is hidden whole as a lid reaches it.
+bool Renderer::UnderLaterLid(const Part& disc) const {
+    const Vec3 c = disc.position;
+    const float r = disc.shape->radius * disc.scale + 0.5f / std::max(view_.pixelsPerUnit, 1e-6f);
+    constexpr int kSamples = 16;
+    for (std::size_t j = static_cast<std::size_t>(&disc - parts_.data()) + 1; j < parts_.size(); ++j) {
+        const Part& lid = parts_[j];
+        if (!lid.mesh || lid.farWall || lid.shape->kind != ShapeKind::HalfShell) continue;
+        if (!(MaterialColor(*lid.mesh).a > 0)) continue;
+        const Vec3 axis = lid.rotation * engine::Normalize(lid.shape->axis);
+        const float radius = lid.shape->radius * lid.scale;
+        const float grow = lid.eyeball >= 0 ? kLidOverPixels / std::max(view_.pixelsPerUnit, 1e-6f) : 0;
+        const DiscSqueeze squeeze{radius, DrawnRadius(lid)};
+        const float reach = lid.overLid ? kOverLidCos * radius : 0;
+        const Vec3 centre = lid.position;
+        if (std::hypot(c.x - centre.x, c.y - centre.y) >= squeeze.to + grow + r) continue;  // another eye's
+        for (int k = 0; k <= kSamples; ++k) {
+            const float t = 2 * kPi * static_cast<float>(k) / kSamples;
+            float x = c.x - centre.x + (k < kSamples ? r * std::cos(t) : 0);
+            float y = c.y - centre.y + (k < kSamples ? r * std::sin(t) : 0);
+            // Where on the shell the squeezed lid drawn here comes from.
+            const float drawn = std::sqrt(x * x + y * y);
+            if (drawn >= squeeze.to + grow) continue;  // beside the lid, not on it
+            const float from = std::min(squeeze.Undo(drawn), radius);
+            if (drawn > 0) x *= from / drawn, y *= from / drawn;
+            const float across = from * from;
+            // The lid's near wall where the viewer looks through this point.
+            const float z = -std::sqrt(radius * radius - across);
+            if (x * axis.x + y * axis.y + z * axis.z > reach) return true;
+        }
+    }
+    return false;
+}
+
 // The opaque eyeball drawn later over a lid's far wall: the wall need not be drawn under it.
 void Renderer::FindOccluder(const Part& wall, Painter& painter) const {
-    const Vec2 at = view_.ToPixel(wall.mesh->gameObject().position());
+    const Vec2 at = view_.ToPixel(wall.position);
     float best = std::numeric_limits<float>::max(), bx = 0, by = 0, br = 0;
     for (const Part& p : parts_) {
         if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
         const Color color = p.mesh->material ? p.mesh->material->color() : Color{1, 1, 1, 1};
         if (ToRgba8(color).a != 255) continue;
-        const engine::GameObject& o = p.mesh->gameObject();
-        const Vec2 c = view_.ToPixel(o.position());
-        const float r = p.shape->radius * UniformScale(o) * view_.pixelsPerUnit;
+        const Vec2 c = view_.ToPixel(p.position);
+        const float r = p.shape->radius * p.scale * view_.pixelsPerUnit;
         const float d = std::hypot(c.x - at.x, c.y - at.y);
         if (d < r && d < best) {
             best = d;
@@ -406,6 +512,7 @@ void Renderer::DrawAll(Painter& painter, const Frame& frame) {
     painter.ResetClip();
     for (const Part& p : parts_) {
         if (p.mesh) {
+            if (p.hidden) continue;
             if (p.farWall) FindOccluder(p, painter);
             DrawMesh(painter, p);
             if (p.farWall) painter.SetOccluder(0, 0, 0);
@@ -460,14 +567,15 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
 
     parts_.clear();
     std::uint32_t sequence = 0;
-    for (std::size_t i = 0; i < scene.rootCount(); ++i) CollectParts(scene.root(i), sequence);
-    FitView(frame);
+    for (std::size_t i = 0; i < scene.rootCount(); ++i) CollectParts(scene.root(i), sequence, nullptr);
     std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
         const int ga = a.farWall ? 0 : (a.mesh ? 1 : 2), gb = b.farWall ? 0 : (b.mesh ? 1 : 2);
         if (ga != gb) return ga < gb;
         if (a.order != b.order) return a.order < b.order;
         return a.sequence < b.sequence;
     });
+    FindEyeballs();
+    FitView(frame);
     engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
 
     Rgba8 bg = ToRgba8(background_);
@@ -512,9 +620,8 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         if (!p.mesh || p.farWall || p.shape->kind != ShapeKind::Sphere) continue;
         const Color color = p.mesh->material ? p.mesh->material->color() : Color{1, 1, 1, 1};
         if (ToRgba8(color).a != 255) continue;
-        const engine::GameObject& o = p.mesh->gameObject();
-        const Vec2 c = view_.ToPixel(o.position());
-        opaqueDiscs_.push_back({c.x, c.y, p.shape->radius * UniformScale(o) * view_.pixelsPerUnit});
+        const Vec2 c = view_.ToPixel(p.position);
+        opaqueDiscs_.push_back({c.x, c.y, p.shape->radius * p.scale * view_.pixelsPerUnit});
     }
     for (const PixelBox& box : damage_) {
         ClearBox(frame, box, bg);

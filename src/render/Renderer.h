@@ -3,7 +3,7 @@
 // world transforms, MeshRenderer / SpriteRenderer components with their materials and colours,
 // and the widgets of engine/ui. Order, back to front:
 //   1. the background colour;
-//   2. the far walls of HalfShell parts (seen round the eyeball's edge);
+//   2. the far walls of HalfShell parts (but those of lids behind an opaque eyeball);
 //   3. MeshRenderer parts by sortingOrder (ties: hierarchy order), each in its material's colour;
 //   4. SpriteRenderers by sortingOrder: a sprite fills a rectangle of the node's world scale (x by
 //      y) around the node, turned with the node, tinted by its colour with alpha; "Circle" gives
@@ -11,6 +11,15 @@
 //   5. the widgets, as engine::ui::CollectWidgets orders them, laid out for the frame's size (so
 //      keep engine::Screen at the frame's size: touches are matched against the same layout).
 // Edges are anti-aliased by coverage.
+//
+// Lids: a HalfShell around a Sphere part with the same centre (a lid round its eyeball) is fitted
+// to the eyeball's outline by a DiscSqueeze (a lid drawn over another lid of it reaching a little
+// past its half, so the two overlap where they meet), so the eye's outline stays the eyeball's
+// circle in every pose and the opening between the lids ends in points inside it; its far wall
+// is not drawn when the eyeball is opaque (it lies wholly behind it). Its edge shows as a thin
+// band of a darker shade of its colour, so a closed eye shows where its lids meet. A Disc (a
+// glint) that a lid drawn after it would partly cover is not drawn at all, rather than cut to a
+// sliver.
 //
 // Only what changed is drawn: a first pass measures every drawing call (the pixels it can touch
 // and a digest of what decides them) without drawing; calls unlike the last frame's give the
@@ -102,10 +111,27 @@ private:
         int order;
         std::uint32_t sequence;
         bool farWall;
+        // Mesh parts: where the node is this frame, taken once (each costs a walk up the hierarchy).
+        engine::Vec3 position{};
+        engine::Quat rotation{};
+        float scale = 0;
+        int eyeball = -1;  // a lid's: the sphere in parts_ it closes over (same centre, no larger), or -1
+        bool overLid = false;  // a near lid drawn after another lid of the same eyeball
+        bool hidden = false;   // a lid's far wall wholly behind its opaque eyeball
     };
 
-    void CollectParts(const engine::GameObject& object, std::uint32_t& sequence);
+    struct World {  // a node's world transform, as GameObject works it out
+        engine::Vec3 position;
+        engine::Quat rotation;
+        engine::Vec3 scale;
+    };
+    // Walks the tree handing each node's world transform down, which costs one step per node
+    // where asking each node walks up to the root again.
+    void CollectParts(const engine::GameObject& object, std::uint32_t& sequence, const World* parent);
     void FitView(const Frame& frame);
+    void FindEyeballs();
+    float DrawnRadius(const Part& part) const;  // in scene units
+    bool UnderLaterLid(const Part& disc) const;
     void DrawMesh(Painter& painter, const Part& part);
     void DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite);
     void DrawAll(Painter& painter, const Frame& frame);

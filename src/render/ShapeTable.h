@@ -9,8 +9,8 @@
 //               the patch covers what lies within `radius` of that axis seen straight on. Irises
 //               and pupils are these, so they stay on the eyeball as it turns.
 //   HalfShell   half of a hollow sphere of `radius` around the node: the directions d with
-//               Dot(d, axis) > 0, axis turned by the node. Lids are these; the inside of the far
-//               wall shows around the eyeball, the near wall in front of it.
+//               Dot(d, axis) > 0, axis turned by the node. Lids are these: the near wall in front
+//               of the eyeball, fitted to its outline (see Renderer).
 //   Disc        a flat round patch of `radius` facing the viewer (glints, markers).
 
 #include <string>

@@ -22,16 +22,18 @@ void Basis(Vec3 a, Vec3& u, Vec3& v) {
 }  // namespace
 
 bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float cosAngle, bool nearSide,
-                std::vector<Vec2>& out) {
+                std::vector<Vec2>& out, float silhouetteGrow) {
     out.clear();
     axis = engine::Normalize(axis);
     if (!(radius > 0) || engine::Length(axis) == 0) return false;
-    cosAngle = std::clamp(cosAngle, 0.0f, 1.0f);
+    cosAngle = std::clamp(cosAngle, -1.0f, 1.0f);
     const float sinAngle = std::sqrt(1 - cosAngle * cosAngle);
     const Vec2 c = view.ToPixel(centre);
     const float rp = radius * view.pixelsPerUnit;
     // A direction as the frame sees it (y down).
     auto pixel = [&](Vec3 d) { return Vec2{c.x + d.x * rp, c.y - d.y * rp}; };
+    const float rs = std::max(rp + silhouetteGrow, 0.0f);
+    auto silhouette = [&](float t) { return Vec2{c.x + std::cos(t) * rs, c.y - std::sin(t) * rs}; };
 
     Vec3 u, v;
     Basis(axis, u, v);
@@ -42,18 +44,45 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     auto rim = [&](float t) { return axis * cosAngle + (u * std::cos(t) + v * std::sin(t)) * sinAngle; };
     const int full = Rasterizer::EllipseSegments(rp);
 
+    auto wholeDisc = [&] {
+        for (int i = 0; i < full; ++i) out.push_back(silhouette(2 * kPi * static_cast<float>(i) / static_cast<float>(full)));
+    };
+
     if (m <= std::fabs(c0) + 1e-6f) {
-        if (c0 > 1e-6f) {  // the whole rim shows: the cap is the ellipse it draws
+        if (c0 > 1e-6f) {  // the whole rim shows
+            const std::size_t rimStart = cosAngle >= 0 ? 0 : static_cast<std::size_t>(full) + 1;
+            if (cosAngle < 0) {
+                // More than a hemisphere: all the disc but the hole the rim draws, as one outline
+                // round the silhouette, across to the rim, round it the other way and back.
+                wholeDisc();
+                out.push_back(silhouette(0));
+            }
             for (int i = 0; i < full; ++i) out.push_back(pixel(rim(2 * kPi * static_cast<float>(i) / static_cast<float>(full))));
+            if (cosAngle < 0) {
+                auto turn = [&](std::size_t from, std::size_t to) {
+                    double twice = 0;
+                    for (std::size_t i = from; i < to; ++i) {
+                        const Vec2 p = out[i], q = out[i + 1 < to ? i + 1 : from];
+                        twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+                    }
+                    return twice;
+                };
+                if ((turn(0, rimStart - 1) > 0) == (turn(rimStart, out.size()) > 0)) {
+                    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(rimStart), out.end());
+                }
+                out.push_back(out[rimStart]);
+            }
             return true;
         }
-        if (c0 < -1e-6f) return false;  // the whole rim is round the back
-        // The rim is the silhouette itself: the cap is a whole hemisphere facing straight at or away.
-        if (s * axis.z <= 0) return false;
-        for (int i = 0; i < full; ++i) {
-            const float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(full);
-            out.push_back(pixel({std::cos(t), std::sin(t), 0}));
+        if (c0 < -1e-6f) {  // the whole rim is round the back
+            if (cosAngle >= 0) return false;
+            wholeDisc();  // and the cap, larger than a hemisphere, holds the whole side that shows
+            return true;
         }
+        // The rim is the silhouette itself: the cap is a whole hemisphere facing straight at or away
+        // (or, no rim left, the whole sphere).
+        if (cosAngle >= 0 && s * axis.z <= 0) return false;
+        wholeDisc();
         return true;
     }
 
@@ -63,9 +92,12 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     const int arcSteps = std::max(4, static_cast<int>(std::ceil(static_cast<float>(full) * half / kPi)));
     for (int i = 0; i <= arcSteps; ++i) {
         const float t = peak - half + 2 * half * static_cast<float>(i) / static_cast<float>(arcSteps);
-        Vec3 d = rim(t);
-        if (i == 0 || i == arcSteps) d.z = 0;  // exactly on the silhouette
-        out.push_back(pixel(d));
+        const Vec3 d = rim(t);
+        if (i == 0 || i == arcSteps) {  // exactly on the silhouette
+            out.push_back(silhouette(std::atan2(d.y, d.x)));
+        } else {
+            out.push_back(pixel(d));
+        }
     }
     const Vec3 endDir = rim(peak + half), startDir = rim(peak - half);
     const float from = std::atan2(endDir.y, endDir.x), to = std::atan2(startDir.y, startDir.x);
@@ -77,9 +109,66 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     const int silSteps = std::max(2, static_cast<int>(std::ceil(static_cast<float>(full) * std::fabs(sweep) / (2 * kPi))));
     for (int i = 1; i < silSteps; ++i) {
         const float t = from + sweep * static_cast<float>(i) / static_cast<float>(silSteps);
-        out.push_back(pixel({std::cos(t), std::sin(t), 0}));
+        out.push_back(silhouette(t));
     }
     return true;
+}
+
+namespace {
+
+// Where the squeeze starts; 0 when the shell is too much larger for a smooth squeeze (then the
+// whole disc is scaled).
+float SqueezeStart(const DiscSqueeze& q) { return std::max(std::min(0.5f * q.to, 2 * q.to - q.from), 0.0f); }
+
+}  // namespace
+
+// Between r0 and from: r0 + (to - r0)·(s·t - (s - 1)·t²) with t the share of the way from r0 to
+// from, s chosen so the slope is 1 at r0; s is at most 2, so the slope stays >= 0 up to the edge.
+float DiscSqueeze::Apply(float r) const {
+    if (!(from > to) || !(to > 0)) return r;
+    if (r >= from) return to + (r - from);
+    const float r0 = SqueezeStart(*this);
+    if (r0 <= 0) return r * to / from;
+    if (r <= r0) return r;
+    const float s = (from - r0) / (to - r0), t = (r - r0) / (from - r0);
+    return r0 + (to - r0) * (s * t - (s - 1) * t * t);
+}
+
+float DiscSqueeze::Undo(float r) const {
+    if (!(from > to) || !(to > 0)) return r;
+    if (r >= to) return from + (r - to);
+    const float r0 = SqueezeStart(*this);
+    if (r0 <= 0) return r * from / to;
+    if (r <= r0) return r;
+    const float s = (from - r0) / (to - r0), g = (r - r0) / (to - r0);
+    const float t = s - 1 < 1e-6f ? g : (s - std::sqrt(std::max(s * s - 4 * (s - 1) * g, 0.0f))) / (2 * (s - 1));
+    return r0 + t * (from - r0);
+}
+
+void DiscSqueeze::Apply(Vec2 centre, std::vector<Vec2>& points) const {
+    if (!(from > to) || !(to > 0)) return;
+    const float r0 = SqueezeStart(*this), untouched = r0 * r0;
+    if (r0 <= 0) {
+        const float k = to / from;
+        for (Vec2& p : points) p = {centre.x + (p.x - centre.x) * k, centre.y + (p.y - centre.y) * k};
+        return;
+    }
+    // Apply(d) with its constants taken out of the loop: this runs on every lid point each frame.
+    const float s = (from - r0) / (to - r0), perSpan = 1 / (from - r0), band = to - r0;
+    for (Vec2& p : points) {
+        const float dx = p.x - centre.x, dy = p.y - centre.y, d2 = dx * dx + dy * dy;
+        if (d2 <= untouched) continue;
+        const float d = std::sqrt(d2);
+        float out;
+        if (d >= from) {
+            out = to + (d - from);
+        } else {
+            const float t = (d - r0) * perSpan;
+            out = r0 + band * (s * t - (s - 1) * t * t);
+        }
+        const float k = out / d;
+        p = {centre.x + dx * k, centre.y + dy * k};
+    }
 }
 
 }  // namespace render

@@ -78,6 +78,70 @@ TEST(FaceRender, HalfClosedLidsHideTheIrisPartly) {
     EXPECT_LT(half, open * 0.8);
 }
 
+// As the upper lid comes down over the glint, the glint shows whole or not at all, never a
+// sliver along the lid's edge.
+TEST(FaceRender, TheGlintHidesWholeUnderALid) {
+    FaceStage stage;
+    stage.Render();
+    const auto box = stage.EyeBox(stage.rig.rightSocket);
+    const int whole = stage.FindIn(box, kHighlight).count;
+    ASSERT_GT(whole, 20);
+    bool hidden = false;
+    for (int step = 0; step <= 20; ++step) {
+        stage.rig.r_upperLid.SetLocalRotation(engine::Nlerp(FaceRig::kRightUpperLidOpen, FaceRig::kUpperLidClosed, step / 20.0f));
+        stage.Render();
+        const int glint = stage.FindIn(box, kHighlight).count;
+        if (glint == 0) {
+            hidden = true;
+        } else {
+            EXPECT_GE(glint, whole * 0.95) << "step " << step << ": a cut glint";
+        }
+    }
+    EXPECT_TRUE(hidden) << "the lid reached the glint";
+}
+
+// Half-closed or nearly closed, the lids meet at the eye's corners inside its outline: no white
+// runs out to the edge of the eye there.
+TEST(FaceRender, TheOpeningBetweenTheLidsEndsInsideTheOutline) {
+    for (const float closed : {0.25f, 0.5f, 0.75f, 0.9f}) {
+        FaceStage stage(1280, 720);
+        stage.SetLids(engine::Nlerp(FaceRig::kRightUpperLidOpen, FaceRig::kUpperLidClosed, closed),
+                      engine::Nlerp(FaceRig::kLowerLidOpen, FaceRig::kLowerLidClosed, closed));
+        stage.Render();
+        const engine::Vec2 c = stage.renderer.ToPixel(stage.rig.rightSocket.position());
+        const float r = FaceRig::kEyeRadius * stage.renderer.lastView().pixelsPerUnit;
+        const auto box = stage.EyeBox(stage.rig.rightSocket);
+        int atEdge = 0;
+        for (int y = box.y0; y < box.y1; ++y) {
+            for (int x = box.x0; x < box.x1; ++x) {
+                if (std::hypot(x + 0.5f - c.x, y + 0.5f - c.y) > r - 2 && Near(stage.frame.At(x, y), kEyeball, 60)) ++atEdge;
+            }
+        }
+        EXPECT_EQ(atEdge, 0) << closed << " closed";
+    }
+}
+
+// Where a lid's edge lies over the eye a thin line of a darker shade shows, also across a closed
+// eye, whose lids are all one colour.
+TEST(FaceRender, LidEdgesShowAsThinDarkerLines) {
+    const Rgba8 edge{127, 22, 22, 255};  // the lid colour, darker
+    const struct {
+        const char* what;
+        Quat upper, lower;
+    } cases[] = {{"open", FaceRig::kRightUpperLidOpen, FaceRig::kLowerLidOpen},
+                 {"closed", FaceRig::kUpperLidClosed, FaceRig::kLowerLidClosed}};
+    for (const auto& c : cases) {
+        FaceStage stage;
+        stage.SetLids(c.upper, c.lower);
+        stage.Render(c.what);
+        const auto box = stage.EyeBox(stage.rig.rightSocket);
+        const float diameter = 2 * FaceRig::kEyeRadius * stage.renderer.lastView().pixelsPerUnit;
+        const PixelStats line = stage.FindIn(box, edge, 12);
+        EXPECT_GT(line.count, diameter * 2) << c.what << ": a line across the eye";
+        EXPECT_LT(line.count, diameter * diameter * 0.1) << c.what << ": a thin one";
+    }
+}
+
 TEST(FaceRender, EachPartTakesItsMaterialsColour) {
     struct Case {
         const char* what;
@@ -220,30 +284,39 @@ TEST(FaceRender, UnknownShapesAreSkippedWithOneWarning) {
     EXPECT_GT(Find(stage.frame, kIris).count, 0) << "the rest is drawn";
 }
 
+// Loads the fourteen emotion clips into the stage's clip player.
+::testing::AssertionResult LoadClips(FaceStage& stage) {
+    testsupport::fakes::FakeAssets assets;
+    for (const auto label : EmotionClips::Labels) {
+        const std::string path = EmotionClips::PathOf(label);
+        std::ifstream in(std::string(ZELTO_SOURCE_ASSETS_DIR) + "/" + path);
+        if (!in) return ::testing::AssertionFailure() << path;
+        std::stringstream text;
+        text << in.rdbuf();
+        assets.texts[path] = text.str();
+    }
+    const auto loaded = EmotionClips::LoadAll(assets, stage.rig.anim);
+    if (!loaded.ok) return ::testing::AssertionFailure() << loaded.error;
+    return ::testing::AssertionSuccess();
+}
+
+// Puts the rig in the first frame of one clip.
+void PoseRig(FaceStage& stage, std::string_view label) {
+    for (std::size_t i = 0; i < stage.rig.anim.stateCount(); ++i) {
+        auto& s = stage.rig.anim.state(i);
+        s.enabled = s.name() == label;
+        s.weight = s.enabled ? 1.0f : 0.0f;
+        s.time = 0;
+    }
+    stage.rig.anim.Sample(0);
+}
+
 class PoseClips : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testsupport::fakes::FakeAssets assets;
-        for (const auto label : EmotionClips::Labels) {
-            const std::string path = EmotionClips::PathOf(label);
-            std::ifstream in(std::string(ZELTO_SOURCE_ASSETS_DIR) + "/" + path);
-            ASSERT_TRUE(in) << path;
-            std::stringstream text;
-            text << in.rdbuf();
-            assets.texts[path] = text.str();
-        }
-        const auto loaded = EmotionClips::LoadAll(assets, stage.rig.anim);
-        ASSERT_TRUE(loaded.ok) << loaded.error;
-    }
+    void SetUp() override { ASSERT_TRUE(LoadClips(stage)); }
 
     const render::Frame& Pose(std::string_view label) {
-        for (std::size_t i = 0; i < stage.rig.anim.stateCount(); ++i) {
-            auto& s = stage.rig.anim.state(i);
-            s.enabled = s.name() == label;
-            s.weight = s.enabled ? 1.0f : 0.0f;
-            s.time = 0;
-        }
-        stage.rig.anim.Sample(0);
+        PoseRig(stage, label);
         return stage.Render(std::string(label).c_str());
     }
 
@@ -264,6 +337,54 @@ TEST_F(PoseClips, EveryPoseLooksClearlyDifferentFromTheDefault) {
         EXPECT_GT(changed, boxArea / 20) << label << ": " << changed << " pixels changed";
         EXPECT_GT(Find(f, kIris).count, 0) << label << " still shows the eyes";
         EXPECT_NE(Find(f, kIris).count, neutralIris) << label;
+    }
+}
+
+// Every pose, open, blinking (the lids on their way from the pose to closed, as a blink moves
+// them) and closed, portrait and landscape: the eye's outline is its eyeball's disc, nothing of
+// the lids or the white lies outside it, and a closed eye shows neither white nor glint.
+TEST(FaceRenderPoses, EyesStayRoundAndCloseWholeInEveryPoseAndBlink) {
+    const struct {
+        int width, height;
+    } sizes[] = {{540, 1170}, {1280, 720}};
+    const float blinks[] = {0, 0.5f, 0.8f, 1};
+    for (const auto& size : sizes) {
+        FaceStage stage(size.width, size.height);
+        ASSERT_TRUE(LoadClips(stage));
+        for (const auto label : EmotionClips::Labels) {
+            PoseRig(stage, label);
+            const Quat pose[] = {stage.rig.r_upperLid.localRotation(), stage.rig.r_lowerLid.localRotation(),
+                                 stage.rig.l_upperLid.localRotation(), stage.rig.l_lowerLid.localRotation()};
+            for (const float blink : blinks) {
+                stage.rig.r_upperLid.SetLocalRotation(engine::Slerp(pose[0], FaceRig::kUpperLidClosed, blink));
+                stage.rig.r_lowerLid.SetLocalRotation(engine::Slerp(pose[1], FaceRig::kLowerLidClosed, blink));
+                stage.rig.l_upperLid.SetLocalRotation(engine::Slerp(pose[2], FaceRig::kUpperLidClosed, blink));
+                stage.rig.l_lowerLid.SetLocalRotation(engine::Slerp(pose[3], FaceRig::kLowerLidClosed, blink));
+                const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) + "_" +
+                                         std::string(label) + "_blink" + std::to_string(static_cast<int>(blink * 100));
+                stage.Render(what.c_str());
+                for (const auto* socket : {&stage.rig.rightSocket, &stage.rig.leftSocket}) {
+                    const engine::Vec2 c = stage.renderer.ToPixel(socket->position());
+                    const float r = FaceRig::kEyeRadius * stage.renderer.lastView().pixelsPerUnit;
+                    const auto box = stage.EyeBox(*socket);
+                    int outside = 0, holes = 0;
+                    for (int y = box.y0; y < box.y1; ++y) {
+                        for (int x = box.x0; x < box.x1; ++x) {
+                            const float d = std::hypot(x + 0.5f - c.x, y + 0.5f - c.y);
+                            const bool background = Near(stage.frame.At(x, y), kBackground, 2);
+                            if (d > r + 1.5f && !background) ++outside;  // past the anti-aliased edge
+                            if (d < r - 1 && background) ++holes;
+                        }
+                    }
+                    EXPECT_EQ(outside, 0) << what << ", " << socket->name() << ": drawn outside the eye's disc";
+                    EXPECT_EQ(holes, 0) << what << ", " << socket->name() << ": background inside the eye's disc";
+                    if (blink == 1) {
+                        EXPECT_EQ(stage.FindIn(box, kEyeball, 60).count, 0) << what << ", " << socket->name();
+                        EXPECT_EQ(stage.FindIn(box, kHighlight, 60).count, 0) << what << ", " << socket->name();
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -41,6 +41,10 @@ TEST(CapOutline, ProjectsWhatTheViewerSees) {
         {"half shell seen from behind: no near wall", {0, 0, 1}, 0, true, 0},
         {"half shell seen from behind: its far wall", {0, 0, 1}, 0, false, pi * 10000},
         {"half shell tilted 30° toward the viewer", {0, cos30, -0.5f}, 0, true, pi * 10000 * (0.5 + 0.25)},
+        {"more than a hemisphere, its rim round the back: the whole disc", {0, 0, -1}, -0.5f, true, pi * 10000},
+        {"more than a hemisphere, its rim all in view: a ring", {0, 0, 1}, -0.5f, true, pi * 10000 * 0.25},
+        {"more than a hemisphere across the silhouette", {0, 1, 0}, -0.5f, true,
+         10000 * (pi - (std::acos(0.5) - 0.5 * std::sqrt(0.75)))},
     };
     std::vector<Vec2> outline;
     for (const auto& c : cases) {
@@ -48,6 +52,34 @@ TEST(CapOutline, ProjectsWhatTheViewerSees) {
         EXPECT_EQ(shows, c.area > 0) << c.what;
         EXPECT_NEAR(Area(outline), c.area, c.area * 0.01 + 1) << c.what;
     }
+}
+
+// The squeeze fits a disc onto a smaller one: the middle untouched, the edge on the smaller
+// circle, order kept (nothing folds over), and Undo finds where a point came from.
+TEST(DiscSqueeze, FitsTheEdgeAndKeepsTheMiddle) {
+    const struct {
+        const char* what;
+        float from, to;
+    } cases[] = {{"a lid over its eyeball", 21.5f, 20}, {"larger by 40%", 28, 20}, {"much larger: scaled", 100, 20}};
+    for (const auto& c : cases) {
+        const render::DiscSqueeze q{c.from, c.to};
+        EXPECT_NEAR(q.Apply(c.from), c.to, 1e-4f) << c.what;
+        EXPECT_NEAR(q.Apply(c.from + 0.75f), c.to + 0.75f, 1e-4f) << c.what << ": the excess past the edge kept";
+        if (c.from <= 1.5f * c.to) {
+            EXPECT_EQ(q.Apply(c.to * 0.5f), c.to * 0.5f) << c.what;
+        }
+        float last = 0;
+        for (int i = 1; i <= 100; ++i) {
+            const float r = c.from * static_cast<float>(i) / 100;
+            const float out = q.Apply(r);
+            EXPECT_GT(out, last) << c.what << " at " << r;
+            EXPECT_LE(out, r + 1e-4f) << c.what;
+            EXPECT_NEAR(q.Undo(out), r, c.from * 1e-4f) << c.what;
+            last = out;
+        }
+    }
+    const render::DiscSqueeze same{20, 20};
+    EXPECT_EQ(same.Apply(13), 13) << "no larger: unchanged";
 }
 
 }  // namespace
