@@ -88,7 +88,7 @@ TEST(FaceRender, TheGlintHidesWholeUnderALid) {
     ASSERT_GT(whole, 20);
     bool hidden = false;
     for (int step = 0; step <= 20; ++step) {
-        stage.rig.r_upperLid.SetLocalRotation(engine::Nlerp(FaceRig::kRightUpperLidOpen, FaceRig::kUpperLidClosed, step / 20.0f));
+        stage.rig.r_upperLid.SetLocalRotation(engine::Nlerp(FaceRig::kRightUpperLidOpen, FaceRig::kUpperLidClosed, static_cast<float>(step) / 20.0f));
         stage.Render();
         const int glint = stage.FindIn(box, kHighlight).count;
         if (glint == 0) {
@@ -114,7 +114,7 @@ TEST(FaceRender, TheOpeningBetweenTheLidsEndsInsideTheOutline) {
         int atEdge = 0;
         for (int y = box.y0; y < box.y1; ++y) {
             for (int x = box.x0; x < box.x1; ++x) {
-                if (std::hypot(x + 0.5f - c.x, y + 0.5f - c.y) > r - 2 && Near(stage.frame.At(x, y), kEyeball, 60)) ++atEdge;
+                if (std::hypot(static_cast<float>(x) + 0.5f - c.x, static_cast<float>(y) + 0.5f - c.y) > r - 2 && Near(stage.frame.At(x, y), kEyeball, 60)) ++atEdge;
             }
         }
         EXPECT_EQ(atEdge, 0) << closed << " closed";
@@ -370,7 +370,7 @@ TEST(FaceRenderPoses, EyesStayRoundAndCloseWholeInEveryPoseAndBlink) {
                     int outside = 0, holes = 0;
                     for (int y = box.y0; y < box.y1; ++y) {
                         for (int x = box.x0; x < box.x1; ++x) {
-                            const float d = std::hypot(x + 0.5f - c.x, y + 0.5f - c.y);
+                            const float d = std::hypot(static_cast<float>(x) + 0.5f - c.x, static_cast<float>(y) + 0.5f - c.y);
                             const bool background = Near(stage.frame.At(x, y), kBackground, 2);
                             if (d > r + 1.5f && !background) ++outside;  // past the anti-aliased edge
                             if (d < r - 1 && background) ++holes;
