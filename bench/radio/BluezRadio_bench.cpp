@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "FakeBluez.h"
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
 #include "engine/Build.h"
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> Ping(int i) { return {5, 1, static_cast<std::uint8_t>(
 
 // The fake, the radio and the link, connected and subscribed.
 struct Rig {
-    bluez_test::PrivateBus bus;
+    testsupport::PrivateBus bus;
     std::ostringstream transcript;
     std::unique_ptr<sdbus::IConnection> fakeBus;
     std::unique_ptr<fake_bluez::FakeBluez> fake;

@@ -4,23 +4,17 @@
 //   Frame/0: IIO only.   Frame/1: with the sensor proxy and GeoClue2 stand-ins on a private bus.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/linux/LinuxSensors.h"
 #include "support/CountingAllocator.h"
-
-extern char** environ;
+#include "support/PrivateBus.h"
 
 namespace {
 
@@ -29,35 +23,6 @@ using platform::linuxbackend::LinuxSensorOptions;
 using platform::linuxbackend::LinuxSensors;
 
 void WriteFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::trunc) << text; }
-
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-std::string WaitForLine(const fs::path& file, const std::string& text) {
-    for (int i = 0; i < 500; ++i) {
-        std::ifstream in(file);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (all.find(text) != std::string::npos) return all;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-}
 
 void BM_Frame(benchmark::State& state) {
     const fs::path root = fs::temp_directory_path() / ("zelto-iio-bench-" + std::to_string(::getpid()));
@@ -70,16 +35,16 @@ void BM_Frame(benchmark::State& state) {
     for (auto [file, text] : {std::pair{"in_magn_x_raw", "200"}, {"in_magn_y_raw", "10"}, {"in_magn_z_raw", "-400"}}) {
         WriteFile(root / "iio:device1" / file, text);
     }
-    pid_t daemon = -1, fake = -1;
+    std::unique_ptr<testsupport::PrivateBus> bus;
+    testsupport::ChildProcess fake;
     LinuxSensorOptions options;
     options.iioRoot = root.string();
     options.useBus = state.range(0) != 0;
     if (options.useBus) {
-        daemon = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"}, root / "bus.txt");
-        const std::string address = WaitForLine(root / "bus.txt", "\n");
-        options.busAddress = address.substr(0, address.find('\n'));
-        fake = Spawn({ZELTO_FAKE_SENSORS, "--bus", *options.busAddress}, root / "fake.txt");
-        WaitForLine(root / "fake.txt", "ready");
+        bus = std::make_unique<testsupport::PrivateBus>();
+        options.busAddress = bus->address();
+        fake.Start({ZELTO_FAKE_SENSORS, "--bus", bus->address()}, (root / "fake.txt").string());
+        testsupport::WaitForText((root / "fake.txt").string(), "ready");
     }
     {
         LinuxSensors sensors(options);
@@ -108,8 +73,8 @@ void BM_Frame(benchmark::State& state) {
             state.SkipWithError("the location service did not run");
         }
     }
-    Stop(fake);
-    Stop(daemon);
+    fake.Stop();
+    bus.reset();
     std::error_code ec;
     fs::remove_all(root, ec);
 }

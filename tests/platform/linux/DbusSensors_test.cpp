@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "FakeIioTree.h"
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "platform/linux/LinuxSensors.h"
 #include "support/LogCapture.h"
 
@@ -24,7 +24,7 @@ using platform::linuxbackend::LinuxSensors;
 class DbusSensors : public ::testing::Test {
 protected:
     void SetUp() override {
-        bus_ = std::make_unique<testsupport::PrivateBus>(tree.root());
+        bus_ = std::make_unique<testsupport::PrivateBus>();
         ASSERT_FALSE(bus_->address().empty()) << "dbus-daemon did not start";
     }
     void Serve(std::vector<std::string> args) {

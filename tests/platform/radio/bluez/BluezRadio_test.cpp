@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FakeBluez.h"
-#include "PrivateBus.h"
+#include "support/PrivateBus.h"
 #include "platform/radio/DongleProfile.h"
 #include "platform/radio/Scenario.h"
 
@@ -28,8 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string kA = "AA:00:00:00:00:01", kB = "BB:00:00:00:00:02";
 
-bluez_test::PrivateBus& Bus() {
-    static bluez_test::PrivateBus bus;
+testsupport::PrivateBus& Bus() {
+    static testsupport::PrivateBus bus;
     return bus;
 }
 

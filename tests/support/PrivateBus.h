@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,20 +64,40 @@ inline bool WaitForText(const std::string& file, const std::string& text, std::s
     return false;
 }
 
+// A private message bus for one test program: dbus-daemon with the session configuration, its
+// address read from --print-address, stopped when the object goes.
 class PrivateBus {
 public:
-    explicit PrivateBus(const std::string& dir) : dir_(dir) {
-        const std::string out = dir_ + "/dbus-address.txt";
-        if (!daemon_.Start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address"}, out)) return;
-        std::string text;
-        if (!WaitForText(out, "\n", &text)) return;
-        address_ = text.substr(0, text.find('\n'));
+    PrivateBus() {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::freopen("/dev/null", "w", stderr);
+            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
+        ::close(out[0]);
     }
-    const std::string& address() const { return address_; }  // empty when it did not start
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    const std::string& address() const { return address_; }  // empty: no bus could be started
 
 private:
-    std::string dir_;
-    ChildProcess daemon_;
+    pid_t pid_ = -1;
     std::string address_;
 };
 
