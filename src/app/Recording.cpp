@@ -5,10 +5,6 @@
 #include "engine/Build.h"
 #include "engine/Time.h"
 
-#ifndef ZELTO_FACE_VERSION
-#define ZELTO_FACE_VERSION "0.0.0"
-#endif
-
 namespace app {
 namespace {
 

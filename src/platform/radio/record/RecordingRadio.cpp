@@ -14,9 +14,14 @@ void RecordingRadio::DeInitialize(Action onDeInitialized) {
     inner_.DeInitialize(std::move(onDeInitialized));
 }
 
+void RecordingRadio::Remember(std::string_view address, std::string_view name) {
+    // A crowded room of dongles must not grow the list without end.
+    if (names_.size() < kMaxNames || names_.count(address)) names_[std::string(address)] = std::string(name);
+}
+
 RecordingRadio::DiscoveryHandler RecordingRadio::Remembering(DiscoveryHandler onDiscovered) {
     return [this, onDiscovered = std::move(onDiscovered)](std::string_view address, std::string_view name) {
-        if (names_.size() < 256 || names_.count(address)) names_[std::string(address)] = std::string(name);
+        Remember(address, name);
         if (onDiscovered) onDiscovered(address, name);
     };
 }
@@ -32,7 +37,7 @@ void RecordingRadio::ScanForPeripheralsWithServices(std::span<const std::string_
                                                     bool isFirstSearch) {
     auto advertising = [this, onAdvertising = std::move(onAdvertising)](std::string_view address, std::string_view name,
                                                                        int rssi, std::span<const std::uint8_t> data) {
-        if (!name.empty() && (names_.size() < 256 || names_.count(address))) names_[std::string(address)] = std::string(name);
+        if (!name.empty()) Remember(address, name);
         if (onAdvertising) onAdvertising(address, name, rssi, data);
     };
     inner_.ScanForPeripheralsWithServices(serviceUUIDs, Remembering(std::move(onDiscovered)), std::move(advertising),

@@ -44,6 +44,8 @@ public:
     void DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) override;
 
 private:
+    static constexpr std::size_t kMaxNames = 256;
+    void Remember(std::string_view address, std::string_view name);  // the advertised name, for the recording
     DiscoveryHandler Remembering(DiscoveryHandler onDiscovered);
 
     engine::BlePlugin& inner_;
