@@ -171,11 +171,14 @@ bool DiscInterior(float cx, float cy, float r, int y, int& x0, int& x1) {
 }
 
 // The span less the occluder's inside on its row.
+void Painter::OccludedRow(int y) {
+    if (y == occludedRow_) return;
+    occludedRow_ = y;
+    if (!DiscInterior(occluderX_, occluderY_, occluderR_, y, occludedX0_, occludedX1_)) occludedX0_ = occludedX1_ = 0;
+}
+
 void Painter::OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage) {
-    if (y != occludedRow_) {
-        occludedRow_ = y;
-        if (!DiscInterior(occluderX_, occluderY_, occluderR_, y, occludedX0_, occludedX1_)) occludedX0_ = occludedX1_ = 0;
-    }
+    OccludedRow(y);
     if (occludedX1_ <= occludedX0_ || occludedX1_ <= x0 || occludedX0_ >= x1) {
         Span(y, x0, x1, color, coverage);
         return;
@@ -205,13 +208,34 @@ void Painter::FillShape(engine::Color color) {
     }
     const PixelBox e = Effective();
     if (e.empty()) return;
+    const std::uint32_t s = Opaque(c);
+    const float alpha = static_cast<float>(c.a);
+    // The pixels edges pass through, each blended by its own coverage.
+    auto cells = [&](int y, int x0, int x1, const float* coverage) {
+        const int from = std::max(x0, e.x0), to = std::min(x1, e.x1);
+        std::uint32_t* row = frame_->pixelRow(y);
+        for (int x = from; x < to; ++x) {
+            const auto a = static_cast<std::uint32_t>(alpha * coverage[x - x0] + 0.5f);
+            if (a >= 255) row[x] = s;
+            else if (a) row[x] = BlendPixel(row[x], s, a);
+        }
+    };
     if (occluderR_ > 0) {
-        rasterizer_->Sweep([&](int y, int x0, int x1, float coverage) {
-            OccludedSpan(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage);
-        });
+        rasterizer_->Sweep(
+            [&](int y, int x0, int x1, const float* coverage) {
+                // Edge pixels inside the occluder are skipped as runs are.
+                OccludedRow(y);
+                if (occludedX1_ <= occludedX0_) return cells(y, x0, x1, coverage);
+                if (x0 < occludedX0_) cells(y, x0, std::min(x1, occludedX0_), coverage);
+                if (x1 > occludedX1_) {
+                    const int from = std::max(x0, occludedX1_);
+                    cells(y, from, x1, coverage + (from - x0));
+                }
+            },
+            [&](int y, int x0, int x1, float coverage) { OccludedSpan(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage); });
         return;
     }
-    rasterizer_->Sweep([&](int y, int x0, int x1, float coverage) {
+    rasterizer_->Sweep(cells, [&](int y, int x0, int x1, float coverage) {
         Span(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage);
     });
 }

@@ -96,6 +96,7 @@ private:
     PixelBox Effective() const;          // clip and damage together
     bool Misses(PixelBox bounds) const;  // drawing would write none of these pixels
     void Add(PixelBox bounds, Digest digest);
+    void OccludedRow(int y);             // the occluder's inside on row y, into occludedX0_/X1_
     void OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage);
 
     Frame* frame_;

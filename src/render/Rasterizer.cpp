@@ -17,7 +17,7 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
 
 void Rasterizer::Reset(PixelBox clip) {
     clip_ = clip;
-    cells_.clear();
+    edges_.clear();
     open_ = false;
     outlineOnly_ = false;
     minX_ = minY_ = kUnset;
@@ -157,32 +157,31 @@ void Rasterizer::AddRoundedRect(float x0, float y0, float x1, float y1, float ra
     Close();
 }
 
-void Rasterizer::AddCell(int x, int y, float area, float cover) {
-    const std::uint64_t key = (static_cast<std::uint64_t>(y) << 32) | static_cast<std::uint32_t>(x);
-    if (!cells_.empty() && cells_.back().key == key) {  // an edge's next piece in the same pixel
-        cells_.back().area += area;
-        cells_.back().cover += cover;
-        return;
-    }
-    firstRow_ = std::min(firstRow_, y);
-    lastRow_ = std::max(lastRow_, y);
-    cells_.push_back(Cell{(static_cast<std::uint64_t>(y) << 32) | static_cast<std::uint32_t>(x), area, cover});
+namespace {
+// floor for values well inside int's range (the callers' are held to the clip): std::floor is a
+// call where the instruction set has no rounding instruction.
+inline int FloorInt(float v) {
+    const int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
 }
+}  // namespace
 
 // One row's piece of an edge, from xa (at the top of the piece) to xb, dy signed.
-void Rasterizer::RowSpan(int row, float xa, float xb, float dy) {
+void Rasterizer::RowPiece(float xa, float xb, float dy) {
     const float left = static_cast<float>(clip_.x0), right = static_cast<float>(clip_.x1);
     // Left of the clip an edge still sets the winding of everything to its right: it counts as
     // lying on the clip's left edge. Right of the clip nothing is drawn.
     if (xa > xb) std::swap(xa, xb);  // coverage depends only on the x range and dy
     if (xb <= left) {
-        AddCell(clip_.x0, row, dy, dy);
+        AddCell(clip_.x0, dy, dy);
+        ranges_.push_back({clip_.x0, clip_.x0 + 1});
         return;
     }
     if (xa >= right) return;
     if (xa < left) {
         const float part = dy * (left - xa) / (xb - xa);
-        AddCell(clip_.x0, row, part, part);
+        AddCell(clip_.x0, part, part);
+        ranges_.push_back({clip_.x0, clip_.x0 + 1});
         dy -= part;
         xa = left;
     }
@@ -190,11 +189,12 @@ void Rasterizer::RowSpan(int row, float xa, float xb, float dy) {
         dy *= (right - xa) / (xb - xa);
         xb = right;
     }
-    const int ca = static_cast<int>(std::floor(xa));
-    const int cb = std::min(static_cast<int>(std::floor(xb)), clip_.x1 - 1);
+    const int ca = FloorInt(xa);
+    const int cb = std::min(FloorInt(xb), clip_.x1 - 1);
+    ranges_.push_back({ca, std::max(ca, cb) + 1});
     if (ca >= cb) {
         const float mid = (xa + xb) * 0.5f - static_cast<float>(ca);
-        AddCell(ca, row, dy * (1 - mid), dy);
+        AddCell(ca, dy * (1 - mid), dy);
         return;
     }
     const float perX = dy / (xb - xa);
@@ -203,61 +203,88 @@ void Rasterizer::RowSpan(int row, float xa, float xb, float dy) {
         const float xe = std::min(xb, static_cast<float>(c + 1));
         const float part = perX * (xe - x);
         const float mid = (x + xe) * 0.5f - static_cast<float>(c);
-        AddCell(c, row, part * (1 - mid), part);
+        AddCell(c, part * (1 - mid), part);
         x = xe;
     }
 }
 
 void Rasterizer::Line(float x0, float y0, float x1, float y1) {
     if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    // Far-off points are held where a row's piece of the edge still computes in floats; both
+    // ends of every edge are held alike, so the outline stays closed.
+    constexpr float kFar = 1.0e7f;
+    x0 = std::clamp(x0, -kFar, kFar), y0 = std::clamp(y0, -kFar, kFar);
+    x1 = std::clamp(x1, -kFar, kFar), y1 = std::clamp(y1, -kFar, kFar);
+    if (y0 == y1) return;
     const float dir = y1 > y0 ? 1.0f : -1.0f;
-    float ya = std::min(y0, y1), yb = std::max(y0, y1);
+    const float ya = std::min(y0, y1), yb = std::max(y0, y1);
     const float xTop = y0 < y1 ? x0 : x1, xBottom = y0 < y1 ? x1 : x0;
     const float slope = (xBottom - xTop) / (yb - ya);
+    if (!std::isfinite(slope)) return;  // rises by less than any row could show
     const float top = static_cast<float>(clip_.y0), bottom = static_cast<float>(clip_.y1);
     const float ys = std::max(ya, top), ye = std::min(yb, bottom);
     if (ys >= ye) return;
-    int row = static_cast<int>(std::floor(ys));
-    const int lastRow = std::min(static_cast<int>(std::ceil(ye)) - 1, clip_.y1 - 1);
-    for (; row <= lastRow; ++row) {
-        const float r0 = std::max(ys, static_cast<float>(row)), r1 = std::min(ye, static_cast<float>(row + 1));
-        if (r1 <= r0) continue;
-        RowSpan(row, xTop + (r0 - ya) * slope, xTop + (r1 - ya) * slope, (r1 - r0) * dir);
-    }
+    firstRow_ = std::min(firstRow_, FloorInt(ys));
+    lastRow_ = std::max(lastRow_, std::min(static_cast<int>(std::ceil(ye)) - 1, clip_.y1 - 1));
+    edges_.push_back(Edge{xTop, ya, slope, dir, ys, ye, -1});
 }
 
-// Rows by counting (only the rows the shape has cells in), then each row's few cells by column:
-// linear in the number of cells where one sort of them all would not be.
-void Rasterizer::SortCells() {
-    const int rows = lastRow_ - firstRow_ + 1;
-    if (rows <= 0) return;
-    const auto base = static_cast<std::uint64_t>(firstRow_);
-    rowStart_.assign(static_cast<std::size_t>(rows) + 1, 0);
-    for (const Cell& c : cells_) ++rowStart_[static_cast<std::size_t>((c.key >> 32) - base) + 1];
-    for (int r = 0; r < rows; ++r) rowStart_[static_cast<std::size_t>(r) + 1] += rowStart_[static_cast<std::size_t>(r)];
-    sorted_.resize(cells_.size());
-    for (const Cell& c : cells_) {
-        auto& slot = rowStart_[static_cast<std::size_t>((c.key >> 32) - base)];
-        sorted_[slot++] = c;
+bool Rasterizer::StartSweep() {
+    Close();  // an outline left open still ends where it began
+    if (edges_.empty() || lastRow_ < firstRow_ || clip_.x1 <= clip_.x0) return false;
+    // Each edge listed under the row it starts on, so a row takes up its new edges at once.
+    rowHead_.assign(static_cast<std::size_t>(lastRow_ - firstRow_ + 1), -1);
+    for (std::size_t i = edges_.size(); i-- > 0;) {
+        auto& head = rowHead_[static_cast<std::size_t>(FloorInt(edges_[i].ys) - firstRow_)];
+        edges_[i].next = head;
+        head = static_cast<int>(i);
     }
-    // rowStart_[r] now holds the end of row r.
-    std::size_t begin = 0;
-    auto byKey = [](const Cell& a, const Cell& b) { return a.key < b.key; };
-    for (int r = 0; r < rows; ++r) {
-        const std::size_t end = rowStart_[static_cast<std::size_t>(r)];
-        if (end - begin > 24) {
-            std::sort(sorted_.begin() + static_cast<std::ptrdiff_t>(begin), sorted_.begin() + static_cast<std::ptrdiff_t>(end), byKey);
-        } else {
-            for (std::size_t i = begin + 1; i < end; ++i) {
-                const Cell c = sorted_[i];
-                std::size_t j = i;
-                for (; j > begin && sorted_[j - 1].key > c.key; --j) sorted_[j] = sorted_[j - 1];
-                sorted_[j] = c;
-            }
+    const auto columns = static_cast<std::size_t>(clip_.x1 - clip_.x0);
+    if (area_.size() < columns) {
+        area_.resize(columns, 0.0f);
+        cover_.resize(columns, 0.0f);
+        coverage_.resize(columns, 0.0f);
+    }
+    active_.clear();
+    return true;
+}
+
+void Rasterizer::LoadRow(int y) {
+    ranges_.clear();
+    // Edges in outline order (heads were listed in it), so each cell adds up its pieces in the
+    // same order whichever row the sweep began on.
+    if (int e = rowHead_[static_cast<std::size_t>(y - firstRow_)]; e >= 0) {
+        for (; e >= 0; e = edges_[static_cast<std::size_t>(e)].next) {
+            active_.push_back(e);
+            for (std::size_t j = active_.size() - 1; j > 0 && active_[j - 1] > e; --j) std::swap(active_[j - 1], active_[j]);
         }
-        begin = end;
     }
-    cells_.swap(sorted_);
+    const float rowTop = static_cast<float>(y), rowBottom = static_cast<float>(y + 1);
+    std::size_t kept = 0;
+    for (const int index : active_) {
+        const Edge& e = edges_[static_cast<std::size_t>(index)];
+        const float r0 = std::max(e.ys, rowTop), r1 = std::min(e.ye, rowBottom);
+        if (r1 > r0) RowPiece(e.xTop + (r0 - e.yTop) * e.slope, e.xTop + (r1 - e.yTop) * e.slope, (r1 - r0) * e.dir);
+        if (e.ye > rowBottom) active_[kept++] = index;
+    }
+    active_.resize(kept);
+    // Ranges left to right, those that meet made one: a row has a few.
+    const std::size_t n = ranges_.size();
+    for (std::size_t i = 1; i < n; ++i) {
+        const Range r = ranges_[i];
+        std::size_t j = i;
+        for (; j > 0 && ranges_[j - 1].x0 > r.x0; --j) ranges_[j] = ranges_[j - 1];
+        ranges_[j] = r;
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out > 0 && ranges_[i].x0 <= ranges_[out - 1].x1) {
+            ranges_[out - 1].x1 = std::max(ranges_[out - 1].x1, ranges_[i].x1);
+        } else {
+            ranges_[out++] = ranges_[i];
+        }
+    }
+    ranges_.resize(out);
 }
 
 }  // namespace render

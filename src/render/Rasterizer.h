@@ -1,9 +1,11 @@
 #pragma once
 // Turns closed outlines into anti-aliased coverage: each pixel gets the area of it the shape
-// covers (non-zero winding). Only the cells that edges pass through are stored, so the inside of
-// a large shape comes out as long spans of one coverage, which the painter fills at memory speed.
-// The storage is kept between shapes: a steady frame does not allocate.
+// covers (non-zero winding). The edges are kept and swept a row at a time: a row visits only the
+// cells its edges pass through, so the inside of a large shape comes out as long spans of one
+// coverage, which the painter fills at memory speed. The storage is kept between shapes: a
+// steady frame does not allocate.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +25,7 @@ PixelBox PixelsAround(float x0, float y0, float x1, float y1, int margin);
 class Rasterizer {
 public:
     void Reset(PixelBox clip);            // forgets the outline; nothing outside clip is produced
-    // Outline only: edges are followed for their bounds and digest but make no cells (a frame's
+    // Outline only: edges are followed for their bounds and digest but are not kept (a frame's
     // first pass, which learns what each shape covers without drawing it).
     void ResetOutlineOnly(PixelBox clip);
 
@@ -37,26 +39,39 @@ public:
     void AddRect(float x0, float y0, float x1, float y1);
     void AddRoundedRect(float x0, float y0, float x1, float y1, float radius);
 
-    bool hasCells() const { return !cells_.empty(); }
     // Pixels the outline so far can touch (before clipping), and a digest of its points.
     PixelBox outlineBounds() const;
     std::uint64_t outlineDigest() const { return digest_; }
 
-    // Calls span(y, x0, x1, coverage) for runs [x0, x1) of one coverage in 0..1, rows in order.
-    template <typename SpanFn>
-    void Sweep(SpanFn&& span);
+    // Hands the shape over a row at a time, rows in order, left to right within a row:
+    // cells(y, x0, x1, coverage) for pixels [x0, x1) that edges pass through, coverage[i] for
+    // pixel x0 + i, and run(y, x0, x1, coverage) for the pixels between them, all of one
+    // coverage. Coverage is 0..1; runs under 1/512 are left out. A row's coverage depends on
+    // that row's pieces of the edges alone, added in outline order: the same whichever rows
+    // the clip keeps.
+    template <typename CellsFn, typename RunFn>
+    void Sweep(CellsFn&& cells, RunFn&& run);
 
     static int EllipseSegments(float radius);  // segments that keep a flattened curve within 0.1 px
 
 private:
-    struct Cell {
-        std::uint64_t key;                // row, then column: sorts into sweep order
-        float area, cover;
+    struct Edge {
+        float xTop, yTop, slope, dir;     // the whole edge: x at its top, dx/dy, +1 downward
+        float ys, ye;                     // the part of it inside the clip's rows
+        int next;                         // the next edge starting on the same row, or -1
+    };
+    struct Range {
+        int x0, x1;                       // columns of cells an edge's piece reached on this row
     };
     void Line(float x0, float y0, float x1, float y1);
-    void RowSpan(int row, float xa, float xb, float dy);
-    void AddCell(int x, int y, float area, float cover);
-    void SortCells();
+    void RowPiece(float xa, float xb, float dy);
+    void AddCell(int x, float area, float cover) {
+        const auto i = static_cast<std::size_t>(x - clip_.x0);
+        area_[i] += area;
+        cover_[i] += cover;
+    }
+    bool StartSweep();                    // false when there is nothing to fill
+    void LoadRow(int y);                  // the row's cells into area_/cover_, their columns into ranges_
 
     void Note(float x, float y);
 
@@ -64,43 +79,38 @@ private:
     bool outlineOnly_ = false;
     float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     std::uint64_t digest_ = 0;
-    int firstRow_ = 0, lastRow_ = -1;     // rows that hold cells
-    std::vector<Cell> cells_, sorted_;
-    std::vector<std::uint32_t> rowStart_;
+    int firstRow_ = 0, lastRow_ = -1;     // rows that edges reach
+    std::vector<Edge> edges_;
+    std::vector<int> rowHead_, active_;
+    std::vector<Range> ranges_;           // sorted and apart once a row is loaded
+    std::vector<float> area_, cover_;     // one per clip column; zero outside the loaded row's ranges
+    std::vector<float> coverage_;
     float startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
     bool open_ = false;
 };
 
-template <typename SpanFn>
-void Rasterizer::Sweep(SpanFn&& span) {
-    Close();  // an outline left open still ends where it began
-    if (cells_.empty()) return;
-    SortCells();
-    auto coverageOf = [](float v) {
-        v = v < 0 ? -v : v;
-        return v > 1 ? 1.0f : v;
-    };
-    std::size_t i = 0;
-    const std::size_t n = cells_.size();
-    while (i < n) {
-        const int y = static_cast<int>(cells_[i].key >> 32);
+template <typename CellsFn, typename RunFn>
+void Rasterizer::Sweep(CellsFn&& cells, RunFn&& run) {
+    if (!StartSweep()) return;
+    float* const area = area_.data() - clip_.x0;  // indexed by column
+    float* const cover = cover_.data() - clip_.x0;
+    float* const coverage = coverage_.data();
+    for (int y = firstRow_; y <= lastRow_; ++y) {
+        LoadRow(y);
         float accum = 0;
-        while (i < n && static_cast<int>(cells_[i].key >> 32) == y) {
-            const int x = static_cast<int>(cells_[i].key & 0xffffffffu);
-            float area = 0, cover = 0;
-            while (i < n && cells_[i].key == ((static_cast<std::uint64_t>(y) << 32) | static_cast<std::uint32_t>(x))) {
-                area += cells_[i].area;
-                cover += cells_[i].cover;
-                ++i;
+        for (std::size_t k = 0; k < ranges_.size(); ++k) {
+            const Range r = ranges_[k];
+            for (int x = r.x0; x < r.x1; ++x) {
+                const float c = std::fabs(accum + area[x]);
+                coverage[x - r.x0] = c < 1 ? c : 1;
+                accum += cover[x];
+                area[x] = cover[x] = 0;
             }
-            const float c = coverageOf(accum + area);
-            if (c > 1.0f / 512) span(y, x, x + 1, c);
-            accum += cover;
-            const int next = (i < n && static_cast<int>(cells_[i].key >> 32) == y)
-                                 ? static_cast<int>(cells_[i].key & 0xffffffffu)
-                                 : clip_.x1;
-            const float run = coverageOf(accum);
-            if (next > x + 1 && run > 1.0f / 512) span(y, x + 1, next, run);
+            cells(y, r.x0, r.x1, static_cast<const float*>(coverage));
+            const int next = k + 1 < ranges_.size() ? ranges_[k + 1].x0 : clip_.x1;
+            float c = std::fabs(accum);
+            c = c < 1 ? c : 1;
+            if (next > r.x1 && c > 1.0f / 512) run(y, r.x1, next, c);
         }
     }
 }
