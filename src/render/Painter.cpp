@@ -90,7 +90,7 @@ void Painter::SetDamage(PixelBox box) {
     damage_ = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, frame_->width()), std::min(box.y1, frame_->height())};
 }
 
-bool Painter::Misses(PixelBox b) const {
+bool Painter::MissesBox(PixelBox b) const {
     const PixelBox e = Effective();
     return !(std::max(b.x0, e.x0) < std::min(b.x1, e.x1) && std::max(b.y0, e.y0) < std::min(b.y1, e.y1));
 }
@@ -113,7 +113,7 @@ bool Painter::Item(PixelBox bounds, std::uint64_t digest) {
         Add(bounds, Digest().Add(digest));
         return false;
     }
-    return !Misses(bounds);
+    return !MissesBox(bounds);
 }
 
 void Painter::SetOccluder(float cx, float cy, float r) {
@@ -251,7 +251,7 @@ void Painter::FillRect(float x0, float y0, float x1, float y1, engine::Color col
         if (ToRgba8(color).a) Add(Around(x0, y0, x1, y1), Digest().Add(std::uint64_t{1}).Add(x0).Add(y0).Add(x1).Add(y1).Add(color));
         return;
     }
-    if (Misses(Around(x0, y0, x1, y1))) return;
+    if (MissesBox(Around(x0, y0, x1, y1))) return;
     BeginShape().AddRect(x0, y0, x1, y1);
     FillShape(color);
 }
@@ -264,7 +264,7 @@ void Painter::FillRoundedRect(float x0, float y0, float x1, float y1, float radi
         }
         return;
     }
-    if (Misses(Around(x0, y0, x1, y1))) return;
+    if (MissesBox(Around(x0, y0, x1, y1))) return;
     BeginShape().AddRoundedRect(x0, y0, x1, y1, radius);
     FillShape(color);
 }
@@ -276,7 +276,7 @@ void Painter::FillEllipse(float cx, float cy, float rx, float ry, engine::Color 
         Add(Around(cx - r, cy - r, cx + r, cy + r), Digest().Add(std::uint64_t{3}).Add(cx).Add(cy).Add(rx).Add(ry).Add(angle).Add(color));
         return;
     }
-    if (const float r = std::max(rx, ry) * 1.02f + 1; Misses(Around(cx - r, cy - r, cx + r, cy + r))) return;
+    if (const float r = std::max(rx, ry) * 1.02f + 1; MissesBox(Around(cx - r, cy - r, cx + r, cy + r))) return;
     BeginShape().AddEllipse(cx, cy, rx, ry, angle);
     FillShape(color);
 }
@@ -288,7 +288,7 @@ void Painter::FillPolygon(const engine::Vec2* points, std::size_t count, engine:
             x0 = std::min(x0, points[i].x), x1 = std::max(x1, points[i].x);
             y0 = std::min(y0, points[i].y), y1 = std::max(y1, points[i].y);
         }
-        if (Misses(Around(x0, y0, x1, y1))) return;
+        if (MissesBox(Around(x0, y0, x1, y1))) return;
     }
     BeginShape().AddPolygon(points, count);
     FillShape(color);

@@ -92,9 +92,12 @@ public:
 
     void Span(int y, int x0, int x1, Rgba8 color, float coverage);  // coverage 0..1, clip already applied
 
+    // Drawing (not recording) would write none of these pixels: callers skip building an outline.
+    bool Misses(PixelBox bounds) const { return !record_ && MissesBox(bounds); }
+
 private:
     PixelBox Effective() const;          // clip and damage together
-    bool Misses(PixelBox bounds) const;  // drawing would write none of these pixels
+    bool MissesBox(PixelBox bounds) const;
     void Add(PixelBox bounds, Digest digest);
     void OccludedRow(int y);             // the occluder's inside on row y, into occludedX0_/X1_
     void OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage);

@@ -246,6 +246,10 @@ bool Rasterizer::StartSweep() {
         coverage_.resize(columns, 0.0f);
     }
     active_.clear();
+    if (active_.capacity() < 64) {  // grown once, before a steady frame needs them
+        active_.reserve(64);
+        ranges_.reserve(64);
+    }
     return true;
 }
 
@@ -260,12 +264,27 @@ void Rasterizer::LoadRow(int y) {
         }
     }
     const float rowTop = static_cast<float>(y), rowBottom = static_cast<float>(y + 1);
+    const float left = static_cast<float>(clip_.x0), right = static_cast<float>(clip_.x1);
     std::size_t kept = 0;
     for (const int index : active_) {
         const Edge& e = edges_[static_cast<std::size_t>(index)];
-        const float r0 = std::max(e.ys, rowTop), r1 = std::min(e.ye, rowBottom);
-        if (r1 > r0) RowPiece(e.xTop + (r0 - e.yTop) * e.slope, e.xTop + (r1 - e.yTop) * e.slope, (r1 - r0) * e.dir);
         if (e.ye > rowBottom) active_[kept++] = index;
+        const float r0 = std::max(e.ys, rowTop), r1 = std::min(e.ye, rowBottom);
+        if (!(r1 > r0)) continue;
+        float xa = e.xTop + (r0 - e.yTop) * e.slope, xb = e.xTop + (r1 - e.yTop) * e.slope;
+        const float dy = (r1 - r0) * e.dir;
+        if (xa > xb) std::swap(xa, xb);
+        // Most pieces stay in one cell inside the clip: what RowPiece works out for them.
+        if (xa >= left && xb < right) {
+            const int ca = FloorInt(xa);
+            if (xb < static_cast<float>(ca + 1)) {
+                const float mid = (xa + xb) * 0.5f - static_cast<float>(ca);
+                AddCell(ca, dy * (1 - mid), dy);
+                ranges_.push_back({ca, ca + 1});
+                continue;
+            }
+        }
+        RowPiece(xa, xb, dy);
     }
     active_.resize(kept);
     // Ranges left to right, those that meet made one: a row has a few.

@@ -171,6 +171,14 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
     const float scale = part.scale;
     const Vec3 position = part.position;
     const float k = view_.pixelsPerUnit;
+    if (shape.kind == ShapeKind::SurfaceCap || shape.kind == ShapeKind::HalfShell) {
+        // Outlines cost more than this test: a part wholly outside the damage is not built. It
+        // lies within its sphere's disc (and a squeezed lid within its eyeball's).
+        const float reach = std::max(shape.kind == ShapeKind::SurfaceCap ? shape.sphereRadius : shape.radius, 0.0f) * scale * k + 2;
+        Vec2 c = view_.ToPixel(position);
+        if (shape.kind == ShapeKind::SurfaceCap) c = view_.ToPixel(position - part.rotation * engine::Normalize(shape.axis) * (shape.sphereRadius * scale));
+        if (painter.Misses(PixelsAround(c.x - reach, c.y - reach, c.x + reach, c.y + reach, 1))) return;
+    }
     switch (shape.kind) {
         case ShapeKind::Sphere:
         case ShapeKind::Disc: {
@@ -488,6 +496,10 @@ void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
         frame.Fill(box.x0, box.y0, box.x1, box.y1, background);
         return;
     }
+    int band = box.y0;  // rows from here on no disc reaches, cleared as one box
+    auto flush = [&](int y) {
+        if (y > band) frame.Fill(box.x0, band, box.x1, y, background);
+    };
     for (int y = box.y0; y < box.y1; ++y) {
         int x = box.x0;
         // At most a few discs; on one row they are taken left to right.
@@ -497,6 +509,9 @@ void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
             int a, b;
             if (DiscInterior(d.cx, d.cy, d.r, y, a, b) && b > box.x0 && a < box.x1) skip0[n] = a, skip1[n] = b, ++n;
         }
+        if (n == 0) continue;
+        flush(y);
+        band = y + 1;
         for (int i = 1; i < n; ++i) {
             for (int j = i; j > 0 && skip0[j - 1] > skip0[j]; --j) std::swap(skip0[j - 1], skip0[j]), std::swap(skip1[j - 1], skip1[j]);
         }
@@ -506,6 +521,7 @@ void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
         }
         if (x < box.x1) frame.Fill(x, y, box.x1, y + 1, background);
     }
+    flush(box.y1);
 }
 
 void Renderer::DrawAll(Painter& painter, const Frame& frame) {
