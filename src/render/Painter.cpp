@@ -203,7 +203,7 @@ void Painter::FillShape(engine::Color color) {
     if (c.a == 0 || clip_.empty()) return;
     if (record_) {
         rasterizer_->Close();
-        Add(rasterizer_->outlineBounds(), Digest().Add(rasterizer_->outlineDigest()).Add(color));
+        Add(rasterizer_->outlineBounds(), Digest().Add(rasterizer_->outlineDigest()).Add(c));
         return;
     }
     const PixelBox e = Effective();
@@ -246,9 +246,12 @@ PixelBox Around(float x0, float y0, float x1, float y1) { return PixelsAround(x0
 }  // namespace
 
 void Painter::FillRect(float x0, float y0, float x1, float y1, engine::Color color) {
+    x0 = SnapToGrid(x0), y0 = SnapToGrid(y0), x1 = SnapToGrid(x1), y1 = SnapToGrid(y1);
     if (!(x1 > x0 && y1 > y0)) return;
     if (record_) {
-        if (ToRgba8(color).a) Add(Around(x0, y0, x1, y1), Digest().Add(std::uint64_t{1}).Add(x0).Add(y0).Add(x1).Add(y1).Add(color));
+        if (const Rgba8 c = ToRgba8(color); c.a) {
+            Add(Around(x0, y0, x1, y1), Digest().Add(std::uint64_t{1}).Add(x0).Add(y0).Add(x1).Add(y1).Add(c));
+        }
         return;
     }
     if (MissesBox(Around(x0, y0, x1, y1))) return;
@@ -257,10 +260,11 @@ void Painter::FillRect(float x0, float y0, float x1, float y1, engine::Color col
 }
 
 void Painter::FillRoundedRect(float x0, float y0, float x1, float y1, float radius, engine::Color color) {
+    x0 = SnapToGrid(x0), y0 = SnapToGrid(y0), x1 = SnapToGrid(x1), y1 = SnapToGrid(y1), radius = SnapToGrid(radius);
     if (!(x1 > x0 && y1 > y0)) return;
     if (record_) {
-        if (ToRgba8(color).a) {
-            Add(Around(x0, y0, x1, y1), Digest().Add(std::uint64_t{2}).Add(x0).Add(y0).Add(x1).Add(y1).Add(radius).Add(color));
+        if (const Rgba8 c = ToRgba8(color); c.a) {
+            Add(Around(x0, y0, x1, y1), Digest().Add(std::uint64_t{2}).Add(x0).Add(y0).Add(x1).Add(y1).Add(radius).Add(c));
         }
         return;
     }
@@ -270,10 +274,13 @@ void Painter::FillRoundedRect(float x0, float y0, float x1, float y1, float radi
 }
 
 void Painter::FillEllipse(float cx, float cy, float rx, float ry, engine::Color color, float angle) {
+    // Snapped first, so an ellipse that moves less than the grid keeps its digest and its points.
+    cx = SnapToGrid(cx), cy = SnapToGrid(cy), rx = SnapToGrid(rx), ry = SnapToGrid(ry);
     if (record_) {
-        if (!(rx > 0 && ry > 0) || !ToRgba8(color).a) return;
+        const Rgba8 c = ToRgba8(color);
+        if (!(rx > 0 && ry > 0) || !c.a) return;
         const float r = std::max(rx, ry) * 1.02f + 1;  // the polygon's corners lie a little outside
-        Add(Around(cx - r, cy - r, cx + r, cy + r), Digest().Add(std::uint64_t{3}).Add(cx).Add(cy).Add(rx).Add(ry).Add(angle).Add(color));
+        Add(Around(cx - r, cy - r, cx + r, cy + r), Digest().Add(std::uint64_t{3}).Add(cx).Add(cy).Add(rx).Add(ry).Add(angle).Add(c));
         return;
     }
     if (const float r = std::max(rx, ry) * 1.02f + 1; MissesBox(Around(cx - r, cy - r, cx + r, cy + r))) return;
@@ -300,7 +307,7 @@ void Painter::BlendMask(const std::uint8_t* mask, int width, int height, int pit
     if (c.a == 0) return;
     if (record_) {
         Digest d;
-        d.Add(std::uint64_t{4}).Add(static_cast<std::uint64_t>(width)).Add(static_cast<std::uint64_t>(height)).Add(color);
+        d.Add(std::uint64_t{4}).Add(static_cast<std::uint64_t>(width)).Add(static_cast<std::uint64_t>(height)).Add(c);
         for (int row = 0; row < height; ++row) d.AddBytes(mask + static_cast<std::ptrdiff_t>(row) * pitch, static_cast<std::size_t>(width));
         Add({x, y, x + width, y + height}, d);
         return;

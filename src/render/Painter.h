@@ -36,6 +36,7 @@ public:
     }
     Digest& Add(float v);
     Digest& Add(engine::Color c) { return Add(c.r).Add(c.g).Add(c.b).Add(c.a); }
+    Digest& Add(Rgba8 c) { return Add(std::uint64_t{Frame::Pack(c)}); }
     Digest& Add(PixelBox b);
     Digest& AddBytes(const void* data, std::size_t size);
     std::uint64_t value() const { return h_; }

@@ -58,6 +58,8 @@ PixelBox Rasterizer::outlineBounds() const {
 }
 
 void Rasterizer::MoveTo(float x, float y) {
+    x = SnapToGrid(x);
+    y = SnapToGrid(y);
     Close();
     startX_ = lastX_ = x;
     startY_ = lastY_ = y;
@@ -70,6 +72,8 @@ void Rasterizer::LineTo(float x, float y) {
         MoveTo(x, y);
         return;
     }
+    x = SnapToGrid(x);
+    y = SnapToGrid(y);
     if (!outlineOnly_) Line(lastX_, lastY_, x, y);
     Note(x, y);
     lastX_ = x;

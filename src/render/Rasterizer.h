@@ -22,6 +22,14 @@ struct PixelBox {
 // +-1e8 and a NaN side reaches as far as it can: the box never claims too little.
 PixelBox PixelsAround(float x0, float y0, float x1, float y1, int margin);
 
+// Outline points are kept to 1/64 of a pixel: finer than coverage can show, and a shape that
+// moves by less than that from one frame to the next draws the same and damages nothing.
+inline float SnapToGrid(float v) {
+    const float t = v * 64.0f;
+    if (!(t > -4194304.0f && t < 4194304.0f)) return v;  // far off (or NaN): as it is
+    return ((t + 12582912.0f) - 12582912.0f) * (1.0f / 64.0f);  // to nearest, ties to even
+}
+
 class Rasterizer {
 public:
     void Reset(PixelBox clip);            // forgets the outline; nothing outside clip is produced
@@ -29,7 +37,8 @@ public:
     // first pass, which learns what each shape covers without drawing it).
     void ResetOutlineOnly(PixelBox clip);
 
-    // Outline, in pixels (y from the top; pixel (i, j) spans [i, i+1) × [j, j+1)).
+    // Outline, in pixels (y from the top; pixel (i, j) spans [i, i+1) × [j, j+1)), each point
+    // snapped to the grid.
     void MoveTo(float x, float y);
     void LineTo(float x, float y);
     void Close();                         // back to the last MoveTo

@@ -25,7 +25,9 @@
 // and a digest of what decides them) without drawing; calls unlike the last frame's give the
 // damage, the boxes of their old and new pixels; only those boxes are cleared and drawn again,
 // and they come out exactly as a whole redraw would draw them. A frame like the last one is not
-// touched at all (damage() empty). This holds while the same frame is handed in each time and
+// touched at all (damage() empty). Outline points are kept to 1/64 of a pixel and colours
+// count as the 8-bit shades they are drawn in, so a change too small to show (an animation's
+// last steps) damages nothing. This holds while the same frame is handed in each time and
 // nobody else writes into it; a different frame, another size, or a new font, picture or
 // background redraw it whole. After the first frames of a steady scene nothing is
 // allocated per frame. Problems with what the scene asks for (unknown shapes or pictures, font

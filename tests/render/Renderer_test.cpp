@@ -164,6 +164,30 @@ TEST(RendererDamage, WholeFrameWhenTheFrameOrTheLookChanges) {
     EXPECT_TRUE(whole()) << "full redraw asked for";
 }
 
+// An animation's last steps move a shape by less than the outline grid, or change a colour by
+// less than a shade: such a frame is not drawn at all, and what is drawn still equals a whole
+// redraw.
+TEST(RendererDamage, ChangesTooSmallToShowDamageNothing) {
+    TwoWays s;
+    const engine::Quat look = engine::Inverse(engine::LookRotation({1, 0.5f, 10}));
+    s.rig.r_eye.SetLocalRotation(look);
+    s.rig.irisMaterial->SetColor({0.3f, 0.5f, 0.7f, 1});
+    ASSERT_TRUE(s.RenderBoth());
+    ASSERT_TRUE(s.RenderBoth());
+    ASSERT_TRUE(s.renderer.damage().empty());
+
+    s.rig.r_eye.SetLocalRotation(engine::Inverse(engine::LookRotation({1.00001f, 0.5f, 10})));
+    ASSERT_TRUE(s.RenderBoth());
+    EXPECT_TRUE(s.renderer.damage().empty()) << "a turn of a millionth of a pixel";
+    s.rig.irisMaterial->SetColor({0.30001f, 0.5f, 0.7f, 1});
+    ASSERT_TRUE(s.RenderBoth());
+    EXPECT_TRUE(s.renderer.damage().empty()) << "a colour change under a shade";
+
+    s.rig.r_eye.SetLocalRotation(engine::Inverse(engine::LookRotation({1.5f, 0.5f, 10})));
+    ASSERT_TRUE(s.RenderBoth());
+    EXPECT_FALSE(s.renderer.damage().empty()) << "a turn that shows";
+}
+
 TEST(RendererDamage, OneEyeTurningDamagesOnlyAroundThatEye) {
     FaceStage s(540, 1170);
     s.Render();
