@@ -22,6 +22,13 @@ struct PixelBox {
 // +-1e8 and a NaN side reaches as far as it can: the box never claims too little.
 PixelBox PixelsAround(float x0, float y0, float x1, float y1, int margin);
 
+// An outline as it was handed to a rasterizer: its points in order, and where each contour
+// (a MoveTo) begins among them.
+struct TracedOutline {
+    std::vector<engine::Vec2> points;
+    std::vector<std::size_t> contours;
+};
+
 class Rasterizer {
 public:
     void Reset(PixelBox clip);            // forgets the outline; nothing outside clip is produced
@@ -53,6 +60,9 @@ public:
     void Sweep(CellsFn&& cells, RunFn&& run);
 
     static int EllipseSegments(float radius);  // segments that keep a flattened curve within 0.1 px
+
+    // Every point given from now on is also appended to out (nullptr: off, one test a point).
+    void CaptureOutline(TracedOutline* out) { capture_ = out; }
 
 private:
     struct Edge {
@@ -87,6 +97,7 @@ private:
     std::vector<float> coverage_;
     float startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
     bool open_ = false;
+    TracedOutline* capture_ = nullptr;
 };
 
 template <typename CellsFn, typename RunFn>
