@@ -11,7 +11,9 @@
 // And the typical damaged frame: over the same minute of the face and of the idle preview, only
 // the Renderer::Render calls timed, "ms" (mean) and "median_ms" per frame that had damage,
 // "damaged%" of frames that had any, "damage%" of the frame a damaged one covers on average, and
-// the heap allocations of Render per frame (the minute's other allocations are the scene's).
+// the heap allocations of Render per frame (the minute's other allocations are the scene's; the
+// renderer's kept buffers still grow a few times in the first minute, when a larger shape or more
+// damage boxes than before first appear, and not after it).
 
 #include <benchmark/benchmark.h>
 
