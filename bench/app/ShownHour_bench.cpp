@@ -7,12 +7,22 @@
 // Reported: "cpu%", the share of a core the minute costs (logic and drawing, on this thread);
 // "bytes/frame" uploaded and "upload%" of a whole frame; "presented%" of frames presented at
 // all; heap allocations per steady frame.
+//
+// And the typical damaged frame: over the same minute of the face and of the idle preview, only
+// the Renderer::Render calls timed, "ms" (mean) and "median_ms" per frame that had damage,
+// "damaged%" of frames that had any, "damage%" of the frame a damaged one covers on average, and
+// the heap allocations of Render per frame (the minute's other allocations are the scene's; the
+// renderer's kept buffers still grow a few times in the first minute, when a larger shape or more
+// damage boxes than before first appear, and not after it).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/radio/DemoScenario.h"
 #include "ble/CentralZeltoScript.h"
@@ -54,20 +64,48 @@ struct PresentCounter {
     }
 };
 
+// The frames Render changed: how long each took, and how much of the frame it covered.
+struct DamagedFrames {
+    std::vector<double> seconds;  // reserved for the run: recording allocates nothing
+    double covered = 0;           // summed share of the frame
+    std::uint64_t frames = 0;     // damaged or not
+    std::uint64_t allocations = 0;  // in Render alone
+    bool on = false;
+    void Add(double s, std::uint64_t allocated, const render::Renderer& renderer) {
+        ++frames;
+        allocations += allocated;
+        if (renderer.damage().empty()) return;
+        seconds.push_back(s);
+        double pixels = 0;
+        for (const render::PixelBox& b : renderer.damage()) pixels += static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0);
+        covered += pixels / (static_cast<double>(kWidth) * kHeight);
+    }
+};
+
 class ShowPass final : public engine::FramePass {
 public:
-    ShowPass(const engine::Scene& scene, render::Renderer& renderer, render::Frame& frame, PresentCounter& window)
-        : scene_(scene), renderer_(renderer), frame_(frame), window_(window) {}
+    ShowPass(const engine::Scene& scene, render::Renderer& renderer, render::Frame& frame, PresentCounter& window,
+             DamagedFrames& damaged)
+        : scene_(scene), renderer_(renderer), frame_(frame), window_(window), damaged_(damaged) {}
 
 private:
     void RunPass() override {
-        renderer_.Render(scene_, frame_);
+        if (damaged_.on) {
+            const auto allocated = benchsupport::allocationCount();
+            const auto start = std::chrono::steady_clock::now();
+            renderer_.Render(scene_, frame_);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            damaged_.Add(seconds, benchsupport::allocationCount() - allocated, renderer_);
+        } else {
+            renderer_.Render(scene_, frame_);
+        }
         window_.Present(renderer_);
     }
     const engine::Scene& scene_;
     render::Renderer& renderer_;
     render::Frame& frame_;
     PresentCounter& window_;
+    DamagedFrames& damaged_;
 };
 
 enum class Screen { Face, Main, IdlePreview };
@@ -102,7 +140,7 @@ struct Shown {
             tunables.demoModeTime = screen == Screen::Main ? 1.0e6f : 1.0f;
             shell = shell::ShellLayout::Build(*scene, assets, tunables);
         }
-        pass = std::make_unique<ShowPass>(*scene, renderer, frame, window);
+        pass = std::make_unique<ShowPass>(*scene, renderer, frame, window, damaged);
         scene->AddPass(engine::FrameSlot::Render, *pass);
     }
     ~Shown() {
@@ -121,6 +159,7 @@ struct Shown {
     render::Renderer renderer;
     render::Frame frame;
     PresentCounter window;
+    DamagedFrames damaged;
     std::unique_ptr<engine::Scene> scene;
     CentralZeltoScript* link = nullptr;
     std::unique_ptr<Orbenix::Face::FaceScreen> face;
@@ -171,6 +210,39 @@ BENCHMARK(BM_ShownMinute)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+void BM_DamagedFrame(benchmark::State& state) {
+    const auto screen = static_cast<Screen>(state.range(0));
+    constexpr float dt = 1.0f / kFps;
+    constexpr int kFrames = 60 * kFps;
+    DamagedFrames damaged;
+    for (auto _ : state) {
+        Shown app(screen, false);
+        if (!app.shell.error.empty()) {
+            state.SkipWithError(app.shell.error.c_str());
+            return;
+        }
+        for (int i = 0; i < 3 * kFps; ++i) app.scene->Step(dt);  // started, buffers grown, preview entered
+        app.damaged.seconds.reserve(kFrames);
+        app.damaged.on = true;
+        for (int i = 0; i < kFrames; ++i) app.scene->Step(dt);
+        damaged = std::move(app.damaged);
+    }
+    std::vector<double>& s = damaged.seconds;
+    const auto count = static_cast<double>(s.size());
+    if (!s.empty()) {
+        double sum = 0;
+        for (double v : s) sum += v;
+        std::nth_element(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2), s.end());
+        state.counters["ms"] = 1e3 * sum / count;
+        state.counters["median_ms"] = 1e3 * s[s.size() / 2];
+        state.counters["damage%"] = 100.0 * damaged.covered / count;
+    }
+    state.counters["damaged%"] = 100.0 * count / static_cast<double>(damaged.frames);
+    state.counters["allocs/frame"] = static_cast<double>(damaged.allocations) / static_cast<double>(damaged.frames);
+}
+// screen: 0 the face with the demo dongle, 2 the idle preview
+BENCHMARK(BM_DamagedFrame)->ArgName("screen")->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 // Cost of one portrait face frame (1080 x 2340) drawn by the software renderer, with and without
 // a development overlay of text, and of encoding a frame as PNG; and the same face frame drawn by
-// cairo (same outlines, same fills, same size) as the yardstick. Reports heap allocations per
-// steady-state frame, and our time over cairo's as "vs_cairo".
+// cairo as the yardstick: the very outlines our renderer fills for each pose, traced from a full
+// redraw, filled in the same order and colours at the same size (so cairo is spared the lids'
+// fitting, the hidden walls and glints: only painting the background and filling is timed).
+// Reports heap allocations per steady-state frame, our time over cairo's as "vs_cairo", and the
+// share of pixels where cairo's drawing and ours differ visibly as "apart%".
 
 #include <benchmark/benchmark.h>
 
@@ -61,81 +64,26 @@ void AddOverlay(engine::Scene& scene, engine::ui::Text*& label) {
 }
 
 
-// The face frame as cairo draws it: the same parts in the same order (far walls of the lids,
-// then the meshes by sorting order), each outline the renderer would fill, through the view the
-// renderer chose. Outlines are computed once: only the filling is timed, which favours cairo.
+// The face frame as cairo draws it: the outlines our renderer filled for the same pose, in the
+// same order and colours, traced from a full redraw of it (ellipses as the polygons we fill).
+// They are traced before timing: cairo's timed frame only paints the background and fills.
 struct CairoFace {
-    struct Fill {
-        std::vector<engine::Vec2> points;  // empty: a circle
-        float cx = 0, cy = 0, r = 0;
-        engine::Color color;
-    };
-    std::vector<Fill> fills;
+    std::vector<render::TracedFill> fills;
     engine::Color background{0, 0, 0, 1};
-
-    static void Collect(const engine::GameObject& o, std::vector<const engine::MeshRenderer*>& out) {
-        if (!o.activeInHierarchy()) return;
-        for (std::size_t i = 0; i < o.componentCount(); ++i) {
-            if (const auto* m = dynamic_cast<const engine::MeshRenderer*>(&o.component(i)); m && m->enabled()) out.push_back(m);
-        }
-        for (std::size_t i = 0; i < o.childCount(); ++i) Collect(o.child(i), out);
-    }
-
-    void Build(const engine::Scene& scene, const render::Renderer& renderer) {
-        fills.clear();
-        std::vector<const engine::MeshRenderer*> meshes;
-        for (std::size_t i = 0; i < scene.rootCount(); ++i) Collect(scene.root(i), meshes);
-        std::stable_sort(meshes.begin(), meshes.end(), [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
-        const render::ViewMap& view = renderer.lastView();
-        auto add = [&](const engine::MeshRenderer& m, bool farWall) {
-            const render::ShapeDesc* shape = const_cast<render::Renderer&>(renderer).shapes().Find(m.shape);
-            if (!shape) return;
-            const engine::GameObject& o = m.gameObject();
-            const engine::Vec3 s = o.lossyScale();
-            const float scale = std::max(std::fabs(s.x), std::fabs(s.y));
-            Fill f;
-            f.color = m.material ? m.material->color() : engine::Color{1, 1, 1, 1};
-            const engine::Vec3 axis = o.rotation() * engine::Normalize(shape->axis);
-            switch (shape->kind) {
-                case render::ShapeKind::Sphere:
-                case render::ShapeKind::Disc: {
-                    const engine::Vec2 c = view.ToPixel(o.position());
-                    f.cx = c.x, f.cy = c.y, f.r = shape->radius * scale * view.pixelsPerUnit;
-                    break;
-                }
-                case render::ShapeKind::SurfaceCap: {
-                    const float sphere = shape->sphereRadius * scale, patch = std::min(shape->radius * scale, sphere);
-                    const float sinAngle = patch / sphere;
-                    if (!render::CapOutline(view, o.position() - axis * sphere, sphere, axis,
-                                            std::sqrt(1 - sinAngle * sinAngle), true, f.points))
-                        return;
-                    break;
-                }
-                case render::ShapeKind::HalfShell:
-                    if (!render::CapOutline(view, o.position(), shape->radius * scale, axis, 0, !farWall, f.points)) return;
-                    break;
-            }
-            fills.push_back(std::move(f));
-        };
-        for (const auto* m : meshes) {
-            const render::ShapeDesc* shape = const_cast<render::Renderer&>(renderer).shapes().Find(m->shape);
-            if (shape && shape->kind == render::ShapeKind::HalfShell) add(*m, true);
-        }
-        for (const auto* m : meshes) add(*m, false);
-    }
 
     void Draw(cairo_t* cr) const {
         cairo_set_source_rgba(cr, background.r, background.g, background.b, 1);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        for (const Fill& f : fills) {
-            if (f.points.empty()) {
-                cairo_arc(cr, f.cx, f.cy, f.r, 0, 2 * 3.14159265358979);
-            } else {
-                cairo_move_to(cr, f.points[0].x, f.points[0].y);
-                for (std::size_t i = 1; i < f.points.size(); ++i) cairo_line_to(cr, f.points[i].x, f.points[i].y);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);  // as our rasterizer's
+        for (const render::TracedFill& f : fills) {
+            const auto& points = f.outline.points;
+            const auto& contours = f.outline.contours;
+            for (std::size_t k = 0; k < contours.size(); ++k) {
+                const std::size_t end = k + 1 < contours.size() ? contours[k + 1] : points.size();
+                cairo_move_to(cr, points[contours[k]].x, points[contours[k]].y);
+                for (std::size_t i = contours[k] + 1; i < end; ++i) cairo_line_to(cr, points[i].x, points[i].y);
                 cairo_close_path(cr);
             }
             cairo_set_source_rgba(cr, f.color.r, f.color.g, f.color.b, f.color.a);
@@ -144,21 +92,31 @@ struct CairoFace {
     }
 };
 
-// Seconds per cairo frame of the face posed as frame n, over a few hundred frames, for the ratio.
-double CairoSecondsPerFrame(int frames) {
+// The face posed as frames 0 .. count - 1, as our renderer fills each; frame is left holding
+// our drawing of the last.
+std::vector<CairoFace> TracePoses(int count, render::Frame& frame) {
     engine::Scene scene;
     auto& face = scene.CreateObject("Face");
     FaceRig rig = FaceRig::Build(face);
     render::Renderer renderer;
+    renderer.SetFullRedraw(true);
+    std::vector<CairoFace> poses(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Pose(rig, i);
+        CairoFace& pose = poses[static_cast<std::size_t>(i)];
+        renderer.TraceFills(&pose.fills);
+        renderer.Render(scene, frame);
+        pose.background = renderer.background();
+    }
+    return poses;
+}
+
+// Seconds per cairo frame of the face posed as frame n, over a few hundred frames, for the ratio.
+double CairoSecondsPerFrame(int frames) {
     render::Frame frame(1080, 2340);
+    const std::vector<CairoFace> poses = TracePoses(frames, frame);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 2340);
     cairo_t* cr = cairo_create(surface);
-    std::vector<CairoFace> poses(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i) {
-        Pose(rig, i);
-        renderer.Render(scene, frame);
-        poses[static_cast<std::size_t>(i)].Build(scene, renderer);
-    }
     for (int i = 0; i < 20; ++i) poses[static_cast<std::size_t>(i)].Draw(cr);
     const auto start = std::chrono::steady_clock::now();
     for (const CairoFace& p : poses) {
@@ -176,18 +134,29 @@ double CairoFrameSeconds() {
     return seconds;
 }
 
-void BM_CairoFaceFrame(benchmark::State& state) {
-    engine::Scene scene;
-    auto& face = scene.CreateObject("Face");
-    FaceRig rig = FaceRig::Build(face);
-    render::Renderer renderer;
-    render::Frame frame(1080, 2340);
-    std::vector<CairoFace> poses(120);
-    for (int i = 0; i < 120; ++i) {
-        Pose(rig, i);
-        renderer.Render(scene, frame);
-        poses[static_cast<std::size_t>(i)].Build(scene, renderer);
+// The share of pixels (%) where cairo's drawing and ours are more than a few levels apart on
+// some channel: near zero when both fill the same outlines.
+double PercentApart(const render::Frame& ours, cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::size_t apart = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < ours.width(); ++x) {
+            const render::Rgba8 p = ours.At(x, y);
+            const std::uint32_t q = row[x];  // opaque, so premultiplying changed nothing
+            const int d = std::max({std::abs(p.r - static_cast<int>((q >> 16) & 255)), std::abs(p.g - static_cast<int>((q >> 8) & 255)),
+                                    std::abs(p.b - static_cast<int>(q & 255))});
+            if (d > 8) ++apart;
+        }
     }
+    return 100.0 * static_cast<double>(apart) / (static_cast<double>(ours.width()) * ours.height());
+}
+
+void BM_CairoFaceFrame(benchmark::State& state) {
+    render::Frame ours(1080, 2340);
+    const std::vector<CairoFace> poses = TracePoses(120, ours);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 2340);
     cairo_t* cr = cairo_create(surface);
     std::size_t n = 0;
@@ -196,6 +165,8 @@ void BM_CairoFaceFrame(benchmark::State& state) {
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
     }
+    poses.back().Draw(cr);
+    state.counters["apart%"] = PercentApart(ours, surface);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

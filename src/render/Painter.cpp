@@ -86,6 +86,27 @@ Painter::Painter(Frame& frame, Rasterizer& rasterizer) : frame_(&frame), rasteri
     damage_ = clip_;
 }
 
+Painter::~Painter() {
+    // The rasterizer may be borrowed and outlive us: it must not keep writing into the trace.
+    if (tracing_) rasterizer_->CaptureOutline(nullptr);
+}
+
+void Painter::Trace(std::vector<TracedFill>* fills) {
+    if (tracing_) {
+        trace_->pop_back();  // a shape begun and never filled
+        tracing_ = false;
+        rasterizer_->CaptureOutline(nullptr);
+    }
+    trace_ = fills;
+}
+
+void Painter::EndTrace(engine::Color color, bool filled) {
+    tracing_ = false;
+    rasterizer_->CaptureOutline(nullptr);
+    if (filled) trace_->back().color = color;
+    else trace_->pop_back();
+}
+
 void Painter::SetDamage(PixelBox box) {
     damage_ = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, frame_->width()), std::min(box.y1, frame_->height())};
 }
@@ -194,12 +215,19 @@ Rasterizer& Painter::BeginShape() {
         // Whole rows outside the damage are left out; columns are cut at the span, so each
         // pixel's coverage is what it is when the shape is drawn whole.
         rasterizer_->Reset({clip_.x0, std::max(clip_.y0, damage_.y0), clip_.x1, std::min(clip_.y1, damage_.y1)});
+        if (trace_) {
+            if (tracing_) trace_->back() = {};  // the last shape begun was never filled
+            else trace_->emplace_back();
+            tracing_ = true;
+            rasterizer_->CaptureOutline(&trace_->back().outline);
+        }
     }
     return *rasterizer_;
 }
 
 void Painter::FillShape(engine::Color color) {
     const Rgba8 c = ToRgba8(color);
+    if (tracing_) EndTrace(color, c.a != 0 && !clip_.empty() && !record_ && !Effective().empty());
     if (c.a == 0 || clip_.empty()) return;
     if (record_) {
         rasterizer_->Close();

@@ -53,10 +53,17 @@ std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t a);
 // disc's fill covers them fully whatever its edge's flattening. False when there are none.
 bool DiscInterior(float cx, float cy, float r, int y, int& x0, int& x1);
 
+// A shape the painter filled: its outline as the rasterizer was given it, and its colour.
+struct TracedFill {
+    TracedOutline outline;
+    engine::Color color;
+};
+
 class Painter {
 public:
     explicit Painter(Frame& frame);
     Painter(Frame& frame, Rasterizer& rasterizer);  // borrows the rasterizer's kept storage
+    ~Painter();
 
     Frame& frame() { return *frame_; }
     void SetClip(PixelBox clip);        // limited to the frame
@@ -67,6 +74,9 @@ public:
     // draw again). Shapes are measured, not rasterised, so a pass costs little.
     void Record(std::vector<DrawnItem>* items) { record_ = items; }
     bool recording() const { return record_ != nullptr; }
+    // Tracing: each shape filled while drawing (not recording) is appended to fills (nullptr:
+    // off). Glyph masks and pictures are not shapes and are left out.
+    void Trace(std::vector<TracedFill>* fills);
     // Drawing writes only inside this box (the frame by default). Shapes come out exactly as
     // they would drawn whole: only whole rows are left out of rasterising, columns at the end.
     void SetDamage(PixelBox box);
@@ -102,11 +112,14 @@ private:
     void Add(PixelBox bounds, Digest digest);
     void OccludedRow(int y);             // the occluder's inside on row y, into occludedX0_/X1_
     void OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage);
+    void EndTrace(engine::Color color, bool filled);  // the traced shape kept with its colour, or dropped
 
     Frame* frame_;
     PixelBox clip_;
     PixelBox damage_;
     std::vector<DrawnItem>* record_ = nullptr;
+    std::vector<TracedFill>* trace_ = nullptr;
+    bool tracing_ = false;  // the rasterizer's outline is going into trace_->back()
     float occluderX_ = 0, occluderY_ = 0, occluderR_ = 0;
     int occludedRow_ = -1, occludedX0_ = 0, occludedX1_ = 0;
     Rasterizer own_;

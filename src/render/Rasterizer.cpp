@@ -65,6 +65,10 @@ void Rasterizer::MoveTo(float x, float y) {
     startY_ = lastY_ = y;
     open_ = true;
     Note(x, y);
+    if (capture_) {
+        capture_->contours.push_back(capture_->points.size());
+        capture_->points.push_back({x, y});
+    }
 }
 
 void Rasterizer::LineTo(float x, float y) {
@@ -76,6 +80,7 @@ void Rasterizer::LineTo(float x, float y) {
     y = SnapToGrid(y);
     if (!outlineOnly_) Line(lastX_, lastY_, x, y);
     Note(x, y);
+    if (capture_) capture_->points.push_back({x, y});
     lastX_ = x;
     lastY_ = y;
 }

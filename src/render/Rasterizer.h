@@ -29,6 +29,12 @@ inline float SnapToGrid(float v) {
     if (!(t > -4194304.0f && t < 4194304.0f)) return v;  // far off (or NaN): as it is
     return ((t + 12582912.0f) - 12582912.0f) * (1.0f / 64.0f);  // to nearest, ties to even
 }
+// An outline as it was handed to a rasterizer: its points in order, and where each contour
+// (a MoveTo) begins among them.
+struct TracedOutline {
+    std::vector<engine::Vec2> points;
+    std::vector<std::size_t> contours;
+};
 
 class Rasterizer {
 public:
@@ -63,6 +69,9 @@ public:
 
     static int EllipseSegments(float radius);  // segments that keep a flattened curve within 0.1 px
 
+    // Every point given from now on is also appended to out (nullptr: off, one test a point).
+    void CaptureOutline(TracedOutline* out) { capture_ = out; }
+
 private:
     struct Edge {
         float xTop, yTop, slope, dir;     // the whole edge: x at its top, dx/dy, +1 downward
@@ -96,6 +105,7 @@ private:
     std::vector<float> coverage_;
     float startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
     bool open_ = false;
+    TracedOutline* capture_ = nullptr;
 };
 
 template <typename CellsFn, typename RunFn>

@@ -578,6 +578,7 @@ void Renderer::AddDamage(PixelBox b) {
 
 void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     damage_.clear();
+    if (trace_) trace_->clear();
     if (frame.empty()) return;
     if (font_) font_->TrimCache(4096);
 
@@ -639,6 +640,7 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         const Vec2 c = view_.ToPixel(p.position);
         opaqueDiscs_.push_back({c.x, c.y, p.shape->radius * p.scale * view_.pixelsPerUnit});
     }
+    painter.Trace(trace_);
     for (const PixelBox& box : damage_) {
         ClearBox(frame, box, bg);
         painter.SetDamage(box);

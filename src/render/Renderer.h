@@ -86,6 +86,11 @@ public:
     bool fullRedraw() const { return fullRedraw_; }
     // The next frame is drawn whole (its pixels were changed by someone else).
     void Invalidate() { invalid_ = true; }
+    // Tracing (nullptr: off): each Render replaces fills with every shape it filled, in order,
+    // outlines in frame pixels (an ellipse as the polygon it is filled as). Each damage box is
+    // a drawing pass of its own, so a full redraw traces each shape once. For a yardstick that
+    // fills the same outlines by other means.
+    void TraceFills(std::vector<TracedFill>* fills) { trace_ = fills; }
 
     // Settings.
     void SetBackground(engine::Color color) { background_ = color; }
@@ -174,6 +179,7 @@ private:
     int lastWidth_ = 0, lastHeight_ = 0;
     Rgba8 lastBackground_;
     bool invalid_ = true, fullRedraw_ = false;
+    std::vector<TracedFill>* trace_ = nullptr;
     std::vector<engine::Vec2> outline_;
     Rasterizer rasterizer_;
     void DrawGuiLabels(Painter& painter);   // the GUI pass's labels, over everything

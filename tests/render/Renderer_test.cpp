@@ -9,6 +9,7 @@
 
 #include "RenderStage.h"
 #include "engine/Input.h"
+#include "engine/Renderers.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -200,6 +201,61 @@ TEST(RendererDamage, OneEyeTurningDamagesOnlyAroundThatEye) {
         EXPECT_LE(b.x1, eye.x1 + 2);
         EXPECT_GE(b.y0, eye.y0 - 2);
         EXPECT_LE(b.y1, eye.y1 + 2);
+    }
+}
+
+// An eyeball with an iris and one lid round it: the eyeball's opacity decides whether the lid's
+// far wall is filled; the lid is filled twice, its edge's shade and then its own colour.
+TEST(RendererTrace, AFullRedrawListsEachFilledOutlineInOrderAndTracingChangesNoPixel) {
+    const Color lid{0.8f, 0.4f, 0.2f, 1}, iris{0, 0.7f, 0, 1};
+    struct Case {
+        float eyeballAlpha;
+        std::size_t fills;
+    };
+    for (const Case c : {Case{1, 4}, Case{0.5f, 5}}) {
+        SCOPED_TRACE(c.eyeballAlpha);
+        const Color eyeball{1, 1, 1, c.eyeballAlpha};
+        engine::Scene scene;
+        auto add = [&](const char* shape, Color color) {
+            auto& mesh = scene.CreateObject(shape).AddComponent<engine::MeshRenderer>();
+            mesh.shape = shape;
+            mesh.material = std::make_shared<engine::Material>(shape, color);
+        };
+        add("eyeball", eyeball);
+        add("iris", iris);
+        add("upperLid", lid);
+        Renderer traced, plain;
+        traced.SetFullRedraw(true);
+        std::vector<render::TracedFill> fills;
+        traced.TraceFills(&fills);
+        Frame a(200, 200), b(200, 200);
+        traced.Render(scene, a);
+        traced.Render(scene, a);  // each frame's list replaces the last
+        plain.Render(scene, b);
+        EXPECT_EQ(std::memcmp(a.bytes(), b.bytes(), a.byteCount()), 0);
+
+        ASSERT_EQ(fills.size(), c.fills);
+        for (const render::TracedFill& f : fills) {
+            ASSERT_FALSE(f.outline.contours.empty());
+            EXPECT_EQ(f.outline.contours[0], 0u);
+            EXPECT_GE(f.outline.points.size(), 3u);
+            for (const engine::Vec2 p : f.outline.points) {
+                EXPECT_TRUE(p.x > -2 && p.x < 202 && p.y > -2 && p.y < 202) << p.x << ", " << p.y;
+            }
+        }
+        const std::size_t near = c.fills - 4;  // the far wall comes first when it is drawn
+        if (near) {
+            EXPECT_EQ(fills[0].color, lid);
+        }
+        EXPECT_EQ(fills[near].color, eyeball);
+        EXPECT_EQ(fills[near + 1].color, iris);
+        EXPECT_LT(fills[near + 2].color.r, lid.r);  // the darker edge under the lid
+        EXPECT_EQ(fills[near + 3].color, lid);
+
+        // Off again, the list is left as the last traced frame made it.
+        traced.TraceFills(nullptr);
+        traced.Render(scene, a);
+        EXPECT_EQ(fills.size(), c.fills);
     }
 }
 
