@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlWindow.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -359,6 +360,19 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
                          (static_cast<std::uint32_t>(p[2]) << f->Bshift) | alpha;
         return SDL_MapRGB(f, p[0], p[1], p[2]);
     };
+    // The usual case, four bytes a pixel and the picture unscaled in its box, goes a row at a
+    // time through one loop of fixed shifts (which the compiler widens): a pixel at a time
+    // through the format was most of an idle window's time.
+    const bool unscaled = wide && boxW_ == pictureWidth_ && boxH_ == pictureHeight_ && std::endian::native == std::endian::little;
+    const unsigned rs = f->Rshift, gs = f->Gshift, bs = f->Bshift;
+    auto convertRow = [&](const std::uint8_t* in, std::uint8_t* out, int n) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(in);
+        auto* to = reinterpret_cast<std::uint32_t*>(out);
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t p = from[i];  // R, G, B, A bytes: R lowest
+            to[i] = ((p & 0xFFu) << rs) | (((p >> 8) & 0xFFu) << gs) | (((p >> 16) & 0xFFu) << bs) | alpha;
+        }
+    };
     // Surface pixels [x0, x1) × [y0, y1) from their frame pixels.
     auto fill = [&](int x0, int y0, int x1, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -369,7 +383,15 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
                 continue;
             }
             const std::uint8_t* in = rgba + static_cast<std::size_t>(sy) * static_cast<std::size_t>(pictureWidth_) * 4;
+            int from = x0, to = x1;  // the columns the fast loop takes
+            if (unscaled) {
+                from = std::clamp(x0, boxX_, boxX_ + boxW_);
+                to = std::clamp(x1, from, boxX_ + boxW_);
+                convertRow(in + static_cast<std::size_t>(from - boxX_) * 4, out + static_cast<std::ptrdiff_t>(from) * 4, to - from);
+            }
             for (int x = x0; x < x1; ++x) {
+                if (unscaled && x == from) x = to;
+                if (x >= x1) break;
                 const int sx = sourceColumn_[static_cast<std::size_t>(x)];
                 const std::uint32_t v = sx < 0 ? border : convert(in + static_cast<std::size_t>(sx) * 4);
                 std::memcpy(out + static_cast<std::ptrdiff_t>(x) * f->BytesPerPixel, &v, f->BytesPerPixel);

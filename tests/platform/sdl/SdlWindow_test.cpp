@@ -187,11 +187,13 @@ TEST_F(DummyVideo, OnlyTheChangedBoxesArePresentedAndAnUnchangedFrameNotAtAll) {
 
     for (int y = 10; y < 30; ++y)
         for (int x = 10; x < 30; ++x) paint(x, y, 0, 180, 0);
+    paint(20, 20, 10, 20, 30);  // each channel lands in its own place
     paint(150, 50, 0, 0, 90);  // not said to have changed: stays as shown
     const PresentRect box{10, 10, 20, 20};
     window.Present(pixels.data(), 200, 100, std::span<const PresentRect>(&box, 1));
     EXPECT_EQ(shown(10, 10), (std::vector<int>{0, 180, 0}));
     EXPECT_EQ(shown(29, 29), (std::vector<int>{0, 180, 0}));
+    EXPECT_EQ(shown(20, 20), (std::vector<int>{10, 20, 30}));
     EXPECT_EQ(shown(150, 50), (std::vector<int>{200, 0, 0}));
     EXPECT_EQ(window.bytesPresented(), (200u * 100 + 20 * 20) * 4);
 
