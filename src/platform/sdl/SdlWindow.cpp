@@ -368,8 +368,15 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
     auto convertRow = [&](const std::uint8_t* in, std::uint8_t* out, int n) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(in);
         auto* to = reinterpret_cast<std::uint32_t*>(out);
+        if (rs == 16 && gs == 8 && bs == 0) {  // the common one: red and blue change places
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t p = from[i];  // R, G, B, A bytes: R lowest
+                to[i] = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | alpha;
+            }
+            return;
+        }
         for (int i = 0; i < n; ++i) {
-            const std::uint32_t p = from[i];  // R, G, B, A bytes: R lowest
+            const std::uint32_t p = from[i];
             to[i] = ((p & 0xFFu) << rs) | (((p >> 8) & 0xFFu) << gs) | (((p >> 16) & 0xFFu) << bs) | alpha;
         }
     };
