@@ -33,6 +33,9 @@ public:
     bool isActiveAndEnabled() const { return running_; }  // enabled and its object active in the hierarchy
     bool awoken() const { return awoken_; }    // Awake has run
     bool started() const { return started_; }  // Start has run
+    // What a frame's drawing looks for: the renderers say so, and the rest are passed over
+    // without a type test each frame.
+    virtual bool drawn() const { return false; }
 
     template <typename T>
     T* GetComponent() const;                   // first component of type T on the same object

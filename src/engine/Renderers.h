@@ -15,6 +15,7 @@ public:
     std::string sprite;                  // name of the shape or image to draw
     Color color;                         // tint with alpha
     int sortingOrder = 0;                // higher draws later (on top)
+    bool drawn() const override { return true; }
 };
 
 // A part of the rig drawn with a material (eyeball, iris, pupil, lids). The shape names what to
@@ -24,6 +25,7 @@ public:
     std::string shape;
     MaterialRef material;
     int sortingOrder = 0;
+    bool drawn() const override { return true; }
 };
 
 }  // namespace engine

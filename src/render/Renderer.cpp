@@ -111,7 +111,7 @@ void Renderer::CollectParts(const engine::GameObject& object, std::uint32_t& seq
                                : World{object.localPosition(), object.localRotation(), object.localScale()};
     for (std::size_t i = 0; i < object.componentCount(); ++i) {
         const engine::Component& c = object.component(i);
-        if (!c.enabled()) continue;
+        if (!c.enabled() || !c.drawn()) continue;
         if (const auto* mesh = dynamic_cast<const engine::MeshRenderer*>(&c)) {
             const ShapeDesc* shape = shapes_.Find(mesh->shape);
             if (!shape) {
