@@ -180,7 +180,7 @@ private:
     Rgba8 lastBackground_;
     bool invalid_ = true, fullRedraw_ = false;
     std::vector<TracedFill>* trace_ = nullptr;
-    std::vector<engine::Vec2> outline_;
+    std::vector<engine::Vec2> outline_, innerOutline_;
     Rasterizer rasterizer_;
     void DrawGuiLabels(Painter& painter);   // the GUI pass's labels, over everything
     static constexpr float kGuiLabelPixels = 14;  // the default label style's size

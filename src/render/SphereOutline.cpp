@@ -22,8 +22,11 @@ void Basis(Vec3 a, Vec3& u, Vec3& v) {
 }  // namespace
 
 bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float cosAngle, bool nearSide,
-                std::vector<Vec2>& out, float silhouetteGrow) {
+                std::vector<Vec2>& out, float silhouetteGrow, OutlineRim* rimPoints) {
     out.clear();
+    OutlineRim unused;
+    OutlineRim& onRim = rimPoints ? *rimPoints : unused;
+    onRim = {};
     axis = engine::Normalize(axis);
     if (!(radius > 0) || engine::Length(axis) == 0) return false;
     cosAngle = std::clamp(cosAngle, -1.0f, 1.0f);
@@ -72,6 +75,7 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
                 }
                 out.push_back(out[rimStart]);
             }
+            onRim = {rimStart, out.size()};
             return true;
         }
         if (c0 < -1e-6f) {  // the whole rim is round the back
@@ -99,6 +103,7 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
             out.push_back(pixel(d));
         }
     }
+    onRim = {0, out.size()};
     const Vec3 endDir = rim(peak + half), startDir = rim(peak - half);
     const float from = std::atan2(endDir.y, endDir.x), to = std::atan2(startDir.y, startDir.x);
     float sweep = to - from;  // counter-clockwise in the scene

@@ -3,6 +3,7 @@
 // along +z (into the screen): a scene point (x, y, z) shows at (x, y), scaled and moved by the
 // view map; smaller z is nearer.
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/Math.h"
@@ -21,8 +22,13 @@ struct ViewMap {
 // Replaces out; false (out empty) when none of it shows. The stretches of the outline that run
 // along the sphere's silhouette lie silhouetteGrow pixels outside it (so a part drawn over an
 // equal sphere can cover that sphere's anti-aliased edge).
+// rim, when given, is told which of the points lie on the cap's rim (none when only the
+// silhouette bounds it).
+struct OutlineRim {
+    std::size_t begin = 0, end = 0;  // out[begin, end)
+};
 bool CapOutline(const ViewMap& view, engine::Vec3 centre, float radius, engine::Vec3 axis, float cosAngle,
-                bool nearSide, std::vector<engine::Vec2>& out, float silhouetteGrow = 0);
+                bool nearSide, std::vector<engine::Vec2>& out, float silhouetteGrow = 0, OutlineRim* rim = nullptr);
 
 // A radial map of the disc of radius `from` about a centre onto the disc of radius `to` (no
 // larger): the middle, out to half of `to`, stays as it is, the band beyond is squeezed smoothly
