@@ -242,11 +242,9 @@ void Painter::FillShape(engine::Color color) {
     auto cells = [&](int y, int x0, int x1, const float* coverage) {
         const int from = std::max(x0, e.x0), to = std::min(x1, e.x1);
         std::uint32_t* row = frame_->pixelRow(y);
-        for (int x = from; x < to; ++x) {
-            const auto a = static_cast<std::uint32_t>(alpha * coverage[x - x0] + 0.5f);
-            if (a >= 255) row[x] = s;
-            else if (a) row[x] = BlendPixel(row[x], s, a);
-        }
+        // Blended whatever the alpha: by 255 the blend gives s, by 0 the pixel as it was, and
+        // no branch guesses which.
+        for (int x = from; x < to; ++x) row[x] = BlendPixel(row[x], s, static_cast<std::uint32_t>(alpha * coverage[x - x0] + 0.5f));
     };
     if (occluderR_ > 0) {
         rasterizer_->Sweep(
