@@ -212,36 +212,43 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
                 painter.FillPolygon(outline_.data(), outline_.size(), color);
                 return;
             }
-            // The whole lid in the edge's shade, then all but the band along its edge in its own
-            // colour. The shade reaches a pixel less far round the eye's outline, so the lid's
-            // colour covers its anti-aliased rim there.
-            // The lid's colour covers the shade wholly away from the rim, so the shade is drawn
-            // only on the rows the band between the two rims crosses (and a row more each side).
-            const float cosAngle = part.overLid ? kOverLidCos : 0;
-            OutlineRim shadeRim, colourRim;
-            if (!CapOutline(view_, position, radius, axis, cosAngle, true, outline_, kLidOverPixels - 1, &shadeRim)) return;
-            squeeze.Apply(centre, outline_);
-            const bool inner = CapOutline(view_, position, radius, axis, cosAngle + kLidEdgeCos, true, innerOutline_,
-                                          kLidOverPixels, &colourRim);
-            if (inner) squeeze.Apply(centre, innerOutline_);
-            float top = std::numeric_limits<float>::max(), bottom = -top;
-            auto reach = [&](const std::vector<Vec2>& points, OutlineRim rim) {
-                for (std::size_t i = rim.begin; i < rim.end; ++i) top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
-            };
-            reach(outline_, shadeRim);
-            if (inner) reach(innerOutline_, colourRim);
-            if (bottom >= top) {
-                const PixelBox clip = painter.clip();
-                const PixelBox band = PixelsAround(0, top, 0, bottom, 1);
-                painter.SetClip({clip.x0, std::max(clip.y0, band.y0), clip.x1, std::min(clip.y1, band.y1)});
-                const Color edge{color.r * kLidEdgeShade, color.g * kLidEdgeShade, color.b * kLidEdgeShade, color.a};
-                painter.FillPolygon(outline_.data(), outline_.size(), edge);
-                painter.SetClip(clip);
-            }
-            if (inner) painter.FillPolygon(innerOutline_.data(), innerOutline_.size(), color);
+            DrawLid(painter, part, axis, squeeze, color);
             return;
         }
     }
+}
+
+// The whole lid in the edge's shade, then all but the band along its edge in its own colour.
+// The shade reaches a pixel less far round the eye's outline, so the lid's colour covers its
+// anti-aliased rim there; and as the colour covers the shade wholly away from the rim, the shade
+// is drawn only on the rows the band between the two rims crosses (and a row more each side).
+void Renderer::DrawLid(Painter& painter, const Part& part, Vec3 axis, const DiscSqueeze& squeeze, Color color) {
+    const float radius = part.shape->radius * part.scale;
+    const Vec2 centre = view_.ToPixel(part.position);
+    const float cosAngle = part.overLid ? kOverLidCos : 0;
+    OutlineRim shadeRim, colourRim;
+    if (!CapOutline(view_, part.position, radius, axis, cosAngle, true, outline_, kLidOverPixels - 1, &shadeRim)) return;
+    squeeze.Apply(centre, outline_);
+    const bool inner =
+        CapOutline(view_, part.position, radius, axis, cosAngle + kLidEdgeCos, true, innerOutline_, kLidOverPixels, &colourRim);
+    if (inner) squeeze.Apply(centre, innerOutline_);
+    float top = std::numeric_limits<float>::max(), bottom = -top;
+    auto reach = [&](const std::vector<Vec2>& points, OutlineRim rim) {
+        for (std::size_t i = rim.begin; i < rim.end; ++i) top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
+    };
+    reach(outline_, shadeRim);
+    if (inner) reach(innerOutline_, colourRim);
+    const Color edge{color.r * kLidEdgeShade, color.g * kLidEdgeShade, color.b * kLidEdgeShade, color.a};
+    const PixelBox clip = painter.clip();
+    if (!inner) {  // nothing of the colour shows: the lid is all band
+        painter.FillPolygon(outline_.data(), outline_.size(), edge);
+    } else if (bottom >= top) {
+        const PixelBox band = PixelsAround(0, top, 0, bottom, 1);
+        painter.SetClip({clip.x0, std::max(clip.y0, band.y0), clip.x1, std::min(clip.y1, band.y1)});
+        painter.FillPolygon(outline_.data(), outline_.size(), edge);
+        painter.SetClip(clip);
+    }
+    if (inner) painter.FillPolygon(innerOutline_.data(), innerOutline_.size(), color);
 }
 
 void Renderer::DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite) {

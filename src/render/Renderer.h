@@ -140,6 +140,7 @@ private:
     float DrawnRadius(const Part& part) const;  // in scene units
     bool UnderLaterLid(const Part& disc) const;
     void DrawMesh(Painter& painter, const Part& part);
+    void DrawLid(Painter& painter, const Part& part, engine::Vec3 axis, const DiscSqueeze& squeeze, engine::Color color);
     void DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite);
     void DrawAll(Painter& painter, const Frame& frame);
     void FindOccluder(const Part& wall, Painter& painter) const;
