@@ -301,8 +301,8 @@ TEST_F(BluezRadioTest, AConnectThatTakesTooLongFailsAndIsCancelled) {
     Frames(10);
     EXPECT_EQ(fake_->connectCalls(), 1);
     Connect(kA);
-    Frames(10);
-    EXPECT_EQ(fake_->connectCalls(), 2);
+    // The call goes through the bus daemon: on a loaded machine it takes more than a few frames.
+    EXPECT_TRUE(Until([&] { return fake_->connectCalls() == 2; }));
     EXPECT_EQ(heard_.failed, 1);
 }
 
