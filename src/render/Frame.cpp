@@ -1,6 +1,7 @@
 #include "render/Frame.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace render {
 
@@ -53,6 +54,18 @@ bool Frame::Resize(int width, int height, std::string* error) {
     return true;
 }
 
+void Frame::FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v) {
+    // The C library picks the widest stores the processor has at run time; a plain loop is held
+    // to what the build may assume of every processor.
+    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+        wchar_t w;
+        std::memcpy(&w, &v, sizeof w);
+        std::wmemset(reinterpret_cast<wchar_t*>(p), w, n);
+    } else {
+        std::fill(p, p + n, v);
+    }
+}
+
 void Frame::Clear(Rgba8 c) { Fill(0, 0, width_, height_, c); }
 
 void Frame::Fill(int x0, int y0, int x1, int y1, Rgba8 c) {
@@ -66,10 +79,10 @@ void Frame::Fill(int x0, int y0, int x1, int y1, Rgba8 c) {
         std::uint32_t* first = pixelRow(y0);
         const std::size_t n = static_cast<std::size_t>(y1 - y0) * static_cast<std::size_t>(width_);
         if (c.r == c.g && c.g == c.b && c.b == c.a) std::memset(first, c.r, n * sizeof v);
-        else std::fill(first, first + n, v);
+        else FillPixels(first, n, v);
         return;
     }
-    for (int y = y0; y < y1; ++y) std::fill(pixelRow(y) + x0, pixelRow(y) + x1, v);
+    for (int y = y0; y < y1; ++y) FillPixels(pixelRow(y) + x0, static_cast<std::size_t>(x1 - x0), v);
 }
 
 }  // namespace render

@@ -66,6 +66,8 @@ public:
     std::uint64_t identity() const { return identity_; }
     // [x0, x1) × [y0, y1), limited to the frame; whole rows at once where the box spans them.
     void Fill(int x0, int y0, int x1, int y1, Rgba8 c);
+    // n pixels of one value from p on, at the C library's fill speed.
+    static void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v);
 
 private:
     std::size_t Index(int x, int y) const {

@@ -158,7 +158,7 @@ void Painter::Span(int y, int x0, int x1, Rgba8 color, float coverage) {
     std::uint32_t* row = frame_->pixelRow(y);
     const std::uint32_t s = Opaque(color);
     if (a >= 255) {
-        std::fill(row + x0, row + x1, s);
+        Frame::FillPixels(row + x0, static_cast<std::size_t>(x1 - x0), s);
         return;
     }
     int x = x0;
