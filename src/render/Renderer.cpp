@@ -164,6 +164,30 @@ void Renderer::FitView(const Frame& frame) {
     view_.originY = h * viewSettings_.verticalCentre + (y0 + y1) * 0.5f * k;
 }
 
+// A frame's first pass works a part's outlines out and keeps them; the passes that draw take
+// them again (a part and the view stay as they are through a frame).
+template <typename Compute>
+bool Renderer::Outline(const Painter& painter, const Part& part, int slot, std::vector<Vec2>& out, OutlineRim* rim,
+                       Compute&& compute) {
+    const auto index = static_cast<std::size_t>(&part - parts_.data()) * 2 + static_cast<std::size_t>(slot);
+    if (index >= kept_.size()) kept_.resize(parts_.size() * 2);
+    KeptOutline& k = kept_[index];
+    if (!painter.recording() && k.set) {
+        out.assign(keptPoints_.begin() + static_cast<std::ptrdiff_t>(k.begin),
+                   keptPoints_.begin() + static_cast<std::ptrdiff_t>(k.begin + k.count));
+        if (rim) *rim = k.rim;
+        return k.shows;
+    }
+    OutlineRim found;
+    const bool shows = compute(out, &found);
+    if (rim) *rim = found;
+    if (painter.recording()) {
+        k = {keptPoints_.size(), shows ? out.size() : 0, found, shows, true};
+        if (shows) keptPoints_.insert(keptPoints_.end(), out.begin(), out.end());
+    }
+    return shows;
+}
+
 void Renderer::DrawMesh(Painter& painter, const Part& part) {
     const ShapeDesc& shape = *part.shape;
     const Color color = part.mesh->material ? part.mesh->material->color() : Color{1, 1, 1, 1};
@@ -194,11 +218,10 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             if (!(sphere > 0)) return;
             const Vec3 axis = part.rotation * engine::Normalize(shape.axis);
             const float sinAngle = patch / sphere;
-            if (!CapOutline(view_, position - axis * sphere, sphere, axis, std::sqrt(1 - sinAngle * sinAngle), true,
-                            outline_)) {
-                return;
-            }
-            painter.FillPolygon(outline_.data(), outline_.size(), color);
+            const bool shows = Outline(painter, part, 0, outline_, nullptr, [&](std::vector<Vec2>& out, OutlineRim*) {
+                return CapOutline(view_, position - axis * sphere, sphere, axis, std::sqrt(1 - sinAngle * sinAngle), true, out);
+            });
+            if (shows) painter.FillPolygon(outline_.data(), outline_.size(), color);
             return;
         }
         case ShapeKind::HalfShell: {
@@ -207,9 +230,12 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             const DiscSqueeze squeeze{radius * k, DrawnRadius(part) * k};
             const Vec2 centre = view_.ToPixel(position);
             if (part.eyeball < 0 || part.farWall) {
-                if (!CapOutline(view_, position, radius, axis, 0, !part.farWall, outline_)) return;
-                squeeze.Apply(centre, outline_);
-                painter.FillPolygon(outline_.data(), outline_.size(), color);
+                const bool shows = Outline(painter, part, 0, outline_, nullptr, [&](std::vector<Vec2>& out, OutlineRim*) {
+                    if (!CapOutline(view_, position, radius, axis, 0, !part.farWall, out)) return false;
+                    squeeze.Apply(centre, out);
+                    return true;
+                });
+                if (shows) painter.FillPolygon(outline_.data(), outline_.size(), color);
                 return;
             }
             DrawLid(painter, part, axis, squeeze, color);
@@ -227,11 +253,15 @@ void Renderer::DrawLid(Painter& painter, const Part& part, Vec3 axis, const Disc
     const Vec2 centre = view_.ToPixel(part.position);
     const float cosAngle = part.overLid ? kOverLidCos : 0;
     OutlineRim shadeRim, colourRim;
-    if (!CapOutline(view_, part.position, radius, axis, cosAngle, true, outline_, kLidOverPixels - 1, &shadeRim)) return;
-    squeeze.Apply(centre, outline_);
-    const bool inner =
-        CapOutline(view_, part.position, radius, axis, cosAngle + kLidEdgeCos, true, innerOutline_, kLidOverPixels, &colourRim);
-    if (inner) squeeze.Apply(centre, innerOutline_);
+    auto lid = [&](float cosine, float grow) {
+        return [&, cosine, grow](std::vector<Vec2>& out, OutlineRim* rim) {
+            if (!CapOutline(view_, part.position, radius, axis, cosine, true, out, grow, rim)) return false;
+            squeeze.Apply(centre, out);
+            return true;
+        };
+    };
+    if (!Outline(painter, part, 0, outline_, &shadeRim, lid(cosAngle, kLidOverPixels - 1))) return;
+    const bool inner = Outline(painter, part, 1, innerOutline_, &colourRim, lid(cosAngle + kLidEdgeCos, kLidOverPixels));
     float top = std::numeric_limits<float>::max(), bottom = -top;
     auto reach = [&](const std::vector<Vec2>& points, OutlineRim rim) {
         for (std::size_t i = rim.begin; i < rim.end; ++i) top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
@@ -616,6 +646,8 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     });
     FindEyeballs();
     FitView(frame);
+    kept_.assign(parts_.size() * 2, KeptOutline{});
+    keptPoints_.clear();
     engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
 
     Rgba8 bg = ToRgba8(background_);

@@ -140,6 +140,11 @@ private:
     float DrawnRadius(const Part& part) const;  // in scene units
     bool UnderLaterLid(const Part& disc) const;
     void DrawMesh(Painter& painter, const Part& part);
+    // The part's outline in slot (0, or 1 for a lid's inner one) into out, worked out by compute
+    // in the first pass and kept for the drawing passes; false when none of it shows.
+    template <typename Compute>
+    bool Outline(const Painter& painter, const Part& part, int slot, std::vector<engine::Vec2>& out, OutlineRim* rim,
+                 Compute&& compute);
     void DrawLid(Painter& painter, const Part& part, engine::Vec3 axis, const DiscSqueeze& squeeze, engine::Color color);
     void DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite);
     void DrawAll(Painter& painter, const Frame& frame);
@@ -182,6 +187,13 @@ private:
     bool invalid_ = true, fullRedraw_ = false;
     std::vector<TracedFill>* trace_ = nullptr;
     std::vector<engine::Vec2> outline_, innerOutline_;
+    struct KeptOutline {
+        std::size_t begin = 0, count = 0;  // in keptPoints_
+        OutlineRim rim;
+        bool shows = false, set = false;
+    };
+    std::vector<KeptOutline> kept_;            // per part and slot, this frame's
+    std::vector<engine::Vec2> keptPoints_;
     Rasterizer rasterizer_;
     void DrawGuiLabels(Painter& painter);   // the GUI pass's labels, over everything
     static constexpr float kGuiLabelPixels = 14;  // the default label style's size
