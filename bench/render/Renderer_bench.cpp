@@ -172,6 +172,56 @@ void BM_CairoFaceFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoFaceFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
+// Our whole redraw and cairo's of the same poses, timed in turns of sixty frames so that both
+// see the same machine (a shared one drifts by more than the difference between runs), each turn
+// long enough for its own frame to be in the cache as when it draws alone: "vs_cairo" here is
+// the figure to read for the whole frame.
+void BM_WholeFrameInTurnsWithCairo(benchmark::State& state) {
+    constexpr int kPoses = 120, kTurn = 60;
+    render::Frame traced(1080, 2340);
+    const std::vector<CairoFace> poses = TracePoses(kPoses, traced);
+    engine::Scene scene;
+    auto& face = scene.CreateObject("Face");
+    FaceRig rig = FaceRig::Build(face);
+    render::Renderer renderer;
+    renderer.SetFullRedraw(true);
+    render::Frame frame(1080, 2340);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 2340);
+    cairo_t* cr = cairo_create(surface);
+    int n = 0;
+    auto ours = [&] {
+        for (int i = 0; i < kTurn; ++i) {
+            Pose(rig, (n + i) % kPoses);
+            renderer.Render(scene, frame);
+        }
+        benchmark::DoNotOptimize(frame.bytes());
+    };
+    auto theirs = [&] {
+        for (int i = 0; i < kTurn; ++i) poses[static_cast<std::size_t>((n + i) % kPoses)].Draw(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+    };
+    for (int i = 0; i < 3; ++i) ours(), theirs();
+    double ourSeconds = 0, cairoSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ours();
+        const auto t1 = std::chrono::steady_clock::now();
+        theirs();
+        const auto t2 = std::chrono::steady_clock::now();
+        ourSeconds += std::chrono::duration<double>(t1 - t0).count();
+        cairoSeconds += std::chrono::duration<double>(t2 - t1).count();
+        n += kTurn;
+    }
+    const double frames = static_cast<double>(state.iterations()) * kTurn;
+    state.counters["ours_ms"] = 1e3 * ourSeconds / frames;
+    state.counters["cairo_ms"] = 1e3 * cairoSeconds / frames;
+    state.counters["vs_cairo"] = ourSeconds / cairoSeconds;
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_WholeFrameInTurnsWithCairo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // range(0): overlay; range(1): 0 a new pose every frame, as the face moves (drawn where it
 // changed), 1 the same, drawn whole (full redraw), 2 the same pose again (nothing to draw).
 void BM_FaceFrame(benchmark::State& state) {
