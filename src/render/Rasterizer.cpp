@@ -219,9 +219,11 @@ void Rasterizer::RowPiece(float xa, float xb, float dy) {
 
 void Rasterizer::Line(float x0, float y0, float x1, float y1) {
     if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
-    // Far-off points are held where a row's piece of the edge still computes in floats; both
-    // ends of every edge are held alike, so the outline stays closed.
-    constexpr float kFar = 1.0e7f;
+    // Far-off points are held where a row's piece of the edge still computes in floats (no sum
+    // or difference of two of them overflows); both ends of every edge are held alike, so the
+    // outline stays closed, and an edge's slope on the screen is kept for any point a screen
+    // could need.
+    constexpr float kFar = 1.0e30f;
     x0 = std::clamp(x0, -kFar, kFar), y0 = std::clamp(y0, -kFar, kFar);
     x1 = std::clamp(x1, -kFar, kFar), y1 = std::clamp(y1, -kFar, kFar);
     if (y0 == y1) return;

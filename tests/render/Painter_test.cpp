@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -91,6 +92,33 @@ TEST(Painter, EdgesAreSmoothAndClipIsHonoured) {
     }
     EXPECT_GT(partial, 10) << "the circle's edge inside the clip is anti-aliased";
     EXPECT_EQ(f.At(59, 59).r, 255) << "inside the circle, at the clip's last pixel";
+}
+
+// A shape with points far off the frame (as a view zoomed in on part of it gives) draws what
+// lies on the frame as the same shape with nearer points on the same edges; points too far
+// for floats draw nothing wrong and nothing undefined.
+TEST(Painter, FarOffPointsKeepTheirEdgesOnTheFrame) {
+    auto draw = [](std::vector<Vec2> points) {
+        Frame f(64, 64);
+        f.Clear({0, 0, 0, 255});
+        Painter p(f);
+        p.FillPolygon(points.data(), points.size(), {1, 1, 1, 1});
+        return f;
+    };
+    // Both edges from the far point, cut off a little right of the frame instead.
+    const Frame near = draw({{2, 2}, {2002, 101.9999f}, {2002, 159.9941f}, {2, 60}});
+    const Frame far = draw({{2, 2}, {2e7f, 1e6f}, {2, 60}});
+    int worst = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) worst = std::max(worst, std::abs(near.At(x, y).r - far.At(x, y).r));
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(InkArea(far), 100.0);
+
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Vec2 odd : {Vec2{3e38f, 1e-38f}, Vec2{-3e38f, 3e38f}, Vec2{inf, 10}, Vec2{nan, 10}}) {
+        const Frame f = draw({{2, 2}, odd, {2, 60}, {30, 30}});
+        EXPECT_LE(InkArea(f), 64.0 * 64.0);
+    }
 }
 
 TEST(Painter, BlendsByAlphaAndStretchesPictures) {
