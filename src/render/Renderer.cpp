@@ -170,7 +170,6 @@ template <typename Compute>
 bool Renderer::Outline(const Painter& painter, const Part& part, int slot, std::vector<Vec2>& out, OutlineRim* rim,
                        Compute&& compute) {
     const auto index = static_cast<std::size_t>(&part - parts_.data()) * 2 + static_cast<std::size_t>(slot);
-    if (index >= kept_.size()) kept_.resize(parts_.size() * 2);
     KeptOutline& k = kept_[index];
     if (!painter.recording() && k.set) {
         out.assign(keptPoints_.begin() + static_cast<std::ptrdiff_t>(k.begin),
@@ -198,9 +197,9 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
     if (shape.kind == ShapeKind::SurfaceCap || shape.kind == ShapeKind::HalfShell) {
         // Outlines cost more than this test: a part wholly outside the damage is not built. It
         // lies within its sphere's disc (and a squeezed lid within its eyeball's).
-        const float reach = std::max(shape.kind == ShapeKind::SurfaceCap ? shape.sphereRadius : shape.radius, 0.0f) * scale * k + 2;
-        Vec2 c = view_.ToPixel(position);
-        if (shape.kind == ShapeKind::SurfaceCap) c = view_.ToPixel(position - part.rotation * engine::Normalize(shape.axis) * (shape.sphereRadius * scale));
+        const bool cap = shape.kind == ShapeKind::SurfaceCap;
+        const Vec2 c = view_.ToPixel(cap ? position - part.rotation * engine::Normalize(shape.axis) * (shape.sphereRadius * scale) : position);
+        const float reach = std::max(cap ? shape.sphereRadius : shape.radius, 0.0f) * scale * k + 2;
         if (painter.Misses(PixelsAround(c.x - reach, c.y - reach, c.x + reach, c.y + reach, 1))) return;
     }
     switch (shape.kind) {

@@ -390,19 +390,22 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
                 continue;
             }
             const std::uint8_t* in = rgba + static_cast<std::size_t>(sy) * static_cast<std::size_t>(pictureWidth_) * 4;
-            int from = x0, to = x1;  // the columns the fast loop takes
-            if (unscaled) {
-                from = std::clamp(x0, boxX_, boxX_ + boxW_);
-                to = std::clamp(x1, from, boxX_ + boxW_);
-                convertRow(in + static_cast<std::size_t>(from - boxX_) * 4, out + static_cast<std::ptrdiff_t>(from) * 4, to - from);
+            auto oneByOne = [&](int a, int b) {
+                for (int x = a; x < b; ++x) {
+                    const int sx = sourceColumn_[static_cast<std::size_t>(x)];
+                    const std::uint32_t v = sx < 0 ? border : convert(in + static_cast<std::size_t>(sx) * 4);
+                    std::memcpy(out + static_cast<std::ptrdiff_t>(x) * f->BytesPerPixel, &v, f->BytesPerPixel);
+                }
+            };
+            if (!unscaled) {
+                oneByOne(x0, x1);
+                continue;
             }
-            for (int x = x0; x < x1; ++x) {
-                if (unscaled && x == from) x = to;
-                if (x >= x1) break;
-                const int sx = sourceColumn_[static_cast<std::size_t>(x)];
-                const std::uint32_t v = sx < 0 ? border : convert(in + static_cast<std::size_t>(sx) * 4);
-                std::memcpy(out + static_cast<std::ptrdiff_t>(x) * f->BytesPerPixel, &v, f->BytesPerPixel);
-            }
+            // The bars either side one by one, the picture between them a row at once.
+            const int from = std::clamp(x0, boxX_, boxX_ + boxW_), to = std::clamp(x1, from, boxX_ + boxW_);
+            oneByOne(x0, from);
+            convertRow(in + static_cast<std::size_t>(from - boxX_) * 4, out + static_cast<std::ptrdiff_t>(from) * 4, to - from);
+            oneByOne(to, x1);
         }
     };
     surfaceRects_.clear();
