@@ -175,22 +175,26 @@ inline int FloorInt(float v) {
 }
 }  // namespace
 
-// One row's piece of an edge, from xa (at the top of the piece) to xb, dy signed.
-void Rasterizer::RowPiece(float xa, float xb, float dy) {
+// One row's piece of an edge, from xa to xb (in either order), dy signed; its cells added into
+// area and cover (indexed by column), their columns written to out. Returns how many ranges.
+std::size_t Rasterizer::RowPiece(float xa, float xb, float dy, float* area, float* cover, Range* out) const {
     const float left = static_cast<float>(clip_.x0), right = static_cast<float>(clip_.x1);
     // Left of the clip an edge still sets the winding of everything to its right: it counts as
     // lying on the clip's left edge. Right of the clip nothing is drawn.
     if (xa > xb) std::swap(xa, xb);  // coverage depends only on the x range and dy
     if (xb <= left) {
-        AddCell(clip_.x0, dy, dy);
-        ranges_.push_back({clip_.x0, clip_.x0 + 1});
-        return;
+        area[clip_.x0] += dy;
+        cover[clip_.x0] += dy;
+        out[0] = {clip_.x0, clip_.x0 + 1};
+        return 1;
     }
-    if (xa >= right) return;
+    if (xa >= right) return 0;
+    std::size_t n = 0;
     if (xa < left) {
         const float part = dy * (left - xa) / (xb - xa);
-        AddCell(clip_.x0, part, part);
-        ranges_.push_back({clip_.x0, clip_.x0 + 1});
+        area[clip_.x0] += part;
+        cover[clip_.x0] += part;
+        out[n++] = {clip_.x0, clip_.x0 + 1};
         dy -= part;
         xa = left;
     }
@@ -200,11 +204,12 @@ void Rasterizer::RowPiece(float xa, float xb, float dy) {
     }
     const int ca = FloorInt(xa);
     const int cb = std::min(FloorInt(xb), clip_.x1 - 1);
-    ranges_.push_back({ca, std::max(ca, cb) + 1});
+    out[n++] = {ca, std::max(ca, cb) + 1};
     if (ca >= cb) {
         const float mid = (xa + xb) * 0.5f - static_cast<float>(ca);
-        AddCell(ca, dy * (1 - mid), dy);
-        return;
+        area[ca] += dy * (1 - mid);
+        cover[ca] += dy;
+        return n;
     }
     const float perX = dy / (xb - xa);
     float x = xa;
@@ -212,9 +217,11 @@ void Rasterizer::RowPiece(float xa, float xb, float dy) {
         const float xe = std::min(xb, static_cast<float>(c + 1));
         const float part = perX * (xe - x);
         const float mid = (x + xe) * 0.5f - static_cast<float>(c);
-        AddCell(c, part * (1 - mid), part);
+        area[c] += part * (1 - mid);
+        cover[c] += part;
         x = xe;
     }
+    return n;
 }
 
 void Rasterizer::Line(float x0, float y0, float x1, float y1) {
@@ -251,21 +258,20 @@ bool Rasterizer::StartSweep() {
         head = static_cast<int>(i);
     }
     const auto columns = static_cast<std::size_t>(clip_.x1 - clip_.x0);
-    if (area_.size() < columns) {
-        area_.resize(columns, 0.0f);
-        cover_.resize(columns, 0.0f);
-        coverage_.resize(columns, 0.0f);
+    if (area_.size() < columns + 1) {
+        area_.resize(columns + 1, 0.0f);
+        cover_.resize(columns + 1, 0.0f);
+        coverage_.resize(columns + 1, 0.0f);
     }
     active_.clear();
     if (active_.capacity() < 64) {  // grown once, before a steady frame needs them
         active_.reserve(64);
-        ranges_.reserve(64);
+        ranges_.resize(64);
     }
     return true;
 }
 
 void Rasterizer::LoadRow(int y) {
-    ranges_.clear();
     // Edges in outline order (heads were listed in it), so each cell adds up its pieces in the
     // same order whichever row the sweep began on.
     if (int e = rowHead_[static_cast<std::size_t>(y - firstRow_)]; e >= 0) {
@@ -274,47 +280,79 @@ void Rasterizer::LoadRow(int y) {
             for (std::size_t j = active_.size() - 1; j > 0 && active_[j - 1] > e; --j) std::swap(active_[j - 1], active_[j]);
         }
     }
+    // Each piece gives at most two ranges; the room is grown only for a row with more edges
+    // than any before it.
+    if (ranges_.size() < 2 * active_.size()) ranges_.resize(2 * active_.size());
+    Range* const ranges = ranges_.data();
+    float* const area = area_.data() - clip_.x0;  // indexed by column
+    float* const cover = cover_.data() - clip_.x0;
+    const Edge* const edges = edges_.data();
     const float rowTop = static_cast<float>(y), rowBottom = static_cast<float>(y + 1);
-    const float left = static_cast<float>(clip_.x0), right = static_cast<float>(clip_.x1);
-    std::size_t kept = 0;
-    for (const int index : active_) {
-        const Edge& e = edges_[static_cast<std::size_t>(index)];
-        if (e.ye > rowBottom) active_[kept++] = index;
+    const float right = static_cast<float>(clip_.x1);
+    const float fastLeft = static_cast<float>(std::max(clip_.x0, 0));
+    std::size_t n = 0, kept = 0;
+    int* const active = active_.data();
+    const std::size_t activeCount = active_.size();
+    for (std::size_t k = 0; k < activeCount; ++k) {
+        const int index = active[k];
+        const Edge& e = edges[index];
+        if (e.ye > rowBottom) active[kept++] = index;
         const float r0 = std::max(e.ys, rowTop), r1 = std::min(e.ye, rowBottom);
         if (!(r1 > r0)) continue;
         float xa = e.xTop + (r0 - e.yTop) * e.slope, xb = e.xTop + (r1 - e.yTop) * e.slope;
         const float dy = (r1 - r0) * e.dir;
         if (xa > xb) std::swap(xa, xb);
-        // Most pieces stay in one cell inside the clip: what RowPiece works out for them.
-        if (xa >= left && xb < right) {
-            const int ca = FloorInt(xa);
-            if (xb < static_cast<float>(ca + 1)) {
-                const float mid = (xa + xb) * 0.5f - static_cast<float>(ca);
-                AddCell(ca, dy * (1 - mid), dy);
-                ranges_.push_back({ca, ca + 1});
+        // Most pieces reach one cell or two inside the clip: what RowPiece works out for them,
+        // without a branch on which (the processor could not guess it). A piece in one cell
+        // adds nothing to the next (the column past the clip has room for that).
+        if (xa >= fastLeft && xb < right) {
+            const int ca = static_cast<int>(xa);  // xa >= 0: truncation is floor
+            const float edge = static_cast<float>(ca + 1);
+            if (xb < edge + 1) {
+                const bool two = xb >= edge;
+                const float perX = dy / (xb - xa);  // used only when two, and then xb > xa
+                const float first = two ? perX * (edge - xa) : dy, second = two ? perX * (xb - edge) : 0.0f;
+                const float firstMid = ((two ? edge : xb) + xa) * 0.5f - static_cast<float>(ca);
+                area[ca] += first * (1 - firstMid);
+                cover[ca] += first;
+                area[ca + 1] += second * (1 - ((edge + xb) * 0.5f - edge));
+                cover[ca + 1] += second;
+                ranges[n++] = {ca, ca + 1 + static_cast<int>(two)};
                 continue;
             }
         }
-        RowPiece(xa, xb, dy);
+        n += RowPiece(xa, xb, dy, area, cover, ranges + n);
     }
     active_.resize(kept);
     // Ranges left to right, those that meet made one: a row has a few.
-    const std::size_t n = ranges_.size();
+    if (n <= 2) {  // the most common row: two edges, put in order without a guess
+        if (n == 2) {
+            const Range a = ranges[0], b = ranges[1];
+            const bool swap = b.x0 < a.x0;
+            const Range l = swap ? b : a, r = swap ? a : b;
+            const bool meet = r.x0 <= l.x1;
+            ranges[0] = {l.x0, meet ? std::max(l.x1, r.x1) : l.x1};
+            ranges[1] = r;
+            n = meet ? 1 : 2;
+        }
+        rangeCount_ = n;
+        return;
+    }
     for (std::size_t i = 1; i < n; ++i) {
-        const Range r = ranges_[i];
+        const Range r = ranges[i];
         std::size_t j = i;
-        for (; j > 0 && ranges_[j - 1].x0 > r.x0; --j) ranges_[j] = ranges_[j - 1];
-        ranges_[j] = r;
+        for (; j > 0 && ranges[j - 1].x0 > r.x0; --j) ranges[j] = ranges[j - 1];
+        ranges[j] = r;
     }
     std::size_t out = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (out > 0 && ranges_[i].x0 <= ranges_[out - 1].x1) {
-            ranges_[out - 1].x1 = std::max(ranges_[out - 1].x1, ranges_[i].x1);
+        if (out > 0 && ranges[i].x0 <= ranges[out - 1].x1) {
+            ranges[out - 1].x1 = std::max(ranges[out - 1].x1, ranges[i].x1);
         } else {
-            ranges_[out++] = ranges_[i];
+            ranges[out++] = ranges[i];
         }
     }
-    ranges_.resize(out);
+    rangeCount_ = out;
 }
 
 }  // namespace render

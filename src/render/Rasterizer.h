@@ -82,12 +82,7 @@ private:
         int x0, x1;                       // columns of cells an edge's piece reached on this row
     };
     void Line(float x0, float y0, float x1, float y1);
-    void RowPiece(float xa, float xb, float dy);
-    void AddCell(int x, float area, float cover) {
-        const auto i = static_cast<std::size_t>(x - clip_.x0);
-        area_[i] += area;
-        cover_[i] += cover;
-    }
+    std::size_t RowPiece(float xa, float xb, float dy, float* area, float* cover, Range* out) const;
     bool StartSweep();                    // false when there is nothing to fill
     void LoadRow(int y);                  // the row's cells into area_/cover_, their columns into ranges_
 
@@ -100,7 +95,8 @@ private:
     int firstRow_ = 0, lastRow_ = -1;     // rows that edges reach
     std::vector<Edge> edges_;
     std::vector<int> rowHead_, active_;
-    std::vector<Range> ranges_;           // sorted and apart once a row is loaded
+    std::vector<Range> ranges_;           // the first rangeCount_ sorted and apart once a row is loaded
+    std::size_t rangeCount_ = 0;
     std::vector<float> area_, cover_;     // one per clip column; zero outside the loaded row's ranges
     std::vector<float> coverage_;
     float startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
@@ -117,8 +113,9 @@ void Rasterizer::Sweep(CellsFn&& cells, RunFn&& run) {
     for (int y = firstRow_; y <= lastRow_; ++y) {
         LoadRow(y);
         float accum = 0;
-        for (std::size_t k = 0; k < ranges_.size(); ++k) {
-            const Range r = ranges_[k];
+        const Range* const ranges = ranges_.data();
+        for (std::size_t k = 0; k < rangeCount_; ++k) {
+            const Range r = ranges[k];
             for (int x = r.x0; x < r.x1; ++x) {
                 const float c = std::fabs(accum + area[x]);
                 coverage[x - r.x0] = c < 1 ? c : 1;
@@ -126,7 +123,7 @@ void Rasterizer::Sweep(CellsFn&& cells, RunFn&& run) {
                 area[x] = cover[x] = 0;
             }
             cells(y, r.x0, r.x1, static_cast<const float*>(coverage));
-            const int next = k + 1 < ranges_.size() ? ranges_[k + 1].x0 : clip_.x1;
+            const int next = k + 1 < rangeCount_ ? ranges[k + 1].x0 : clip_.x1;
             float c = std::fabs(accum);
             c = c < 1 ? c : 1;
             if (next > r.x1 && c > 1.0f / 512) run(y, r.x1, next, c);
