@@ -43,6 +43,14 @@ TEST(Painter, CoverageAddsUpToTheShapesArea) {
         {"turned ellipse", [](Painter& p) { p.FillEllipse(50, 50, 40, 15, {1, 1, 1, 1}, 0.6f); }, kPi * 40 * 15},
         {"rounded rectangle", [](Painter& p) { p.FillRoundedRect(10, 10, 90, 60, 12, {1, 1, 1, 1}); },
          80.0 * 50 - (4 - kPi) * 144},
+        {"rectangle ending in the frame's last column", [](Painter& p) { p.FillRect(10, 10.5f, 99.6f, 50.25f, {1, 1, 1, 1}); },
+         89.6 * 39.75},
+        {"steep edge through the last two columns",
+         [](Painter& p) {
+             const Vec2 t[] = {{98.3f, 5}, {99.9f, 95}, {50, 95}};
+             p.FillPolygon(t, 3, {1, 1, 1, 1});
+         },
+         2245.5},
         {"circle half off the frame", [](Painter& p) { p.FillEllipse(0, 50, 20, 20, {1, 1, 1, 1}); }, kPi * 400 / 2},
         {"circle off the right and bottom corner", [](Painter& p) { p.FillEllipse(100, 100, 20, 20, {1, 1, 1, 1}); },
          kPi * 400 / 4},
