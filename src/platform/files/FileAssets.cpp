@@ -291,6 +291,7 @@ std::optional<fs::path> FileAssets::Resolve(std::string_view path, std::string_v
 }
 
 engine::AudioClipRef FileAssets::LoadAudioClip(std::string_view path) {
+    if (const auto kept = keptSounds_.find(path); kept != keptSounds_.end()) return kept->second;
     const auto file = Resolve(path, ".wav");
     if (!file) return nullptr;
     std::string content, fault;
@@ -306,6 +307,7 @@ engine::AudioClipRef FileAssets::LoadAudioClip(std::string_view path) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     auto clip = DecodeWav(bytes, std::move(name), fault);
     if (!clip) ReportBadSound(*file, fault);
+    else if (keptSounds_.size() < kMaxKeptSounds) keptSounds_.emplace(path, clip);
     return clip;
 }
 

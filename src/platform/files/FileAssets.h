@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -20,6 +21,8 @@ public:
 
     // nullptr when there is no such file (silently: a missing sound is not a fault) or when the
     // file cannot be decoded (logged once per file and fault, naming both; it plays as silence).
+    // A sound read once is kept: the face asks for it on every play, and a play then neither
+    // reads the disk nor allocates.
     engine::AudioClipRef LoadAudioClip(std::string_view path) override;
     // The whole file; nullopt when it does not exist, or, logged, when it cannot be read.
     std::optional<std::string> LoadText(std::string_view path) override;
@@ -34,8 +37,10 @@ private:
     void ReportBadSound(const std::filesystem::path& file, const std::string& fault);
 
     static constexpr std::size_t kMaxReportedSounds = 256;
+    static constexpr std::size_t kMaxKeptSounds = 64;  // more than the face has; past it, read each time
     std::filesystem::path root_;
     std::set<std::string> reportedSounds_;
+    std::map<std::string, engine::AudioClipRef, std::less<>> keptSounds_;
 };
 
 // Decodes a RIFF WAVE file of 8-bit (unsigned) or 16-bit (signed) PCM, mono or stereo, at any

@@ -230,6 +230,10 @@ TEST_F(FileAssetsTest, LoadsSoundsByResourcePathAndTextByFileName) {
     EXPECT_EQ(assets.LoadAudioClip("Sounds/none"), nullptr);
     EXPECT_FALSE(assets.LoadText("Clips/none.json").has_value());
     EXPECT_TRUE(log.messages().empty()) << "a missing asset is not a fault";
+
+    // A sound is read once: the next play has it without the disk.
+    fs::remove(root_ / "Sounds/alarm.wav");
+    EXPECT_EQ(assets.LoadAudioClip("Sounds/alarm"), clip);
 }
 
 TEST_F(FileAssetsTest, BadFilesAndPathsLogOneErrorNamingTheFile) {
