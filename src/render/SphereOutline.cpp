@@ -111,10 +111,17 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
     while (sweep >= 2 * kPi) sweep -= 2 * kPi;
     const float mid = from + sweep * 0.5f;
     if (engine::Dot(Vec3{std::cos(mid), std::sin(mid), 0}, axis) < cosAngle) sweep -= 2 * kPi;  // the other way round
-    const int silSteps = std::max(2, static_cast<int>(std::ceil(static_cast<float>(full) * std::fabs(sweep) / (2 * kPi))));
-    for (int i = 1; i < silSteps; ++i) {
-        const float t = from + sweep * static_cast<float>(i) / static_cast<float>(silSteps);
-        out.push_back(silhouette(t));
+    // Round the silhouette through fixed angles (whole steps of a full circle's), so that the
+    // part of it a moving lid keeps has the same points from one frame to the next.
+    const float step = 2 * kPi / static_cast<float>(full), end = from + sweep;
+    if (sweep > 0) {
+        for (int j = static_cast<int>(std::floor(from / step)) + 1; static_cast<float>(j) * step < end; ++j) {
+            out.push_back(silhouette(static_cast<float>(j) * step));
+        }
+    } else {
+        for (int j = static_cast<int>(std::ceil(from / step)) - 1; static_cast<float>(j) * step > end; --j) {
+            out.push_back(silhouette(static_cast<float>(j) * step));
+        }
     }
     return true;
 }
