@@ -129,6 +129,23 @@ void Painter::Add(PixelBox b, Digest digest) {
     record_->push_back({b, digest.value()});
 }
 
+void Painter::AddBands(Rgba8 c) {
+    DrawnItem& item = record_->back();
+    item.bandBegin = static_cast<std::uint32_t>(bands_->size());
+    rasterizer_->ForEachBand([&](const Rasterizer::Band& band) {
+        const int top = clip_.y0 + band.index * Rasterizer::kBandRows;
+        PixelBox b = PixelsAround(band.x0, 0, band.x1, 0, 1);
+        b = {std::max(b.x0, item.bounds.x0), std::max(top, item.bounds.y0), std::min(b.x1, item.bounds.x1),
+             std::min(top + Rasterizer::kBandRows, item.bounds.y1)};
+        if (b.empty()) return;
+        Digest digest;
+        digest.Add(band.digest).Add(c).Add(clip_);
+        if (occluderR_ > 0) digest.Add(occluderX_).Add(occluderY_).Add(occluderR_);
+        bands_->push_back({b, digest.value(), band.index});
+    });
+    item.bandCount = static_cast<std::uint32_t>(bands_->size()) - item.bandBegin;
+}
+
 bool Painter::Item(PixelBox bounds, std::uint64_t digest) {
     if (record_) {
         Add(bounds, Digest().Add(digest));
@@ -210,7 +227,7 @@ void Painter::OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage) {
 
 Rasterizer& Painter::BeginShape() {
     if (record_) {
-        rasterizer_->ResetOutlineOnly(clip_);
+        rasterizer_->ResetOutlineOnly(clip_, bands_ != nullptr);
     } else {
         // Whole rows outside the damage are left out; columns are cut at the span, so each
         // pixel's coverage is what it is when the shape is drawn whole.
@@ -231,7 +248,9 @@ void Painter::FillShape(engine::Color color) {
     if (c.a == 0 || clip_.empty()) return;
     if (record_) {
         rasterizer_->Close();
+        const std::size_t before = record_->size();
         Add(rasterizer_->outlineBounds(), Digest().Add(rasterizer_->outlineDigest()).Add(c));
+        if (bands_ && record_->size() > before) AddBands(c);
         return;
     }
     const PixelBox e = Effective();

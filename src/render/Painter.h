@@ -20,10 +20,20 @@ Rgba8 ToRgba8(engine::Color c);
 struct DrawnItem {
     PixelBox bounds;
     std::uint64_t digest = 0;
+    // A shape's bands of rows (DrawnBand) in the band list, when it was recorded with one.
+    std::uint32_t bandBegin = 0, bandCount = 0;
     friend bool operator==(const DrawnItem& a, const DrawnItem& b) {
         return a.digest == b.digest && a.bounds.x0 == b.bounds.x0 && a.bounds.y0 == b.bounds.y0 &&
                a.bounds.x1 == b.bounds.x1 && a.bounds.y1 == b.bounds.y1;
     }
+};
+
+// A shape's rows in one band (Rasterizer::kBandRows of them): the pixels they may touch and a
+// digest of all that decides them there.
+struct DrawnBand {
+    PixelBox bounds;
+    std::uint64_t digest = 0;
+    int index = 0;  // the band's place from the clip's top
 };
 
 // Adds values to a 64-bit digest.
@@ -72,7 +82,12 @@ public:
 
     // Recording: nothing is drawn; each call appends what it would touch to items (nullptr:
     // draw again). Shapes are measured, not rasterised, so a pass costs little.
-    void Record(std::vector<DrawnItem>* items) { record_ = items; }
+    // Shapes also append their bands to bands, when given, so that a changed shape can be
+    // redrawn only in the bands where it changed.
+    void Record(std::vector<DrawnItem>* items, std::vector<DrawnBand>* bands = nullptr) {
+        record_ = items;
+        bands_ = bands;
+    }
     bool recording() const { return record_ != nullptr; }
     // Tracing: each shape filled while drawing (not recording) is appended to fills (nullptr:
     // off). Glyph masks and pictures are not shapes and are left out.
@@ -110,6 +125,7 @@ private:
     PixelBox Effective() const;          // clip and damage together
     bool MissesBox(PixelBox bounds) const;
     void Add(PixelBox bounds, Digest digest);
+    void AddBands(Rgba8 color);          // the last shape's bands, for the item just added
     void OccludedRow(int y);             // the occluder's inside on row y, into occludedX0_/X1_
     void OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage);
     void EndTrace(engine::Color color, bool filled);  // the traced shape kept with its colour, or dropped
@@ -118,6 +134,7 @@ private:
     PixelBox clip_;
     PixelBox damage_;
     std::vector<DrawnItem>* record_ = nullptr;
+    std::vector<DrawnBand>* bands_ = nullptr;
     std::vector<TracedFill>* trace_ = nullptr;
     bool tracing_ = false;  // the rasterizer's outline is going into trace_->back()
     float occluderX_ = 0, occluderY_ = 0, occluderR_ = 0;

@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace render {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kUnset = 3.0e38f;
+
+// floor for values well inside int's range (the callers' are held to the clip): std::floor is a
+// call where the instruction set has no rounding instruction.
+inline int FloorInt(float v) {
+    const int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
 
 std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
     h = (h ^ v) * 0x9E3779B97F4A7C15ull;
@@ -25,11 +33,58 @@ void Rasterizer::Reset(PixelBox clip) {
     digest_ = 0;
     firstRow_ = clip.y1;
     lastRow_ = clip.y0 - 1;
+    lastBand_ = -1;
 }
 
-void Rasterizer::ResetOutlineOnly(PixelBox clip) {
+void Rasterizer::ResetOutlineOnly(PixelBox clip, bool bands) {
     Reset(clip);
     outlineOnly_ = true;
+    bandsOn_ = bands;
+    if (++bandStamp_ == 0) {  // wrapped: no slot may look reached by this outline
+        for (BandSlot& slot : bands_) slot.stamp = 0;
+        bandStamp_ = 1;
+    }
+    firstBand_ = std::numeric_limits<int>::max();
+    lastBand_ = -1;
+}
+
+void Rasterizer::NoteEdge(float x0, float y0, float x1, float y1) {
+    // The edges Line() would keep, held as it holds them.
+    if (!bandsOn_ || y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    constexpr float kFar = 1.0e30f;
+    x0 = std::clamp(x0, -kFar, kFar), y0 = std::clamp(y0, -kFar, kFar);
+    x1 = std::clamp(x1, -kFar, kFar), y1 = std::clamp(y1, -kFar, kFar);
+    if (y0 == y1) return;
+    const float ya = std::min(y0, y1), yb = std::max(y0, y1);
+    const float xTop = y0 < y1 ? x0 : x1, xBottom = y0 < y1 ? x1 : x0;
+    const float slope = (xBottom - xTop) / (yb - ya);
+    if (!std::isfinite(slope)) return;
+    const float top = static_cast<float>(clip_.y0), bottom = static_cast<float>(clip_.y1);
+    const float ys = std::max(ya, top), ye = std::min(yb, bottom);
+    if (ys >= ye) return;
+    const int rowA = FloorInt(ys) - clip_.y0;
+    const int rowB = std::min(-FloorInt(-ye) - 1, clip_.y1 - 1) - clip_.y0;  // ceil(ye) - 1
+    const int k0 = std::max(rowA, 0) / kBandRows, k1 = std::max(rowB, 0) / kBandRows;
+    if (bands_.size() <= static_cast<std::size_t>(k1)) bands_.resize(static_cast<std::size_t>(k1) + 1);
+    std::uint32_t bits[4];
+    std::memcpy(&bits[0], &x0, 4);
+    std::memcpy(&bits[1], &y0, 4);
+    std::memcpy(&bits[2], &x1, 4);
+    std::memcpy(&bits[3], &y1, 4);
+    const std::uint64_t from = (static_cast<std::uint64_t>(bits[0]) << 32) | bits[1];
+    const std::uint64_t to = (static_cast<std::uint64_t>(bits[2]) << 32) | bits[3];
+    for (int k = k0; k <= k1; ++k) {
+        BandSlot& slot = bands_[static_cast<std::size_t>(k)];
+        if (slot.stamp != bandStamp_) slot = {bandStamp_, {k, 0, kUnset, -kUnset}};
+        slot.band.digest = Mix(Mix(slot.band.digest, from), to);
+        const float bandTop = std::max(ys, top + static_cast<float>(k * kBandRows));
+        const float bandBottom = std::min(ye, top + static_cast<float>((k + 1) * kBandRows));
+        const float xa = xTop + (bandTop - ya) * slope, xb = xTop + (bandBottom - ya) * slope;
+        slot.band.x0 = std::min({slot.band.x0, xa, xb});
+        slot.band.x1 = std::max({slot.band.x1, xa, xb});
+    }
+    firstBand_ = std::min(firstBand_, k0);
+    lastBand_ = std::max(lastBand_, k1);
 }
 
 void Rasterizer::Note(float x, float y) {
@@ -78,7 +133,8 @@ void Rasterizer::LineTo(float x, float y) {
     }
     x = SnapToGrid(x);
     y = SnapToGrid(y);
-    if (!outlineOnly_) Line(lastX_, lastY_, x, y);
+    if (outlineOnly_) NoteEdge(lastX_, lastY_, x, y);
+    else Line(lastX_, lastY_, x, y);
     Note(x, y);
     if (capture_) capture_->points.push_back({x, y});
     lastX_ = x;
@@ -87,7 +143,10 @@ void Rasterizer::LineTo(float x, float y) {
 
 void Rasterizer::Close() {
     if (!open_) return;
-    if (!outlineOnly_ && (lastX_ != startX_ || lastY_ != startY_)) Line(lastX_, lastY_, startX_, startY_);
+    if (lastX_ != startX_ || lastY_ != startY_) {
+        if (outlineOnly_) NoteEdge(lastX_, lastY_, startX_, startY_);
+        else Line(lastX_, lastY_, startX_, startY_);
+    }
     lastX_ = startX_;
     lastY_ = startY_;
     open_ = false;
@@ -166,14 +225,6 @@ void Rasterizer::AddRoundedRect(float x0, float y0, float x1, float y1, float ra
     Close();
 }
 
-namespace {
-// floor for values well inside int's range (the callers' are held to the clip): std::floor is a
-// call where the instruction set has no rounding instruction.
-inline int FloorInt(float v) {
-    const int i = static_cast<int>(v);
-    return v < static_cast<float>(i) ? i - 1 : i;
-}
-}  // namespace
 
 // One row's piece of an edge, from xa to xb (in either order), dy signed; its cells added into
 // area and cover (indexed by column), their columns written to out. Returns how many ranges.

@@ -39,9 +39,10 @@ struct TracedOutline {
 class Rasterizer {
 public:
     void Reset(PixelBox clip);            // forgets the outline; nothing outside clip is produced
-    // Outline only: edges are followed for their bounds and digest but are not kept (a frame's
-    // first pass, which learns what each shape covers without drawing it).
-    void ResetOutlineOnly(PixelBox clip);
+    // Outline only: edges are followed for their bounds and digest (and, when bands is set,
+    // their bands) but are not kept (a frame's first pass, which learns what each shape covers
+    // without drawing it).
+    void ResetOutlineOnly(PixelBox clip, bool bands = false);
 
     // Outline, in pixels (y from the top; pixel (i, j) spans [i, i+1) × [j, j+1)), each point
     // snapped to the grid.
@@ -69,6 +70,19 @@ public:
 
     static int EllipseSegments(float radius);  // segments that keep a flattened curve within 0.1 px
 
+    // Outline only: the clip's rows in bands of kBandRows from its top, and for each band the
+    // edges reach a digest of those edges (in outline order) and the columns they span there.
+    // A row's coverage depends on its own edges alone, so a band whose digest is unchanged
+    // draws the same pixels.
+    static constexpr int kBandRows = 16;
+    struct Band {
+        int index = 0;                    // rows clip.y0 + index * kBandRows onwards
+        std::uint64_t digest = 0;
+        float x0 = 0, x1 = 0;             // the edges' reach across the band's rows
+    };
+    template <typename BandFn>
+    void ForEachBand(BandFn&& fn) const;  // the bands the outline reaches, top to bottom
+
     // Every point given from now on is also appended to out (nullptr: off, one test a point).
     void CaptureOutline(TracedOutline* out) { capture_ = out; }
 
@@ -87,9 +101,19 @@ private:
     void LoadRow(int y);                  // the row's cells into area_/cover_, their columns into ranges_
 
     void Note(float x, float y);
+    void NoteEdge(float x0, float y0, float x1, float y1);  // an edge into the bands it reaches
+
+    struct BandSlot {
+        std::uint32_t stamp = 0;          // the outline it belongs to: bandStamp_ when reached by this one
+        Band band;
+    };
+    std::vector<BandSlot> bands_;         // by band index
+    std::uint32_t bandStamp_ = 0;
+    int firstBand_ = 0, lastBand_ = -1;
 
     PixelBox clip_;
     bool outlineOnly_ = false;
+    bool bandsOn_ = false;
     float minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     std::uint64_t digest_ = 0;
     int firstRow_ = 0, lastRow_ = -1;     // rows that edges reach
@@ -103,6 +127,14 @@ private:
     bool open_ = false;
     TracedOutline* capture_ = nullptr;
 };
+
+template <typename BandFn>
+void Rasterizer::ForEachBand(BandFn&& fn) const {
+    for (int k = firstBand_; k <= lastBand_; ++k) {
+        const BandSlot& slot = bands_[static_cast<std::size_t>(k)];
+        if (slot.stamp == bandStamp_) fn(slot.band);
+    }
+}
 
 template <typename CellsFn, typename RunFn>
 void Rasterizer::Sweep(CellsFn&& cells, RunFn&& run) {

@@ -432,6 +432,8 @@ void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, con
         const TextRecord& last = lastTexts_[index];
         items_.insert(items_.end(), lastItems_.begin() + static_cast<std::ptrdiff_t>(last.begin),
                       lastItems_.begin() + static_cast<std::ptrdiff_t>(last.begin + last.count));
+        // Their bands stay in the last frame's list: the copies compare whole.
+        for (std::size_t i = begin; i < items_.size(); ++i) items_[i].bandCount = 0;
     } else {
         text_.Draw(painter, font, text, style, x0, y0, x1, y1);
     }
@@ -593,6 +595,27 @@ void Renderer::DrawAll(Painter& painter, const Frame& frame) {
     DrawGuiLabels(painter);
 }
 
+// A shape that changed: only its bands that changed, appeared or went are damaged.
+void Renderer::DamageBands(const DrawnItem& was, const DrawnItem& now) {
+    const DrawnBand* a = lastBands_.data() + was.bandBegin;
+    const DrawnBand* const aEnd = a + was.bandCount;
+    const DrawnBand* b = bands_.data() + now.bandBegin;
+    const DrawnBand* const bEnd = b + now.bandCount;
+    while (a != aEnd || b != bEnd) {
+        if (b == bEnd || (a != aEnd && a->index < b->index)) {
+            AddDamage((a++)->bounds);
+        } else if (a == aEnd || b->index < a->index) {
+            AddDamage((b++)->bounds);
+        } else {
+            if (a->digest != b->digest) {
+                AddDamage(a->bounds);
+                AddDamage(b->bounds);
+            }
+            ++a, ++b;
+        }
+    }
+}
+
 void Renderer::AddDamage(PixelBox b) {
     if (b.empty()) return;
     auto unite = [](PixelBox a, PixelBox c) {
@@ -654,9 +677,10 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     Painter painter(frame, rasterizer_);
 
     items_.clear();
+    bands_.clear();
     texts_.clear();
     if (invalid_) lastTexts_.clear();  // a new font or picture: every text laid out afresh
-    painter.Record(&items_);
+    painter.Record(&items_, fullRedraw_ ? nullptr : &bands_);  // bands only where damage is worked out
     DrawAll(painter, frame);
     painter.Record(nullptr);
 
@@ -668,6 +692,10 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         const std::size_t common = std::min(items_.size(), lastItems_.size());
         for (std::size_t i = 0; i < common; ++i) {
             if (items_[i] == lastItems_[i]) continue;
+            if (items_[i].bandCount > 0 && lastItems_[i].bandCount > 0) {
+                DamageBands(lastItems_[i], items_[i]);
+                continue;
+            }
             AddDamage(lastItems_[i].bounds);
             AddDamage(items_[i].bounds);
         }
@@ -679,6 +707,7 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
         std::erase_if(damage_, [](const PixelBox& b) { return b.empty(); });
     }
     items_.swap(lastItems_);
+    bands_.swap(lastBands_);
     texts_.swap(lastTexts_);
     lastFrame_ = frame.identity();
     lastWidth_ = frame.width();

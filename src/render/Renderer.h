@@ -150,6 +150,7 @@ private:
     void DrawAll(Painter& painter, const Frame& frame);
     void FindOccluder(const Part& wall, Painter& painter) const;
     void AddDamage(PixelBox box);
+    void DamageBands(const DrawnItem& was, const DrawnItem& now);
     void DrawText(Painter& painter, Font& font, std::string_view text, const TextStyle& style, float x0, float y0, float x1,
                   float y1);
     void ClearBox(Frame& frame, PixelBox box, Rgba8 background);
@@ -171,6 +172,7 @@ private:
     std::vector<Part> parts_;
     std::vector<engine::ui::UiElement> widgets_;
     std::vector<DrawnItem> items_, lastItems_;
+    std::vector<DrawnBand> bands_, lastBands_;  // the items' bands, in their order
     std::vector<PixelBox> damage_;
     struct TextRecord {
         std::uint64_t digest;

@@ -204,6 +204,25 @@ TEST(RendererDamage, OneEyeTurningDamagesOnlyAroundThatEye) {
     }
 }
 
+// A shape that changes is redrawn only in the bands of rows where its edges changed: a lid that
+// lowers a little damages the rows round its rim, not the whole eye.
+TEST(RendererDamage, ALidLoweringALittleDamagesTheRowsRoundItsRim) {
+    FaceStage s(1080, 2340);
+    s.Render();
+    const FaceStage::Box eye = s.EyeBox(s.rig.rightSocket);
+    s.rig.r_upperLid.SetLocalRotation(engine::Nlerp(Orbenix::Face::FaceRig::kRightUpperLidOpen, Orbenix::Face::FaceRig::kUpperLidClosed, 0.05f));
+    s.Render();
+    int rows = 0;
+    for (const PixelBox& b : s.renderer.damage()) {
+        EXPECT_GE(b.x0, eye.x0 - 2);
+        EXPECT_LE(b.x1, eye.x1 + 2);
+        rows += b.y1 - b.y0;
+    }
+    EXPECT_GT(rows, 0);
+    // The lid reaches down 200 rows of the eye's 420; its rim, moved, about 130.
+    EXPECT_LT(rows, (eye.y1 - eye.y0) * 2 / 5) << "the lid's rim moved, not the whole lid";
+}
+
 // An eyeball with an iris and one lid round it: the eyeball's opacity decides whether the lid's
 // far wall is filled; the lid is filled twice, its edge's shade and then its own colour.
 TEST(RendererTrace, AFullRedrawListsEachFilledOutlineInOrderAndTracingChangesNoPixel) {
