@@ -49,39 +49,33 @@ void Rasterizer::ResetOutlineOnly(PixelBox clip, bool bands) {
 }
 
 void Rasterizer::NoteEdge(float x0, float y0, float x1, float y1) {
-    // The edges Line() would keep, held as it holds them.
-    if (!bandsOn_ || y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
-    constexpr float kFar = 1.0e30f;
-    x0 = std::clamp(x0, -kFar, kFar), y0 = std::clamp(y0, -kFar, kFar);
-    x1 = std::clamp(x1, -kFar, kFar), y1 = std::clamp(y1, -kFar, kFar);
-    if (y0 == y1) return;
-    const float ya = std::min(y0, y1), yb = std::max(y0, y1);
-    const float xTop = y0 < y1 ? x0 : x1, xBottom = y0 < y1 ? x1 : x0;
-    const float slope = (xBottom - xTop) / (yb - ya);
-    if (!std::isfinite(slope)) return;
+    // Only the rows the clip keeps matter. The digest takes the points as given: Line() makes
+    // the same edge of the same points, whatever it holds or leaves out.
+    if (!bandsOn_ || y0 == y1) return;
     const float top = static_cast<float>(clip_.y0), bottom = static_cast<float>(clip_.y1);
-    const float ys = std::max(ya, top), ye = std::min(yb, bottom);
-    if (ys >= ye) return;
+    const float ys = std::max(std::min(y0, y1), top), ye = std::min(std::max(y0, y1), bottom);
+    if (!(ys < ye)) return;  // outside the clip's rows, or not a number
     const int rowA = FloorInt(ys) - clip_.y0;
     const int rowB = std::min(-FloorInt(-ye) - 1, clip_.y1 - 1) - clip_.y0;  // ceil(ye) - 1
-    const int k0 = std::max(rowA, 0) / kBandRows, k1 = std::max(rowB, 0) / kBandRows;
+    const int k0 = rowA / kBandRows, k1 = std::max(rowB, rowA) / kBandRows;
     if (bands_.size() <= static_cast<std::size_t>(k1)) bands_.resize(static_cast<std::size_t>(k1) + 1);
     std::uint32_t bits[4];
     std::memcpy(&bits[0], &x0, 4);
     std::memcpy(&bits[1], &y0, 4);
     std::memcpy(&bits[2], &x1, 4);
     std::memcpy(&bits[3], &y1, 4);
-    const std::uint64_t from = (static_cast<std::uint64_t>(bits[0]) << 32) | bits[1];
-    const std::uint64_t to = (static_cast<std::uint64_t>(bits[2]) << 32) | bits[3];
+    // The edge's own digest, then the band's over its edges in order: one step of the band's
+    // chain an edge.
+    const std::uint64_t edge = Mix(Mix(0, (static_cast<std::uint64_t>(bits[0]) << 32) | bits[1]),
+                                   (static_cast<std::uint64_t>(bits[2]) << 32) | bits[3]);
+    // The whole edge's columns: its pieces in any band lie within them.
+    const float left = std::min(x0, x1), right = std::max(x0, x1);
     for (int k = k0; k <= k1; ++k) {
         BandSlot& slot = bands_[static_cast<std::size_t>(k)];
-        if (slot.stamp != bandStamp_) slot = {bandStamp_, {k, 0, kUnset, -kUnset}};
-        slot.band.digest = Mix(Mix(slot.band.digest, from), to);
-        const float bandTop = std::max(ys, top + static_cast<float>(k * kBandRows));
-        const float bandBottom = std::min(ye, top + static_cast<float>((k + 1) * kBandRows));
-        const float xa = xTop + (bandTop - ya) * slope, xb = xTop + (bandBottom - ya) * slope;
-        slot.band.x0 = std::min({slot.band.x0, xa, xb});
-        slot.band.x1 = std::max({slot.band.x1, xa, xb});
+        if (slot.stamp != bandStamp_) slot = {bandStamp_, {k, 0, left, right}};
+        slot.band.digest = Mix(slot.band.digest, edge);
+        slot.band.x0 = std::min(slot.band.x0, left);
+        slot.band.x1 = std::max(slot.band.x1, right);
     }
     firstBand_ = std::min(firstBand_, k0);
     lastBand_ = std::max(lastBand_, k1);
