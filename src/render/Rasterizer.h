@@ -71,14 +71,14 @@ public:
     static int EllipseSegments(float radius);  // segments that keep a flattened curve within 0.1 px
 
     // Outline only: the clip's rows in bands of kBandRows from its top, and for each band the
-    // edges reach a digest of those edges (in outline order) and the columns they span there.
+    // edges reach a digest of those edges (in outline order) and the columns they span.
     // A row's coverage depends on its own edges alone, so a band whose digest is unchanged
     // draws the same pixels.
     static constexpr int kBandRows = 16;
     struct Band {
         int index = 0;                    // rows clip.y0 + index * kBandRows onwards
         std::uint64_t digest = 0;
-        float x0 = 0, x1 = 0;             // the edges' reach across the band's rows
+        float x0 = 0, x1 = 0;             // columns its edges span, whole: all it may touch there
     };
     template <typename BandFn>
     void ForEachBand(BandFn&& fn) const;  // the bands the outline reaches, top to bottom
