@@ -208,13 +208,14 @@ bool DiscInterior(float cx, float cy, float r, int y, int& x0, int& x1) {
     return true;
 }
 
-// The span less the occluder's inside on its row.
+// The occluder's inside on row y, worked out once a row.
 void Painter::OccludedRow(int y) {
     if (y == occludedRow_) return;
     occludedRow_ = y;
     if (!DiscInterior(occluderX_, occluderY_, occluderR_, y, occludedX0_, occludedX1_)) occludedX0_ = occludedX1_ = 0;
 }
 
+// The span less the occluder's inside on its row.
 void Painter::OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage) {
     OccludedRow(y);
     if (occludedX1_ <= occludedX0_ || occludedX1_ <= x0 || occludedX0_ >= x1) {
