@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace layercheck {
@@ -67,11 +68,11 @@ Declared ParseLayers(std::string_view text) {
             out.errors.push_back("line " + std::to_string(line) + ": zelto_layer needs a name and a folder");
             continue;
         }
-        Layer layer{words[0], words[1], {}};
+        Layer layer{words[0], words[1], {}, {}, line};
         bool inDeps = false;
         for (std::size_t i = 2; i < words.size(); ++i) {
-            if (words[i] == "DEPS" || words[i] == "EXCLUDE") {
-                inDeps = words[i] == "DEPS";
+            if (words[i] == "DEPS") {
+                inDeps = true;
             } else if (inDeps && words[i].rfind("zelto_", 0) == 0) {
                 layer.deps.push_back(words[i].substr(6));
             }
@@ -129,30 +130,61 @@ std::vector<std::pair<int, std::string>> QuotedIncludes(std::string_view text) {
 
 std::vector<std::string> Check(const std::filesystem::path& root) {
     std::vector<std::string> problems;
-    const Declared declared = ParseLayers(ReadAll(root / "CMakeLists.txt"));
-    for (const auto& e : declared.errors) problems.push_back("CMakeLists.txt: " + e);
-    if (declared.layers.empty()) {
+    std::vector<std::filesystem::path> lists, files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const auto ext = entry.path().extension();
+        if (entry.path().filename() == "CMakeLists.txt") lists.push_back(entry.path());
+        if (ext == ".h" || ext == ".cpp") files.push_back(entry.path());
+    }
+    std::sort(lists.begin(), lists.end());
+    std::sort(files.begin(), files.end());
+    std::vector<Layer> layers;
+    for (const auto& list : lists) {
+        const std::string rel = std::filesystem::relative(list, root).generic_string();
+        Declared declared = ParseLayers(ReadAll(list));
+        for (const auto& e : declared.errors) problems.push_back(rel + ": " + e);
+        for (auto& layer : declared.layers) {
+            layer.file = rel;
+            layers.push_back(std::move(layer));
+        }
+    }
+    if (layers.empty()) {
         problems.push_back("CMakeLists.txt: declares no layers");
         return problems;
     }
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const auto ext = entry.path().extension();
-        if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
+
+    std::map<std::string, std::set<std::string>> used;  // layer -> the other layers it includes
     for (const auto& file : files) {
         const std::string rel = std::filesystem::relative(file, root).generic_string();
-        const Layer* owner = OwnerOf(declared.layers, rel);
-        if (!owner) continue;
-        const auto allowed = Reachable(declared.layers, owner->name);
+        const Layer* owner = OwnerOf(layers, rel);
+        if (!owner) {
+            problems.push_back(rel + ": belongs to no layer (declare its folder with zelto_layer)");
+            continue;
+        }
+        const auto allowed = Reachable(layers, owner->name);
         for (const auto& [line, include] : QuotedIncludes(ReadAll(file))) {
-            const Layer* target = OwnerOf(declared.layers, include);
-            if (!target || allowed.count(target->name)) continue;
+            const Layer* target = OwnerOf(layers, include);
+            if (!target) continue;
+            used[owner->name].insert(target->name);
+            if (allowed.count(target->name)) continue;
             auto uses = allowed;
             uses.erase(owner->name);
             problems.push_back(rel + ":" + std::to_string(line) + ": includes \"" + include + "\" (layer " + target->name +
                                "); " + owner->name + " may use " + (uses.empty() ? "no other layer" : Join(uses)));
+        }
+    }
+
+    for (const auto& layer : layers) {
+        const std::string where = layer.file + ":" + std::to_string(layer.line) + ": " + layer.name;
+        for (const auto& dep : layer.deps) {
+            const bool declared =
+                std::any_of(layers.begin(), layers.end(), [&](const Layer& l) { return l.name == dep; });
+            if (!declared) {
+                problems.push_back(where + " depends on " + dep + ", which is no layer");
+            } else if (!used[layer.name].count(dep)) {
+                problems.push_back(where + " depends on " + dep + " but includes nothing of it");
+            }
         }
     }
     return problems;

@@ -1,13 +1,12 @@
 #pragma once
-// Checks every #include under a source tree against the layers its CMakeLists.txt declares.
-// A layer is a `zelto_layer(name dir DEPS ... EXCLUDE ...)` line: the files under dir (less the
-// excluded sub-folders, which are layers of their own) may include their own layer's headers and
-// those of the layers they depend on, directly or through another layer, and nothing else of the
-// tree. Folders that belong to no layer (the app) may include anything.
+// Checks every #include under a source tree against the layers its CMakeLists.txt files declare.
+// A layer is a `zelto_layer(name dir DEPS ...)` line in any CMakeLists.txt of the tree: the files
+// under dir (less the sub-folders that are layers of their own) may include their own layer's
+// headers and those of the layers they depend on, directly or through another layer, and nothing
+// else of the tree. Every file belongs to a layer, and every layer a layer depends on is one it
+// includes something of: a dependency nobody uses is a link nobody reads, and goes.
 
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +18,8 @@ struct Layer {
     std::string name;               // the library's name without the zelto_ prefix
     std::string dir;                // folder under the source root, e.g. "platform/radio/loopback"
     std::vector<std::string> deps;  // the zelto_ libraries it links, without the prefix
+    std::string file;               // where it is declared, relative to the source root
+    int line = 0;
 };
 
 // The layers declared in a CMakeLists.txt text, in order; a line that cannot be read is an error.
@@ -38,8 +39,9 @@ std::set<std::string> Reachable(const std::vector<Layer>& layers, const std::str
 // The quoted includes of a C++ text with their line numbers.
 std::vector<std::pair<int, std::string>> QuotedIncludes(std::string_view text);
 
-// One line per include that points outside what its file's layer may use:
-// "face/Foo.cpp:12: includes \"gui/Bar.h\" (layer gui); face may use ble, engine, metrics".
+// One line per fault: an include that points outside what its file's layer may use
+// ("face/Foo.cpp:12: includes \"gui/Bar.h\" (layer gui); face may use ble, engine, metrics"),
+// a file of no layer, a dependency on no layer or on one the layer includes nothing of.
 std::vector<std::string> Check(const std::filesystem::path& sourceRoot);
 
 }  // namespace layercheck
