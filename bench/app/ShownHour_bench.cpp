@@ -39,7 +39,7 @@
 #include "platform/headless/HeadlessHost.h"
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/RecordingAudio.h"
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "platform/radio/script/ScriptedRadio.h"
 #include "render/Frame.h"
 #include "render/Renderer.h"

@@ -11,6 +11,7 @@
 #include "ble/FaceState.h"
 #include "ble/LogLine.h"
 #include "engine/Build.h"
+#include "engine/DongleProtocol.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "metrics/LocationMonitor.h"
@@ -121,24 +122,6 @@ static_assert(FaceState::SerialNumber.size() == 4, "the serial is sent as four A
 std::array<std::uint8_t, 2> LittleEndian16(std::uint16_t value) {
     return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
 }
-
-// ---- UUIDs.
-
-constexpr std::size_t kFullUUIDLength = 36;
-
-// The text a UUID compares as: a four-character short form stands for its full form, which is
-// put together in buffer.
-std::string_view Expanded(std::string_view uuid, std::array<char, kFullUUIDLength>& buffer) {
-    if (uuid.size() != 4) return uuid;
-    std::size_t n = 0;
-    for (std::string_view part : FaceState::FullUUIDParts(uuid)) {
-        part.copy(buffer.data() + n, part.size());
-        n += part.size();
-    }
-    return {buffer.data(), n};
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -783,15 +766,7 @@ bool CentralZeltoScript::InsertBytesIntoReturnData(std::span<std::uint8_t> retur
 }
 
 bool CentralZeltoScript::IsUUIDEqual(std::string_view first, std::string_view second) {
-    if (first == second) return true;  // the radio mostly hands back the form it was given
-    std::array<char, kFullUUIDLength> firstBuffer, secondBuffer;
-    const std::string_view a = Expanded(first, firstBuffer);
-    const std::string_view b = Expanded(second, secondBuffer);
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (Upper(a[k]) != Upper(b[k])) return false;
-    }
-    return true;
+    return engine::dongle::SameUUID(first, second);
 }
 
 // ---- Connecting.
@@ -851,7 +826,8 @@ void CentralZeltoScript::ConnectionSuccessfulCallback(std::string_view deviceAdd
     DevLog("Connection to ", deviceAddress, " successful.");
     // The greeting goes to the device that has just connected: the connected device is only
     // known once its characteristics are, and a write that names no device reaches no dongle.
-    const std::array<std::uint8_t, 5> greeting{0x00, FaceState::Type, FaceState::RadioID(), FaceState::FaceStatus(), 0xEE};
+    const std::array<std::uint8_t, 5> greeting{0x00, FaceState::Type, FaceState::RadioID(), FaceState::FaceStatus(),
+                                               FaceState::DELAYED_PING_PACKET_CODE};
     SendBytesTo(deviceAddress, greeting);
 }
 

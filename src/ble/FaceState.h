@@ -18,44 +18,32 @@
 
 #include "ble/EmotionPoseMap.h"
 #include "engine/Component.h"
+#include "engine/DongleProtocol.h"
 
 namespace Orbenix::BleCommunication {
 
-namespace detail {
-constexpr bool Joins(std::string_view whole, std::string_view a, std::string_view b, std::string_view c) {
-    return whole.size() == a.size() + b.size() + c.size() && whole.substr(0, a.size()) == a &&
-           whole.substr(a.size(), b.size()) == b && whole.substr(a.size() + b.size()) == c;
-}
-}  // namespace detail
-
 class FaceState : public engine::Component {
     // The UUIDs share a base; a four-character short form names the part that differs.
-    static constexpr std::string_view DONGLE_SERVICE_UUID_PREFIX = "fa00";
-    static constexpr std::string_view DONGLE_READ_CHARACTERISTIC_UUID_PREFIX = "fa01";
-    static constexpr std::string_view DONGLE_WRITE_CHARACTERISTIC_UUID_PREFIX = "fa02";
-    static constexpr std::string_view ALL_UUID_PREFIX = "0000";
-    static constexpr std::string_view ALL_UUID_POSTFIX = "-0000-1000-8000-00805f9b34fb";
+    static constexpr std::string_view DONGLE_SERVICE_UUID_PREFIX = engine::dongle::kShortServiceUUID;
+    static constexpr std::string_view DONGLE_READ_CHARACTERISTIC_UUID_PREFIX = engine::dongle::kShortReadCharacteristicUUID;
+    static constexpr std::string_view DONGLE_WRITE_CHARACTERISTIC_UUID_PREFIX = engine::dongle::kShortWriteCharacteristicUUID;
+    static constexpr std::string_view ALL_UUID_PREFIX = engine::dongle::kBaseUUIDPrefix;
+    static constexpr std::string_view ALL_UUID_POSTFIX = engine::dongle::kBaseUUIDSuffix;
 
 public:
     using Colour = std::array<std::uint8_t, 4>;  // R, G, B, A
     using FocusGoal = std::array<float, 3>;      // [0] horizontal, [1] vertical; the link never touches [2]
 
     // The read characteristic is the one the dongle notifies; the write one is the one the face writes.
-    static constexpr std::string_view DONGLE_SERVICE_UUID = "0000fa00-0000-1000-8000-00805f9b34fb";
-    static constexpr std::string_view DONGLE_READ_CHARACTERISTIC_UUID = "0000fa01-0000-1000-8000-00805f9b34fb";
-    static constexpr std::string_view DONGLE_WRITE_CHARACTERISTIC_UUID = "0000fa02-0000-1000-8000-00805f9b34fb";
-    // Spelled out so they can be constants; they must be what FullUUID makes of the short forms.
-    static_assert(detail::Joins(DONGLE_SERVICE_UUID, ALL_UUID_PREFIX, DONGLE_SERVICE_UUID_PREFIX, ALL_UUID_POSTFIX));
-    static_assert(detail::Joins(DONGLE_READ_CHARACTERISTIC_UUID, ALL_UUID_PREFIX,
-                                DONGLE_READ_CHARACTERISTIC_UUID_PREFIX, ALL_UUID_POSTFIX));
-    static_assert(detail::Joins(DONGLE_WRITE_CHARACTERISTIC_UUID, ALL_UUID_PREFIX,
-                                DONGLE_WRITE_CHARACTERISTIC_UUID_PREFIX, ALL_UUID_POSTFIX));
+    static constexpr std::string_view DONGLE_SERVICE_UUID = engine::dongle::kServiceUUID;
+    static constexpr std::string_view DONGLE_READ_CHARACTERISTIC_UUID = engine::dongle::kReadCharacteristicUUID;
+    static constexpr std::string_view DONGLE_WRITE_CHARACTERISTIC_UUID = engine::dongle::kWriteCharacteristicUUID;
 
-    static constexpr std::uint8_t PING_PACKET_CODE = 0xFF;
-    static constexpr std::uint8_t DELAYED_PING_PACKET_CODE = 0xEE;
-    static constexpr std::uint8_t SYNC_STATE_PACKET_CODE = 0xFC;
-    static constexpr std::uint8_t RESET_STATE_PACKET_CODE = 0xF6;
-    static constexpr std::uint8_t RESET_STATE_PACKET_CODE_BACKWARDS_COMPAT = 0xFD;
+    static constexpr std::uint8_t PING_PACKET_CODE = engine::dongle::kPingCode;
+    static constexpr std::uint8_t DELAYED_PING_PACKET_CODE = engine::dongle::kDelayedPingCode;
+    static constexpr std::uint8_t SYNC_STATE_PACKET_CODE = engine::dongle::kSyncCode;
+    static constexpr std::uint8_t RESET_STATE_PACKET_CODE = engine::dongle::kResetCode;
+    static constexpr std::uint8_t RESET_STATE_PACKET_CODE_BACKWARDS_COMPAT = engine::dongle::kResetCompatCode;
 
     // State addresses: the keys of write and read instructions. Keys are 7-bit; 44, 54, 55 and 96
     // have no name.
@@ -175,7 +163,7 @@ public:
 
     // Identity.
     static constexpr std::string_view SerialNumber = "FACE";
-    static constexpr std::uint8_t Type = 5;  // the module type of a face
+    static constexpr std::uint8_t Type = engine::dongle::kFaceModuleType;  // the module type of a face
 
     static std::uint8_t FirmwareVersion() { return firmwareVersion; }
     static void SetFirmwareVersion(std::uint8_t value) { firmwareVersion = value; }

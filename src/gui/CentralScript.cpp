@@ -327,19 +327,19 @@ void CentralScript::StatusChangedCallback(std::string_view status) {
     auto button = [this](bool on) {
         if (bluetoothButton) bluetoothButton->OnStatusChanged(on, false);
     };
-    if (status == "ScanFailed") {
+    if (status == engine::radio_status::kScanFailed) {
         if (restartingBluetoothMenu) restartingBluetoothMenu->gameObject().SetActive(true);
-    } else if (status == "StoppingScan") {
+    } else if (status == engine::radio_status::kStoppingScan) {
         StepTo(0);
-    } else if (status == "DisablingBluetooth") {
+    } else if (status == engine::radio_status::kDisablingBluetooth) {
         button(false);
         StepTo(1);
-    } else if (status == "EnablingBluetooth") {
+    } else if (status == engine::radio_status::kEnablingBluetooth) {
         StepTo(1);
-    } else if (status == "StartingDiscovery") {
+    } else if (status == engine::radio_status::kStartingDiscovery) {
         button(true);
         StepTo(2);
-    } else if (status == "StartingSearch") {
+    } else if (status == engine::radio_status::kStartingSearch) {
         button(true);
         StepTo(3);
     }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/Component.h"
+#include "engine/DongleProtocol.h"
 #include "engine/Routine.h"
 #include "gui/CentralPeripheralButtonScript.h"
 
@@ -42,7 +43,7 @@ class CentralZeltoScript;
 class CentralScript : public engine::Component {
 public:
     static constexpr std::string_view kDonglePrefix = "Zelto";
-    static constexpr std::string_view kBluetoothNotEnabled = "Bluetooth LE Not Enabled";
+    static constexpr std::string_view kBluetoothNotEnabled = engine::radio_status::kBluetoothNotEnabled;
 
     GUI::DongleChooserMenu* dongleChooserMenu = nullptr;
     GUI::RefreshScanAnimation* refreshScanAnimation = nullptr;

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 
 namespace dongle_sim {
 namespace {
 
-using platform::radio::kDongleReadCharacteristicUUID;
-using platform::radio::kDongleServiceUUID;
-using platform::radio::kDongleWriteCharacteristicUUID;
+using engine::dongle::kReadCharacteristicUUID;
+using engine::dongle::kServiceUUID;
+using engine::dongle::kWriteCharacteristicUUID;
 
 constexpr const char* kService1 = "org.bluez.GattService1";
 constexpr const char* kCharacteristic1 = "org.bluez.GattCharacteristic1";
@@ -85,7 +85,7 @@ bool BluezDongle::Start(const std::string& bus, std::string& error) {
 
         const std::string servicePath = std::string(kAppPath) + "/service0";
         service_ = sdbus::createObject(*bus_, servicePath);
-        service_->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kDongleServiceUUID); });
+        service_->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kServiceUUID); });
         service_->registerProperty("Primary").onInterface(kService1).withGetter([] { return true; });
         service_->registerProperty("Includes").onInterface(kService1).withGetter([] { return std::vector<sdbus::ObjectPath>{}; });
         service_->finishRegistration();
@@ -106,7 +106,7 @@ bool BluezDongle::Start(const std::string& bus, std::string& error) {
         readChar_->registerMethod("StopNotify").onInterface(kCharacteristic1).implementedAs([this] {
             if (notifying_) EndSession("the face unsubscribed");
         });
-        readChar_->registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kDongleReadCharacteristicUUID); });
+        readChar_->registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kReadCharacteristicUUID); });
         readChar_->registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
         readChar_->registerProperty("Value").onInterface(kCharacteristic1).withGetter([this] { return readValue_; });
         readChar_->registerProperty("Notifying").onInterface(kCharacteristic1).withGetter([this] { return notifying_; });
@@ -127,7 +127,7 @@ bool BluezDongle::Start(const std::string& bus, std::string& error) {
                 Line("<- write  " + hex + (v.kind == platform::radio::ScenarioEngine::Verdict::Kind::Passed ? "   ok, line " + std::to_string(v.line) : std::string()));
                 ReportFailures();
             });
-        writeChar_->registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kDongleWriteCharacteristicUUID); });
+        writeChar_->registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kWriteCharacteristicUUID); });
         writeChar_->registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
         writeChar_->registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] {
             return std::vector<std::string>{"write-without-response", "write"};
@@ -140,7 +140,7 @@ bool BluezDongle::Start(const std::string& bus, std::string& error) {
         });
         advertisement_->registerProperty("Type").onInterface(kAdvertisement1).withGetter([] { return std::string("peripheral"); });
         advertisement_->registerProperty("ServiceUUIDs").onInterface(kAdvertisement1).withGetter([] {
-            return std::vector<std::string>{std::string(kDongleServiceUUID)};
+            return std::vector<std::string>{std::string(kServiceUUID)};
         });
         advertisement_->registerProperty("LocalName").onInterface(kAdvertisement1).withGetter([this] { return config_.name; });
         advertisement_->registerProperty("Includes").onInterface(kAdvertisement1).withGetter([] { return std::vector<std::string>{"tx-power"}; });

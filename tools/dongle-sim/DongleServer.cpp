@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
 namespace dongle_sim {
@@ -16,10 +16,10 @@ namespace loopback = platform::radio::loopback;
 using loopback::FrameLink;
 using loopback::FrameType;
 using loopback::Message;
-using platform::radio::kDongleReadCharacteristicUUID;
-using platform::radio::kDongleServiceUUID;
-using platform::radio::kDongleWriteCharacteristicUUID;
-using platform::radio::SameUUID;
+using engine::dongle::kReadCharacteristicUUID;
+using engine::dongle::kServiceUUID;
+using engine::dongle::kWriteCharacteristicUUID;
+using engine::dongle::SameUUID;
 
 namespace {
 
@@ -39,8 +39,8 @@ std::uint32_t Seed(std::string_view name) {
 }
 
 std::vector<std::uint8_t> PingOf(int i) {
-    return {platform::radio::kFaceModuleType, 0x01, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i),
-            platform::radio::kPingCode};
+    return {engine::dongle::kFaceModuleType, 0x01, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i),
+            engine::dongle::kPingCode};
 }
 
 }  // namespace
@@ -224,10 +224,10 @@ bool DongleServer::Handle(Client& c, const Message& m) {
             return true;
         case FrameType::Subscribe:
             if (!c.isSession) return false;
-            if (config_.dongleService && SameUUID(m.first, kDongleServiceUUID) &&
-                SameUUID(m.second, kDongleReadCharacteristicUUID)) {
+            if (config_.dongleService && SameUUID(m.first, kServiceUUID) &&
+                SameUUID(m.second, kReadCharacteristicUUID)) {
                 Line("face subscribed to the read characteristic; the scenario starts");
-                c.link->Send(Message::NotifyState(m.second, "Notifications on"));
+                c.link->Send(Message::NotifyState(m.second, engine::radio_status::kNotificationsOn));
                 if (!session_->run->subscribed()) session_->run->Subscribed(clock_());
                 return true;
             }
@@ -235,7 +235,7 @@ bool DongleServer::Handle(Client& c, const Message& m) {
                 for (const auto& ch : s.characteristics) {
                     if (SameUUID(m.first, s.uuid) && SameUUID(m.second, ch)) {
                         Line("face subscribed to " + std::string(m.second));
-                        c.link->Send(Message::NotifyState(m.second, "Notifications on"));
+                        c.link->Send(Message::NotifyState(m.second, engine::radio_status::kNotificationsOn));
                         return true;
                     }
                 }
@@ -269,9 +269,9 @@ void DongleServer::StartSession(Client& c) {
         for (const auto& ch : s.characteristics) link.Send(Message::Characteristic(s.uuid, ch));
     }
     if (config_.dongleService) {
-        link.Send(Message::Service(kDongleServiceUUID));
-        link.Send(Message::Characteristic(kDongleServiceUUID, kDongleReadCharacteristicUUID));
-        link.Send(Message::Characteristic(kDongleServiceUUID, kDongleWriteCharacteristicUUID));
+        link.Send(Message::Service(kServiceUUID));
+        link.Send(Message::Characteristic(kServiceUUID, kReadCharacteristicUUID));
+        link.Send(Message::Characteristic(kServiceUUID, kWriteCharacteristicUUID));
     }
 }
 
@@ -301,7 +301,7 @@ void DongleServer::EndSession(const std::string& why) {
 void DongleServer::Write(std::span<const std::uint8_t> data, std::string_view characteristic) {
     Session& s = *session_;
     const std::string hex = platform::radio::HexBytes(data);
-    if (!SameUUID(characteristic, kDongleWriteCharacteristicUUID)) {
+    if (!SameUUID(characteristic, kWriteCharacteristicUUID)) {
         Fail("the face wrote " + hex + " to " + std::string(characteristic) + ", not to the write characteristic");
         return;
     }
@@ -356,7 +356,7 @@ void DongleServer::DriveSession() {
     }
     while (const platform::radio::ScenarioStep* step = s.run->NextDue(now)) {
         ReportFailures();  // the step before it may have come up short
-        s.client->link->Send(Message::Notify(kDongleReadCharacteristicUUID, step->bytes));
+        s.client->link->Send(Message::Notify(kReadCharacteristicUUID, step->bytes));
         Line("-> notify " + platform::radio::HexBytes(step->bytes) + "   line " + std::to_string(step->line) + ": " +
              step->text);
     }
@@ -387,7 +387,7 @@ void DongleServer::Misbehave(std::size_t index) {
         case Misbehaviour::Kind::HalfFrame: {
             std::vector<std::uint8_t> frame;
             const auto ping = PingOf(0);
-            loopback::Encode(Message::Notify(kDongleReadCharacteristicUUID, ping), frame);
+            loopback::Encode(Message::Notify(kReadCharacteristicUUID, ping), frame);
             frame.resize(frame.size() / 2);
             Line("misbehaving: sending half a frame, then nothing more", true);
             link.SendRaw(frame);
@@ -413,7 +413,7 @@ void DongleServer::TopUpFlood() {
     FrameLink& link = *s.client->link;
     while (f.sent < f.total && link.queued() < kFloodQueue) {
         const auto ping = PingOf(f.sent++);
-        link.Send(Message::Notify(kDongleReadCharacteristicUUID, ping));
+        link.Send(Message::Notify(kReadCharacteristicUUID, ping));
     }
 }
 

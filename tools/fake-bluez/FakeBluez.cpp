@@ -6,14 +6,14 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
 namespace fake_bluez {
 
-using platform::radio::kDongleReadCharacteristicUUID;
-using platform::radio::kDongleServiceUUID;
-using platform::radio::kDongleWriteCharacteristicUUID;
+using engine::dongle::kReadCharacteristicUUID;
+using engine::dongle::kServiceUUID;
+using engine::dongle::kWriteCharacteristicUUID;
 
 namespace {
 
@@ -34,8 +34,8 @@ using Reply = std::shared_ptr<sdbus::Result<>>;
 sdbus::Error BluezError(const char* name, const char* text) { return sdbus::Error(std::string("org.bluez.Error.") + name, text); }
 
 std::vector<std::uint8_t> PingOf(int i) {
-    return {platform::radio::kFaceModuleType, 0x01, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i),
-            platform::radio::kPingCode};
+    return {engine::dongle::kFaceModuleType, 0x01, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i),
+            engine::dongle::kPingCode};
 }
 
 }  // namespace
@@ -333,8 +333,8 @@ void FakeBluez::RegisterApplication(const std::string& owner, const std::string&
                 auto uuid = c->second.find("UUID");
                 if (uuid == c->second.end() || !uuid->second.containsValueOfType<std::string>()) continue;
                 const auto u = uuid->second.get<std::string>();
-                if (platform::radio::SameUUID(u, kDongleReadCharacteristicUUID)) app.readPath = objectPath;
-                if (platform::radio::SameUUID(u, kDongleWriteCharacteristicUUID)) app.writePath = objectPath;
+                if (engine::dongle::SameUUID(u, kReadCharacteristicUUID)) app.readPath = objectPath;
+                if (engine::dongle::SameUUID(u, kWriteCharacteristicUUID)) app.writePath = objectPath;
             }
             if (app.readPath.empty() || app.writePath.empty()) {
                 return reply->returnError(BluezError("InvalidArguments", "No dongle service in the application"));
@@ -485,7 +485,7 @@ void FakeBluez::MakeDevice(Device& device) {
     o.registerProperty("Connected").onInterface(kDevice1).withGetter([dp] { return dp->connected; });
     o.registerProperty("ServicesResolved").onInterface(kDevice1).withGetter([dp] { return dp->resolved; });
     o.registerProperty("Adapter").onInterface(kDevice1).withGetter([] { return sdbus::ObjectPath(kAdapterPath); });
-    o.registerProperty("UUIDs").onInterface(kDevice1).withGetter([] { return std::vector<std::string>{std::string(kDongleServiceUUID)}; });
+    o.registerProperty("UUIDs").onInterface(kDevice1).withGetter([] { return std::vector<std::string>{std::string(kServiceUUID)}; });
     o.registerProperty("ManufacturerData").onInterface(kDevice1).withGetter([] {
         // 0xFFFF: the company identifier kept for tests and prototypes.
         return std::map<std::uint16_t, sdbus::Variant>{{0xFFFF, sdbus::Variant(std::vector<std::uint8_t>{'Z', 'F'})}};
@@ -498,7 +498,7 @@ void FakeBluez::MakeGatt(Device& device) {
     Device* const dp = &device;  // the lambdas below each name their device d
     const std::string servicePath = dp->path + "/service0010";
     dp->service = sdbus::createObject(bus_, servicePath);
-    dp->service->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kDongleServiceUUID); });
+    dp->service->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kServiceUUID); });
     dp->service->registerProperty("Device").onInterface(kService1).withGetter([dp] { return sdbus::ObjectPath(dp->path); });
     dp->service->registerProperty("Primary").onInterface(kService1).withGetter([] { return true; });
     dp->service->registerProperty("Includes").onInterface(kService1).withGetter([] { return std::vector<sdbus::ObjectPath>{}; });
@@ -530,7 +530,7 @@ void FakeBluez::MakeGatt(Device& device) {
         dp->notifying = false;
         dp->readChar->emitPropertiesChangedSignal(kCharacteristic1, {"Notifying"});
     });
-    r.registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kDongleReadCharacteristicUUID); });
+    r.registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kReadCharacteristicUUID); });
     r.registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
     r.registerProperty("Value").onInterface(kCharacteristic1).withGetter([dp] { return dp->readValue; });
     r.registerProperty("Notifying").onInterface(kCharacteristic1).withGetter([dp] { return dp->notifying; });
@@ -560,7 +560,7 @@ void FakeBluez::MakeGatt(Device& device) {
             }
             Written(*dp, value);
         });
-    w.registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kDongleWriteCharacteristicUUID); });
+    w.registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kWriteCharacteristicUUID); });
     w.registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
     w.registerProperty("Value").onInterface(kCharacteristic1).withGetter([dp] { return dp->writeValue; });
     w.registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] { return std::vector<std::string>{"write-without-response", "write"}; });

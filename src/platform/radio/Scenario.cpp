@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 
 namespace platform::radio {
 namespace {
@@ -140,11 +140,11 @@ private:
         }
         if (kind == "ping" || kind == "delayed-ping" || kind == "reset" || kind == "reset-compat") {
             noArguments();
-            const std::uint8_t code = kind == "ping"           ? kPingCode
-                                      : kind == "delayed-ping" ? kDelayedPingCode
-                                      : kind == "reset"        ? kResetCode
-                                                               : kResetCompatCode;
-            header(kFaceModuleType, 1);
+            const std::uint8_t code = kind == "ping"           ? engine::dongle::kPingCode
+                                      : kind == "delayed-ping" ? engine::dongle::kDelayedPingCode
+                                      : kind == "reset"        ? engine::dongle::kResetCode
+                                                               : engine::dongle::kResetCompatCode;
+            header(engine::dongle::kFaceModuleType, 1);
             bytes.push_back(code);
         } else if (kind == "sync") {
             bytes = Sync(args);
@@ -165,7 +165,7 @@ private:
     }
 
     std::vector<std::uint8_t> Sync(std::span<const std::string_view> args) {
-        std::uint8_t destination = kFaceModuleType;
+        std::uint8_t destination = engine::dongle::kFaceModuleType;
         std::vector<std::uint8_t> writes, reads;
         enum class Section { None, Write, Read } section = Section::None;
         bool sawWrite = false, sawRead = false;
@@ -200,7 +200,7 @@ private:
             throw Fault{"sync packet too long: " + std::to_string(payload) + " payload bytes, at most 255"};
         }
         std::vector<std::uint8_t> bytes = {destination, static_cast<std::uint8_t>(payload), senderType_, senderId_,
-                                           kSyncCode};
+                                           engine::dongle::kSyncCode};
         bytes.insert(bytes.end(), writes.begin(), writes.end());
         bytes.insert(bytes.end(), reads.begin(), reads.end());
         return bytes;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/radio/DongleProfile.h"
 
 namespace platform::radio {
 namespace {
@@ -170,23 +169,6 @@ TEST(Scenario, BlankAndCommentOnlyTextIsAnEmptyScenario) {
     EXPECT_TRUE(s.steps.empty());
     EXPECT_FALSE(s.repeatAt);
     EXPECT_DOUBLE_EQ(s.duration(), 0.0);
-}
-
-}  // namespace
-}  // namespace platform::radio
-
-namespace platform::radio {
-namespace {
-
-TEST(DongleProfile, UuidsMatchWhateverTheCaseAndTheShortFormStandsForTheFullOne) {
-    EXPECT_TRUE(SameUUID("fa01", kDongleReadCharacteristicUUID));
-    EXPECT_TRUE(SameUUID("0000FA02-0000-1000-8000-00805F9B34FB", "fa02"));
-    EXPECT_TRUE(SameUUID(kDongleServiceUUID, kDongleServiceUUID));
-    EXPECT_FALSE(SameUUID("fa01", "fa02"));
-    EXPECT_FALSE(SameUUID("fa011", "0000fa011-0000-1000-8000-00805f9b34fb"));  // only four characters are short
-    EXPECT_FALSE(SameUUID("0000fa01-0000-1000-8000-00805f9b34f", kDongleReadCharacteristicUUID));
-    EXPECT_FALSE(SameUUID("", "fa01"));
-    EXPECT_TRUE(SameUUID("", ""));
 }
 
 }  // namespace

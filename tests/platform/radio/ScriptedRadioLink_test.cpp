@@ -10,7 +10,7 @@
 #include "engine/Scene.h"
 #include "support/Stage.h"
 #include "support/fakes/FakeSensors.h"
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "platform/radio/script/ScriptedRadio.h"
 
 namespace platform::radio {

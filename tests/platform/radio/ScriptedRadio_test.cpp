@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 
 namespace platform::radio {
 namespace {
@@ -22,19 +22,19 @@ struct Rig {
 
     void Subscribe() {
         radio.SubscribeCharacteristicWithDeviceAddress(
-            radio.scenario().device, kDongleServiceUUID, kDongleReadCharacteristicUUID,
+            radio.scenario().device, engine::dongle::kServiceUUID, engine::dongle::kReadCharacteristicUUID,
             [this](std::string_view, std::string_view state) { states.emplace_back(state); },
             [this](std::string_view address, std::string_view uuid, std::span<const std::uint8_t> data) {
                 received.emplace_back(data.begin(), data.end());
                 receivedAt.push_back(now);
                 EXPECT_EQ(address, radio.scenario().device);
-                EXPECT_EQ(uuid, kDongleReadCharacteristicUUID);
+                EXPECT_EQ(uuid, engine::dongle::kReadCharacteristicUUID);
                 if (answer) answer(data);
             });
     }
     void Write(const Bytes& b) {
-        radio.WriteCharacteristicWithoutResponse(radio.scenario().device, kDongleServiceUUID,
-                                                 kDongleWriteCharacteristicUUID, b);
+        radio.WriteCharacteristicWithoutResponse(radio.scenario().device, engine::dongle::kServiceUUID,
+                                                 engine::dongle::kWriteCharacteristicUUID, b);
     }
     void RunUntil(double t, double dt = 0.0625) {
         while (now < t - 1e-9) {
@@ -112,9 +112,9 @@ TEST(ScriptedRadio, AWriteBeyondTheExpectedOnesOrToTheWrongPlaceIsAFailure) {
     rig.answer = [&](std::span<const std::uint8_t>) {
         rig.Write({0x01, 0x00});
         rig.Write({0x01, 0x00});
-        rig.radio.WriteCharacteristicWithoutResponse(rig.radio.scenario().device, kDongleServiceUUID,
-                                                     kDongleReadCharacteristicUUID, Bytes{0x01});
-        rig.radio.WriteCharacteristicWithoutResponse("11:22", kDongleServiceUUID, kDongleWriteCharacteristicUUID,
+        rig.radio.WriteCharacteristicWithoutResponse(rig.radio.scenario().device, engine::dongle::kServiceUUID,
+                                                     engine::dongle::kReadCharacteristicUUID, Bytes{0x01});
+        rig.radio.WriteCharacteristicWithoutResponse("11:22", engine::dongle::kServiceUUID, engine::dongle::kWriteCharacteristicUUID,
                                                      Bytes{0x01});
     };
     std::vector<std::string> reported;
@@ -134,7 +134,7 @@ TEST(ScriptedRadio, AWriteBeyondTheExpectedOnesOrToTheWrongPlaceIsAFailure) {
 TEST(ScriptedRadio, ExpectNothingFailsOnceHoweverManyWritesItsStepCauses) {
     Rig rig("at 0 reset\nexpect nothing\nat 1 ping\nexpect 01 00");
     rig.answer = [&](std::span<const std::uint8_t> data) {
-        const int writes = data.back() == kResetCode ? 3 : 1;
+        const int writes = data.back() == engine::dongle::kResetCode ? 3 : 1;
         for (int i = 0; i < writes; ++i) rig.Write({0x01, 0x00});
     };
     rig.Subscribe();

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "platform/radio/loopback/LoopbackRadio.h"
 #include "platform/radio/loopback/TestDongle.h"
 #include "support/LogCapture.h"
@@ -23,9 +23,9 @@ namespace {
 using dongle_sim::DongleConfig;
 using dongle_sim::DongleServer;
 using dongle_sim::Misbehaviour;
-using platform::radio::kDongleReadCharacteristicUUID;
-using platform::radio::kDongleServiceUUID;
-using platform::radio::kDongleWriteCharacteristicUUID;
+using engine::dongle::kReadCharacteristicUUID;
+using engine::dongle::kServiceUUID;
+using engine::dongle::kWriteCharacteristicUUID;
 using platform::radio::loopback::LoopbackRadio;
 
 constexpr std::string_view kPings =
@@ -68,19 +68,19 @@ struct Stage {
             [this](std::string_view, std::string_view s) { events.push_back("service " + std::string(s)); },
             [this](std::string_view a, std::string_view, std::string_view c) {
                 events.push_back("characteristic " + std::string(c));
-                if (platform::radio::SameUUID(c, kDongleReadCharacteristicUUID)) Subscribe(std::string(a));
+                if (engine::dongle::SameUUID(c, kReadCharacteristicUUID)) Subscribe(std::string(a));
             },
             [this](std::string_view) { events.push_back("disconnected"); }, [this] { events.push_back("failed"); });
         Run();
     }
     void Subscribe(const std::string& address) {
         radio.SubscribeCharacteristicWithDeviceAddress(
-            address, kDongleServiceUUID, kDongleReadCharacteristicUUID, {},
+            address, kServiceUUID, kReadCharacteristicUUID, {},
             [this, address](std::string_view, std::string_view, std::span<const std::uint8_t> d) {
                 ++notifications;
                 if (d.size() >= 5 && d[4] == 0xFF) {
                     const std::uint8_t reply[] = {0x05, d[2], d[3], 0x05, replyRadioId, 0x41};
-                    radio.WriteCharacteristicWithoutResponse(address, kDongleServiceUUID, kDongleWriteCharacteristicUUID, reply);
+                    radio.WriteCharacteristicWithoutResponse(address, kServiceUUID, kWriteCharacteristicUUID, reply);
                 }
             });
     }
@@ -125,9 +125,9 @@ TEST(DongleServer, ASessionRunsTheScenarioAndChecksEveryAnswer) {
     Stage s(config);
     s.ConnectAndSubscribe();
     const std::vector<std::string> opening{"connected", "service 180f", "characteristic 2a19",
-                                           "service " + std::string(kDongleServiceUUID),
-                                           "characteristic " + std::string(kDongleReadCharacteristicUUID),
-                                           "characteristic " + std::string(kDongleWriteCharacteristicUUID)};
+                                           "service " + std::string(kServiceUUID),
+                                           "characteristic " + std::string(kReadCharacteristicUUID),
+                                           "characteristic " + std::string(kWriteCharacteristicUUID)};
     EXPECT_EQ(s.events, opening);
     s.Advance(0.4);
     EXPECT_EQ(s.notifications, 0);  // nothing before its time

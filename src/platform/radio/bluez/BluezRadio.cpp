@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "engine/Log.h"
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 
 namespace platform::radio::bluez {
 namespace {
@@ -20,7 +20,6 @@ constexpr const char* kService1 = "org.bluez.GattService1";
 constexpr const char* kCharacteristic1 = "org.bluez.GattCharacteristic1";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
-constexpr std::string_view kNotEnabled = "Bluetooth LE Not Enabled";  // what the link looks for
 constexpr std::size_t kMaxObjects = 4096;  // a bus that announces more is not believed
 constexpr std::size_t kMaxBusMessagesPerDelivery = 4096;
 
@@ -298,7 +297,7 @@ void BluezRadio::Finish(bool ok, const std::string& error) {
         ok = false;
     }
     if (ok && !adapters_[adapter_].powered) {
-        message = std::string(kNotEnabled);
+        message = std::string(engine::radio_status::kBluetoothNotEnabled);
         ok = false;
     }
     if (!ok) {
@@ -633,7 +632,7 @@ const BluezRadio::Characteristic* BluezRadio::FindCharacteristic(std::string_vie
     for (const auto& [cp, c] : characteristics_) {
         auto s = services_.find(c.service);
         if (s == services_.end() || s->second.device != p->path) continue;
-        if (!SameUUID(c.uuid, characteristicUUID) || !SameUUID(s->second.uuid, serviceUUID)) continue;
+        if (!engine::dongle::SameUUID(c.uuid, characteristicUUID) || !engine::dongle::SameUUID(s->second.uuid, serviceUUID)) continue;
         if (path) *path = &cp;
         return &c;
     }
@@ -714,7 +713,7 @@ void BluezRadio::StartDiscovery() {
             Warn("discovery did not start: " + ErrorText(*e));
             scanning_ = false;
             discovering_ = false;
-            if (status_) Queue([h = status_] { h("ScanFailed"); });
+            if (status_) Queue([h = status_] { h(engine::radio_status::kScanFailed); });
             return;
         }
         if (e) Log("discovery was already running");
@@ -735,11 +734,11 @@ void BluezRadio::AdvanceRestart(double now) {
     std::size_t done = 0;
     while (done < restart_.size() && restart_[done].time <= now) {
         const std::string_view status = restart_[done].status;
-        if (status == "StoppingScan") StopDiscovery();
-        if (status == "DisablingBluetooth") SetPowered(false);
-        if (status == "EnablingBluetooth") SetPowered(true);
-        if (status == "StartingDiscovery") StartDiscovery();
-        if (status == "StartingSearch") discovering_ = true;
+        if (status == engine::radio_status::kStoppingScan) StopDiscovery();
+        if (status == engine::radio_status::kDisablingBluetooth) SetPowered(false);
+        if (status == engine::radio_status::kEnablingBluetooth) SetPowered(true);
+        if (status == engine::radio_status::kStartingDiscovery) StartDiscovery();
+        if (status == engine::radio_status::kStartingSearch) discovering_ = true;
         if (status_) Queue([h = status_, s = std::string(status)] { h(s); });
         ++done;
     }
@@ -840,10 +839,8 @@ void BluezRadio::ScanForPeripheralsWithServices(std::span<const std::string_view
     if (!isFirstSearch) {
         scanning_ = true;
         discovering_ = false;
-        static constexpr const char* kSteps[] = {"StoppingScan", "DisablingBluetooth", "EnablingBluetooth",
-                                                 "StartingDiscovery", "StartingSearch"};
-        double t = Now();
-        for (const char* s : kSteps) {
+                double t = Now();
+        for (std::string_view s : engine::radio_status::kRestartSteps) {
             restart_.push_back(StatusStep{t, s});
             t += options_.restartStepTime;
         }
@@ -851,7 +848,7 @@ void BluezRadio::ScanForPeripheralsWithServices(std::span<const std::string_view
     }
     if (!IsBluetoothEnabled()) {
         scanning_ = false;
-        if (status_) Queue([h = status_] { h("ScanFailed"); });
+        if (status_) Queue([h = status_] { h(engine::radio_status::kScanFailed); });
         return;
     }
     scanning_ = true;
@@ -926,7 +923,7 @@ void BluezRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view addre
                  Warn("notifications of " + path + " did not start: " + ErrorText(*e));
                  return;
              }
-             if (*state) Queue([state, a] { (*state)(a, "Notifications on"); });
+             if (*state) Queue([state, a] { (*state)(a, engine::radio_status::kNotificationsOn); });
          });
 }
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "engine/Log.h"
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
 namespace platform::radio::loopback {
@@ -96,9 +96,9 @@ void LoopbackRadio::AdvanceRestart(double now) {
     std::size_t done = 0;
     while (done < restart_.size() && restart_[done].time <= now) {
         const std::string_view status = restart_[done].status;
-        if (status == "DisablingBluetooth") bluetoothOn_ = false;
-        if (status == "EnablingBluetooth") bluetoothOn_ = true;
-        if (status == "StartingSearch") {
+        if (status == engine::radio_status::kDisablingBluetooth) bluetoothOn_ = false;
+        if (status == engine::radio_status::kEnablingBluetooth) bluetoothOn_ = true;
+        if (status == engine::radio_status::kStartingSearch) {
             discovering_ = true;
             nextLook_ = now;
         }
@@ -284,7 +284,7 @@ bool LoopbackRadio::Dispatch(Peripheral& p, const Message& m, std::string& error
         case FrameType::Notify: {
             if (!connected) break;
             for (auto& s : p.subscriptions) {
-                if (!SameUUID(s.characteristic, m.first)) continue;
+                if (!engine::dongle::SameUUID(s.characteristic, m.first)) continue;
                 if (m.type == FrameType::Notify) {
                     std::shared_ptr<ValueHandler> h = s.onValue;
                     if (h && *h) (*h)(p.address, m.first, m.data);
@@ -336,7 +336,7 @@ void LoopbackRadio::Lose(Peripheral& p, const std::string& why, bool asError) {
 
 void LoopbackRadio::Initialize(bool, bool, Action onInitialized, ErrorHandler onError) {
     if (!bluetoothOn_) {
-        if (onError) Queue([h = std::move(onError)] { h("Bluetooth LE Not Enabled"); });
+        if (onError) Queue([h = std::move(onError)] { h(engine::radio_status::kBluetoothNotEnabled); });
         return;
     }
     if (directory_.empty()) {
@@ -381,10 +381,8 @@ void LoopbackRadio::ScanForPeripheralsWithServices(std::span<const std::string_v
     if (!isFirstSearch) {
         scanning_ = true;
         discovering_ = false;
-        static constexpr const char* kSteps[] = {"StoppingScan", "DisablingBluetooth", "EnablingBluetooth",
-                                                 "StartingDiscovery", "StartingSearch"};
-        double t = now;
-        for (const char* s : kSteps) {
+                double t = now;
+        for (std::string_view s : engine::radio_status::kRestartSteps) {
             restart_.push_back(StatusStep{t, s});
             t += options_.restartStepTime;
         }
@@ -392,7 +390,7 @@ void LoopbackRadio::ScanForPeripheralsWithServices(std::span<const std::string_v
     }
     if (!bluetoothOn_) {
         scanning_ = false;
-        if (status_) Queue([h = status_] { h("ScanFailed"); });
+        if (status_) Queue([h = status_] { h(engine::radio_status::kScanFailed); });
         return;
     }
     scanning_ = true;
@@ -461,7 +459,7 @@ void LoopbackRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view ad
     }
     Subscription* sub = nullptr;
     for (auto& s : p->subscriptions) {
-        if (SameUUID(s.characteristic, characteristicUUID)) sub = &s;
+        if (engine::dongle::SameUUID(s.characteristic, characteristicUUID)) sub = &s;
     }
     if (!sub) {
         p->subscriptions.push_back(Subscription{std::string(characteristicUUID), nullptr, nullptr});

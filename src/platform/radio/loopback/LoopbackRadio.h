@@ -123,7 +123,7 @@ private:
     };
     struct StatusStep {
         double time;
-        const char* status;
+        std::string_view status;
     };
 
     double Now() const { return clock_(); }

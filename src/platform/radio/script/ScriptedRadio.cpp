@@ -5,7 +5,7 @@
 
 #include "engine/Log.h"
 #include "engine/Time.h"
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 
 namespace platform::radio {
 
@@ -31,7 +31,7 @@ void ScriptedRadio::Finish() {
 void ScriptedRadio::Deliver(const ScenarioStep& step) {
     // Copied: the handler may disconnect, which drops the handler it is running in.
     ValueHandler handler = valueHandler_;
-    handler(scenario_.device, kDongleReadCharacteristicUUID, step.bytes);
+    handler(scenario_.device, engine::dongle::kReadCharacteristicUUID, step.bytes);
 }
 
 void ScriptedRadio::DeliverMessages() {
@@ -90,10 +90,10 @@ void ScriptedRadio::ConnectToPeripheral(std::string_view address, AddressHandler
     engine_.Connected();
     const std::string a(address);
     if (onConnected) Queue([a, h = std::move(onConnected)] { h(a); });
-    if (onService) Queue([a, h = std::move(onService)] { h(a, kDongleServiceUUID); });
+    if (onService) Queue([a, h = std::move(onService)] { h(a, engine::dongle::kServiceUUID); });
     if (onCharacteristic) {
-        Queue([a, h = onCharacteristic] { h(a, kDongleServiceUUID, kDongleReadCharacteristicUUID); });
-        Queue([a, h = std::move(onCharacteristic)] { h(a, kDongleServiceUUID, kDongleWriteCharacteristicUUID); });
+        Queue([a, h = onCharacteristic] { h(a, engine::dongle::kServiceUUID, engine::dongle::kReadCharacteristicUUID); });
+        Queue([a, h = std::move(onCharacteristic)] { h(a, engine::dongle::kServiceUUID, engine::dongle::kWriteCharacteristicUUID); });
     }
 }
 
@@ -102,8 +102,8 @@ void ScriptedRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view ad
                                                              NotificationStateHandler onNotificationState,
                                                              ValueHandler onValue) {
     const std::string a(address);
-    if (address != scenario_.device || !SameUUID(serviceUUID, kDongleServiceUUID) ||
-        !SameUUID(characteristicUUID, kDongleReadCharacteristicUUID) || !onValue) {
+    if (address != scenario_.device || !engine::dongle::SameUUID(serviceUUID, engine::dongle::kServiceUUID) ||
+        !engine::dongle::SameUUID(characteristicUUID, engine::dongle::kReadCharacteristicUUID) || !onValue) {
         engine::Debug::LogWarning("Scripted radio: nothing to subscribe to at " + a + " " +
                                   std::string(characteristicUUID));
         return;
@@ -113,7 +113,7 @@ void ScriptedRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view ad
     connected_ = true;
     valueHandler_ = std::move(onValue);
     engine_.Subscribed(Now());
-    if (onNotificationState) Queue([a, h = std::move(onNotificationState)] { h(a, "Notifications on"); });
+    if (onNotificationState) Queue([a, h = std::move(onNotificationState)] { h(a, engine::radio_status::kNotificationsOn); });
 }
 
 void ScriptedRadio::WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
@@ -130,7 +130,7 @@ void ScriptedRadio::WriteCharacteristicWithoutResponse(std::string_view address,
                      scenario_.device);
         return;
     }
-    if (!SameUUID(serviceUUID, kDongleServiceUUID) || !SameUUID(characteristicUUID, kDongleWriteCharacteristicUUID)) {
+    if (!engine::dongle::SameUUID(serviceUUID, engine::dongle::kServiceUUID) || !engine::dongle::SameUUID(characteristicUUID, engine::dongle::kWriteCharacteristicUUID)) {
         engine_.Fail(engine_.where() + ": the face wrote to " + std::string(characteristicUUID) +
                      ", not to the write characteristic");
         return;

@@ -13,7 +13,7 @@
 
 #include "FakeBluez.h"
 #include "support/PrivateBus.h"
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "platform/radio/Scenario.h"
 
 // sdbus-c++ 1.2.0 does not free the sd-bus object of a connection it could not start (the
@@ -126,7 +126,7 @@ protected:
     }
     void Subscribe(const std::string& address) {
         radio_->SubscribeCharacteristicWithDeviceAddress(
-            address, platform::radio::kDongleServiceUUID, platform::radio::kDongleReadCharacteristicUUID,
+            address, engine::dongle::kServiceUUID, engine::dongle::kReadCharacteristicUUID,
             [this](std::string_view, std::string_view n) { heard_.notification = std::string(n); },
             [this](std::string_view, std::string_view, std::span<const std::uint8_t> d) {
                 heard_.values.emplace_back(d.begin(), d.end());
@@ -146,8 +146,8 @@ protected:
         ASSERT_TRUE(Until([&] { return !heard_.notification.empty(); }));
     }
     void Write(const Bytes& data) {
-        radio_->WriteCharacteristicWithoutResponse(kA, platform::radio::kDongleServiceUUID,
-                                                   platform::radio::kDongleWriteCharacteristicUUID, data);
+        radio_->WriteCharacteristicWithoutResponse(kA, engine::dongle::kServiceUUID,
+                                                   engine::dongle::kWriteCharacteristicUUID, data);
     }
 
     double now_ = 1000;

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "TestDongle.h"
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "support/LogCapture.h"
 
 namespace {
 
 using namespace loopbacktest;
-using platform::radio::kDongleReadCharacteristicUUID;
-using platform::radio::kDongleServiceUUID;
-using platform::radio::kDongleWriteCharacteristicUUID;
+using engine::dongle::kReadCharacteristicUUID;
+using engine::dongle::kServiceUUID;
+using engine::dongle::kWriteCharacteristicUUID;
 
 // A radio on a stepped clock over a fresh directory, and what its handlers were told.
 struct Bench {
@@ -46,7 +46,7 @@ struct Bench {
             };
         }
         radio.SubscribeCharacteristicWithDeviceAddress(
-            address, kDongleServiceUUID, kDongleReadCharacteristicUUID,
+            address, kServiceUUID, kReadCharacteristicUUID,
             [this](std::string_view, std::string_view state) { events.push_back("state " + std::string(state)); },
             std::move(onValue));
     }
@@ -98,26 +98,26 @@ TEST(LoopbackRadio, ConnectingReportsTheServicesThenSubscribingDeliversNotificat
     const std::vector<std::string> expected{
         "connected " + d.address,
         "service 00001800-0000-1000-8000-00805f9b34fb",
-        "service " + std::string(kDongleServiceUUID),
-        "characteristic " + std::string(kDongleReadCharacteristicUUID),
-        "characteristic " + std::string(kDongleWriteCharacteristicUUID),
+        "service " + std::string(kServiceUUID),
+        "characteristic " + std::string(kReadCharacteristicUUID),
+        "characteristic " + std::string(kWriteCharacteristicUUID),
     };
     EXPECT_EQ(b.events, expected);
 
     b.Subscribe(d.address);
     b.Run({&d});
-    ASSERT_EQ(d.subscribed, std::vector<std::string>{std::string(kDongleReadCharacteristicUUID)});
+    ASSERT_EQ(d.subscribed, std::vector<std::string>{std::string(kReadCharacteristicUUID)});
     EXPECT_EQ(b.events.back(), "state Notifications on");
 
     d.Notify({0x05, 0x01, 0x02, 0x07, 0xFF});
-    d.Notify({0x05, 0x01, 0x02, 0x07, 0xEE}, kDongleWriteCharacteristicUUID);  // not subscribed: not passed on
+    d.Notify({0x05, 0x01, 0x02, 0x07, 0xEE}, kWriteCharacteristicUUID);  // not subscribed: not passed on
     b.Run({&d});
     ASSERT_EQ(b.values.size(), 1u);
     EXPECT_EQ(b.values[0], (std::vector<std::uint8_t>{0x05, 0x01, 0x02, 0x07, 0xFF}));
 
     const std::uint8_t reply[] = {0x05, 0x02, 0x07, 0x05, 0x01, 0x41};
-    b.radio.WriteCharacteristicWithoutResponse(d.address, kDongleServiceUUID, kDongleWriteCharacteristicUUID, reply);
-    b.radio.WriteCharacteristicWithoutResponse("", kDongleServiceUUID, kDongleWriteCharacteristicUUID, reply);  // dropped
+    b.radio.WriteCharacteristicWithoutResponse(d.address, kServiceUUID, kWriteCharacteristicUUID, reply);
+    b.radio.WriteCharacteristicWithoutResponse("", kServiceUUID, kWriteCharacteristicUUID, reply);  // dropped
     b.Run({&d});
     ASSERT_EQ(d.writes.size(), 1u);
     EXPECT_EQ(d.writes[0], std::vector<std::uint8_t>(std::begin(reply), std::end(reply)));
@@ -349,7 +349,7 @@ TEST(LoopbackRadio, HalfAFrameThenSilenceHoldsNothingUp) {
     b.Run({&d});
     std::vector<std::uint8_t> frame;
     const std::uint8_t ping[] = {0x05, 0x01, 0x01, 0x01, 0xFF};
-    ASSERT_TRUE(Encode(Message::Notify(kDongleReadCharacteristicUUID, ping), frame));
+    ASSERT_TRUE(Encode(Message::Notify(kReadCharacteristicUUID, ping), frame));
     const std::size_t half = frame.size() / 2;
     d.SendRaw({frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(half)});
     for (int i = 0; i < 100; ++i) b.Run({&d}, 1);  // every delivery returns
@@ -372,7 +372,7 @@ TEST(LoopbackRadio, AFloodOfPingsIsAnsweredInOrderWithoutHoldingUpAnyDelivery) {
     int answered = 0;
     b.Subscribe(d.address, [&](std::string_view a, std::string_view, std::span<const std::uint8_t> data) {
         const std::uint8_t reply[] = {0x05, data[2], data[3], 0x05, 0x01, 0x41};
-        b.radio.WriteCharacteristicWithoutResponse(a, kDongleServiceUUID, kDongleWriteCharacteristicUUID, reply);
+        b.radio.WriteCharacteristicWithoutResponse(a, kServiceUUID, kWriteCharacteristicUUID, reply);
         ++answered;
     });
     b.Run({&d});

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 #include "platform/radio/loopback/FrameLink.h"
 #include "platform/radio/loopback/LoopbackRadio.h"
@@ -65,7 +65,7 @@ public:
         }
     }
 
-    void Notify(std::vector<std::uint8_t> bytes, std::string_view characteristic = platform::radio::kDongleReadCharacteristicUUID) {
+    void Notify(std::vector<std::uint8_t> bytes, std::string_view characteristic = engine::dongle::kReadCharacteristicUUID) {
         if (session_) session_->Send(Message::Notify(characteristic, bytes));
     }
     void SendRaw(const std::vector<std::uint8_t>& bytes) {
@@ -96,9 +96,9 @@ public:
 
 private:
     void Handle(FrameLink& c, const Message& m) {
-        using platform::radio::kDongleReadCharacteristicUUID;
-        using platform::radio::kDongleServiceUUID;
-        using platform::radio::kDongleWriteCharacteristicUUID;
+        using engine::dongle::kReadCharacteristicUUID;
+        using engine::dongle::kServiceUUID;
+        using engine::dongle::kWriteCharacteristicUUID;
         switch (m.type) {
             case FrameType::Probe:
                 ++probes;
@@ -109,13 +109,13 @@ private:
                 session_ = &c;
                 c.Send(Message::Connected());
                 for (const auto& s : extraServices) c.Send(Message::Service(s));
-                c.Send(Message::Service(kDongleServiceUUID));
-                c.Send(Message::Characteristic(kDongleServiceUUID, kDongleReadCharacteristicUUID));
-                c.Send(Message::Characteristic(kDongleServiceUUID, kDongleWriteCharacteristicUUID));
+                c.Send(Message::Service(kServiceUUID));
+                c.Send(Message::Characteristic(kServiceUUID, kReadCharacteristicUUID));
+                c.Send(Message::Characteristic(kServiceUUID, kWriteCharacteristicUUID));
                 break;
             case FrameType::Subscribe:
                 subscribed.emplace_back(m.second);
-                c.Send(Message::NotifyState(m.second, "Notifications on"));
+                c.Send(Message::NotifyState(m.second, engine::radio_status::kNotificationsOn));
                 break;
             case FrameType::Write:
                 writes.emplace_back(m.data.begin(), m.data.end());

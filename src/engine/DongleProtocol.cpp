@@ -1,16 +1,13 @@
-#include "platform/radio/DongleProfile.h"
+#include "engine/DongleProtocol.h"
 
 #include <array>
 
-namespace platform::radio {
+namespace engine::dongle {
 namespace {
-
-constexpr std::string_view kBasePrefix = "0000";
-constexpr std::string_view kBaseSuffix = "-0000-1000-8000-00805f9b34fb";
 
 // The UUID as the pieces of its full form: a four-character short form sits on the dongle's base.
 std::array<std::string_view, 3> Pieces(std::string_view uuid) {
-    if (uuid.size() == 4) return {kBasePrefix, uuid, kBaseSuffix};
+    if (uuid.size() == 4) return {kBaseUUIDPrefix, uuid, kBaseUUIDSuffix};
     return {uuid, {}, {}};
 }
 
@@ -30,4 +27,4 @@ bool SameUUID(std::string_view a, std::string_view b) {
     }
 }
 
-}  // namespace platform::radio
+}  // namespace engine::dongle
