@@ -1,13 +1,11 @@
 #include "platform/radio/loopback/LoopbackRadio.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/Log.h"
 #include "engine/DongleProtocol.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
@@ -18,13 +16,13 @@ constexpr std::size_t kMaxProbes = 64;    // sockets looked at in one pass of th
 constexpr std::size_t kMaxKnown = 256;
 constexpr std::size_t kMaxListed = 4096;  // sockets one look considers; the directory is the user's own
 
-std::function<double()> SteadyClock() {
-    const auto start = std::chrono::steady_clock::now();
-    return [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+RadioCore::Options CoreOptions(const LoopbackRadio::Options& o) {
+    return {.logName = "Loopback radio",
+            .clock = o.clock,
+            .restartStepTime = o.restartStepTime,
+            .connectTimeout = o.connectTimeout,
+            .maxCallsPerDelivery = o.maxCallsPerDelivery};
 }
-
-void Warn(const std::string& message) { engine::Debug::LogWarning("Loopback radio: " + message); }
-void Error(const std::string& message) { engine::Debug::LogError("Loopback radio: " + message); }
 
 bool PrintableName(std::string_view name) {
     if (name.empty()) return false;
@@ -43,8 +41,7 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 LoopbackRadio::LoopbackRadio() : LoopbackRadio(Options{}) {}
 
 LoopbackRadio::LoopbackRadio(Options options)
-    : options_(std::move(options)), clock_(options_.clock ? options_.clock : SteadyClock()),
-      bluetoothOn_(options_.bluetoothOn) {
+    : RadioCore(CoreOptions(options)), options_(std::move(options)), bluetoothOn_(options_.bluetoothOn) {
     DirectoryResult dir = OpenDongleDirectory(options_.directory);
     if (dir.path) {
         directory_ = *dir.path;
@@ -52,64 +49,37 @@ LoopbackRadio::LoopbackRadio(Options options)
         directoryError_ = dir.error;
         Error(dir.error);
     }
-    if (options_.maxCallsPerDelivery == 0) options_.maxCallsPerDelivery = 1;
 }
 
 LoopbackRadio::~LoopbackRadio() = default;
 
 // ---- delivery ------------------------------------------------------------------------------
 
-void LoopbackRadio::DeliverMessages() {
-    lastDeliveryCalls_ = 0;
+void LoopbackRadio::Held() {
     std::string error;
-    if (paused_) {
-        for (auto& p : peripherals_) {
-            if (p->link && p->link->open() && !p->link->Flush(error)) Lose(*p, error, false);
-        }
-        return;
+    for (auto& p : peripherals()) {
+        auto& s = static_cast<Session&>(*p);
+        if (s.link && s.link->open() && !s.link->Flush(error)) Lose(s, error);
     }
-    const double now = Now();
-    std::size_t budget = options_.maxCallsPerDelivery;
-
-    AdvanceRestart(now);
-    while (!queue_.empty() && budget > 0 && !paused_) {
-        auto call = std::move(queue_.front());
-        queue_.pop_front();
-        --budget;
-        call();
-    }
-    LookAround(now);
-    if (!paused_) ServiceProbes(now, budget);
-    // Indexes, not iterators: a handler may connect and so add a peripheral.
-    for (std::size_t i = 0; i < peripherals_.size() && !paused_; ++i) {
-        std::shared_ptr<Peripheral> p = peripherals_[i];  // kept alive through its handlers
-        ServicePeripheral(p, now, budget);
-    }
-    for (auto& p : peripherals_) {
-        if (p->state != Peripheral::State::Closed && p->link && !p->link->Flush(error)) Lose(*p, error, false);
-    }
-    std::erase_if(peripherals_, [](const auto& p) { return p->state == Peripheral::State::Closed; });
-    lastDeliveryCalls_ = options_.maxCallsPerDelivery - budget;
 }
 
-void LoopbackRadio::AdvanceRestart(double now) {
-    std::size_t done = 0;
-    while (done < restart_.size() && restart_[done].time <= now) {
-        const std::string_view status = restart_[done].status;
-        if (status == engine::radio_status::kDisablingBluetooth) bluetoothOn_ = false;
-        if (status == engine::radio_status::kEnablingBluetooth) bluetoothOn_ = true;
-        if (status == engine::radio_status::kStartingSearch) {
-            discovering_ = true;
-            nextLook_ = now;
-        }
-        if (status_) Queue([h = status_, s = std::string(status)] { h(s); });
-        ++done;
+void LoopbackRadio::Poll(double now) {
+    LookAround(now);
+    if (!paused()) ServiceProbes(now);
+    // Indexes, not iterators: a handler may connect and so add a peripheral.
+    for (std::size_t i = 0; i < peripherals().size() && !paused(); ++i) {
+        std::shared_ptr<Peripheral> p = peripherals()[i];  // kept alive through its handlers
+        ServiceSession(static_cast<Session&>(*p), now);
     }
-    restart_.erase(restart_.begin(), restart_.begin() + static_cast<std::ptrdiff_t>(done));
+    std::string error;
+    for (auto& p : peripherals()) {
+        auto& s = static_cast<Session&>(*p);
+        if (s.state != Session::State::Closed && s.link && !s.link->Flush(error)) Lose(s, error);
+    }
 }
 
 void LoopbackRadio::LookAround(double now) {
-    if (!scanning_ || !discovering_ || directory_.empty() || now < nextLook_) return;
+    if (!scanning() || !discovering() || directory_.empty() || now < nextLook_) return;
     nextLook_ = now + options_.scanInterval;
     DIR* dir = ::opendir(directory_.c_str());
     if (!dir) {
@@ -167,7 +137,7 @@ void LoopbackRadio::BackOffFrom(const std::string& file, double now) {
     b.until = now + b.wait;
 }
 
-void LoopbackRadio::ServiceProbes(double now, std::size_t& budget) {
+void LoopbackRadio::ServiceProbes(double now) {
     servicingProbes_ = true;
     std::string error;
     auto fileOf = [this](const Probe& probe) { return probe.path.substr(directory_.size() + 1); };
@@ -201,101 +171,85 @@ void LoopbackRadio::ServiceProbes(double now, std::size_t& budget) {
         const int rssi = m->rssi;
         link.Close();
         if (known_.size() < kMaxKnown || known_.count(address)) known_[address] = Known{name, probe.path};
-        if (!scanning_ || !discovering_ || budget == 0) continue;
-        if (discovered_) {
-            --budget;
-            discovered_(address, name);
-        }
-        if (advertising_ && budget > 0 && scanning_) {
-            --budget;
-            advertising_(address, name, rssi, {});
-        }
+        if (Budget() > 0) PeripheralFound(address, name, rssi, {});
     }
     servicingProbes_ = false;
     std::erase_if(probes_, [](const Probe& p) { return !p.link->open(); });
 }
 
-void LoopbackRadio::ServicePeripheral(const std::shared_ptr<Peripheral>& p, double now, std::size_t& budget) {
-    if (p->state == Peripheral::State::Closed || !p->link) return;
-    FrameLink& link = *p->link;
+void LoopbackRadio::ServiceSession(Session& s, double now) {
+    if (s.state == Session::State::Closed || !s.link) return;
+    FrameLink& link = *s.link;
     std::string error;
     if (!link.Flush(error)) {
-        Lose(*p, error, false);
+        Lose(s, error);
         return;
     }
     const std::size_t before = link.buffered();
     if (!link.Receive(error) && !error.empty()) {
-        Lose(*p, error, false);
+        Lose(s, error);
         return;
     }
-    if (link.buffered() > before) p->lastHeard = now;
-    while (budget > 0 && p->state != Peripheral::State::Closed) {
+    if (link.buffered() > before) s.lastHeard = now;
+    while (Budget() > 0 && s.state != Session::State::Closed) {
         auto body = link.Peek(error);
         if (!body) {
-            if (link.broken()) Lose(*p, error, true);
+            if (link.broken()) Lose(s, error, true);
             break;
         }
         auto m = Decode(*body, error);
         if (!m) {
-            Lose(*p, error, true);
+            Lose(s, error, true);
             break;
         }
-        --budget;
-        p->lastHeard = now;
-        if (!Dispatch(*p, *m, error)) {
-            Lose(*p, error, true);
+        s.lastHeard = now;
+        const std::size_t budget = Budget();
+        if (!Dispatch(s, *m, error)) {
+            Lose(s, error, true);
             break;
         }
-        if (p->link) p->link->Pop();
+        if (Budget() == budget) Spend();  // a frame that reported nothing counts all the same
+        if (s.link) s.link->Pop();
     }
-    if (p->state == Peripheral::State::Closed) return;
+    if (s.state == Session::State::Closed) return;
     // Only once its last frame is handled does a closed socket count as the dongle going away.
     if (link.peerClosed() && !link.Peek(error) && !link.broken()) {
-        Lose(*p, "the dongle went away", false);
-    } else if (p->state == Peripheral::State::Connecting && now > p->deadline) {
-        Lose(*p, "the dongle did not answer", false);
-    } else if (p->state == Peripheral::State::Connected && options_.supervisionTimeout > 0 &&
-               now - p->lastHeard > options_.supervisionTimeout) {
+        Lose(s, "the dongle went away");
+    } else if (s.state == Session::State::Connecting && now > s.deadline) {
+        Lose(s, "the dongle did not answer");
+    } else if (s.state == Session::State::Connected && options_.supervisionTimeout > 0 &&
+               now - s.lastHeard > options_.supervisionTimeout) {
         char silent[96];
         std::snprintf(silent, sizeof silent, "nothing from the dongle for %.1f s (supervision time-out)",
-                      now - p->lastHeard);
-        Lose(*p, silent, false);
+                      now - s.lastHeard);
+        Lose(s, silent);
     }
 }
 
-bool LoopbackRadio::Dispatch(Peripheral& p, const Message& m, std::string& error) {
-    const bool connected = p.state == Peripheral::State::Connected;
+bool LoopbackRadio::Dispatch(Session& s, const Message& m, std::string& error) {
+    const bool connected = s.state == Session::State::Connected;
     if (connected && IsKeepAlive(m)) return true;
     switch (m.type) {
         case FrameType::Connected:
             if (connected) break;
-            p.state = Peripheral::State::Connected;
-            if (p.onConnected) p.onConnected(p.address);
+            LinkUp(s);
             return true;
         case FrameType::Service:
             if (!connected) break;
-            if (p.onService) p.onService(p.address, m.first);
+            ServiceFound(s, m.first);
             return true;
         case FrameType::Characteristic:
             if (!connected) break;
-            if (p.onCharacteristic) p.onCharacteristic(p.address, m.first, m.second);
+            CharacteristicFound(s, m.first, m.second);
             return true;
         case FrameType::NotifyState:
-        case FrameType::Notify: {
             if (!connected) break;
-            for (auto& s : p.subscriptions) {
-                if (!engine::dongle::SameUUID(s.characteristic, m.first)) continue;
-                if (m.type == FrameType::Notify) {
-                    std::shared_ptr<ValueHandler> h = s.onValue;
-                    if (h && *h) (*h)(p.address, m.first, m.data);
-                } else {
-                    std::shared_ptr<NotificationStateHandler> h = s.onState;
-                    if (h && *h) (*h)(p.address, m.second);
-                }
-                return true;
-            }
-            return true;  // not subscribed: a radio passes nothing on
-        }
+            NotificationStateChanged(s, m.first, m.second);
+            return true;
+        case FrameType::Notify:
+            if (!connected) break;
+            ValueNotified(s, m.first, m.data);
+            return true;
         default:
             break;
     }
@@ -303,36 +257,7 @@ bool LoopbackRadio::Dispatch(Peripheral& p, const Message& m, std::string& error
     return false;
 }
 
-LoopbackRadio::Peripheral* LoopbackRadio::Find(std::string_view address, bool connectedOnly) {
-    for (auto& p : peripherals_) {
-        if (p->address != address || p->state == Peripheral::State::Closed) continue;
-        if (connectedOnly && p->state != Peripheral::State::Connected) continue;
-        return p.get();
-    }
-    return nullptr;
-}
-
-void LoopbackRadio::Lose(Peripheral& p, const std::string& why, bool asError) {
-    if (p.state == Peripheral::State::Closed) return;
-    const bool wasConnected = p.state == Peripheral::State::Connected;
-    const std::string line = p.address + ": " + why + "; the link is closed";
-    if (asError) {
-        Error(line);
-    } else {
-        Warn(line);
-    }
-    if (p.link) p.link->Close();
-    p.state = Peripheral::State::Closed;
-    p.subscriptions.clear();
-    const std::string a = p.address;
-    if (wasConnected) {
-        if (p.onDisconnected) Queue([a, h = std::move(p.onDisconnected)] { h(a); });
-    } else if (p.onFailedToConnect) {
-        Queue(std::move(p.onFailedToConnect));
-    }
-}
-
-// ---- the plug-in's calls --------------------------------------------------------------------
+// ---- the transport's part of the plug-in's calls ---------------------------------------------
 
 void LoopbackRadio::Initialize(bool, bool, Action onInitialized, ErrorHandler onError) {
     if (!bluetoothOn_) {
@@ -349,159 +274,81 @@ void LoopbackRadio::Initialize(bool, bool, Action onInitialized, ErrorHandler on
 
 void LoopbackRadio::DeInitialize(Action onDeInitialized) {
     StopScan();
-    for (auto& p : peripherals_) {
-        if (p->link) p->link->Close();
+    for (auto& p : peripherals()) {
+        DropLink(*p);
         p->state = Peripheral::State::Closed;
     }
     initialized_ = false;
     if (onDeInitialized) Queue(std::move(onDeInitialized));
 }
 
-void LoopbackRadio::EnableBluetooth(bool enable) {
-    StopScan();
-    bluetoothOn_ = enable;
-}
-
-void LoopbackRadio::RetrieveListOfPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler onDiscovered) {
-    if (!onDiscovered) return;
-    for (auto& p : peripherals_) {
-        if (p->state != Peripheral::State::Connected) continue;
-        Queue([h = onDiscovered, a = p->address, n = p->name] { h(a, n); });
-    }
-}
-
-void LoopbackRadio::ScanForPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler onDiscovered,
-                                                   AdvertisingHandler onAdvertising, StatusHandler onStatus, bool, int,
-                                                   bool isFirstSearch) {
-    discovered_ = std::move(onDiscovered);
-    advertising_ = std::move(onAdvertising);
-    status_ = std::move(onStatus);
-    restart_.clear();
-    const double now = Now();
-    if (!isFirstSearch) {
-        scanning_ = true;
-        discovering_ = false;
-                double t = now;
-        for (std::string_view s : engine::radio_status::kRestartSteps) {
-            restart_.push_back(StatusStep{t, s});
-            t += options_.restartStepTime;
-        }
-        return;
-    }
-    if (!bluetoothOn_) {
-        scanning_ = false;
-        if (status_) Queue([h = status_] { h(engine::radio_status::kScanFailed); });
-        return;
-    }
-    scanning_ = true;
-    discovering_ = true;
-    nextLook_ = now;
-}
-
-void LoopbackRadio::FlushScan(DiscoveryHandler onDiscovered) { discovered_ = std::move(onDiscovered); }
-
-void LoopbackRadio::StopScan() {
-    // A restart cut short leaves Bluetooth on, as the phone would once it settles.
-    if (!restart_.empty()) bluetoothOn_ = true;
-    restart_.clear();
-    scanning_ = false;
-    discovering_ = false;
+void LoopbackRadio::StopSearch() {
     // A discovery handler may stop the scan while the probes are being walked: close them now,
     // let the walk drop them.
     for (auto& probe : probes_) probe.link->Close();
     if (!servicingProbes_) probes_.clear();
 }
 
-void LoopbackRadio::ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
-                                        CharacteristicHandler onCharacteristic, AddressHandler onDisconnected,
-                                        Action onFailedToConnect) {
-    auto fail = [&](const std::string& why) {
-        Warn("cannot connect to " + std::string(address) + ": " + why);
-        if (onFailedToConnect) Queue(std::move(onFailedToConnect));
-    };
-    if (!ValidAddress(address)) return fail("not a dongle address");
-    if (directory_.empty()) return fail(directoryError_);
-    if (!bluetoothOn_) return fail("Bluetooth is off");
-    if (Peripheral* old = Find(address, false)) {
-        if (old->link) old->link->Close();
-        old->state = Peripheral::State::Closed;  // replaced without a word, as a new request does
+std::shared_ptr<RadioCore::Peripheral> LoopbackRadio::NewPeripheral(std::string_view address, std::string& why) {
+    if (!ValidAddress(address)) {
+        why = "not a dongle address";
+    } else if (directory_.empty()) {
+        why = directoryError_;
+    } else if (!bluetoothOn_) {
+        why = "Bluetooth is off";
+    } else {
+        return std::make_shared<Session>();
     }
-    auto it = known_.find(address);
-    const std::string path = it != known_.end() ? it->second.path : SocketPathFor(directory_, address);
-    std::string error;
-    const int fd = ConnectTo(path, error);
-    if (fd < 0) return fail(error);
-    auto link = std::make_unique<FrameLink>(fd);
-    if (!PeerIsSameUser(fd, error)) return fail(error);
-    link->Send(Message::Connect());
-
-    auto p = std::make_shared<Peripheral>();
-    p->address = std::string(address);
-    p->name = it != known_.end() ? it->second.name : std::string();
-    p->link = std::move(link);
-    p->deadline = Now() + options_.connectTimeout;
-    p->onConnected = std::move(onConnected);
-    p->onService = std::move(onService);
-    p->onCharacteristic = std::move(onCharacteristic);
-    p->onDisconnected = std::move(onDisconnected);
-    p->onFailedToConnect = std::move(onFailedToConnect);
-    peripherals_.push_back(std::move(p));
+    return nullptr;
 }
 
-void LoopbackRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view address, std::string_view serviceUUID,
-                                                             std::string_view characteristicUUID,
-                                                             NotificationStateHandler onNotificationState,
-                                                             ValueHandler onValue) {
-    Peripheral* p = Find(address, true);
-    if (!p) {
-        Warn("cannot subscribe at " + std::string(address) + ": not connected");
-        return;
+bool LoopbackRadio::OpenLink(const std::shared_ptr<Peripheral>& p, std::string& why) {
+    auto& s = static_cast<Session&>(*p);
+    auto it = known_.find(s.address);
+    const std::string path = it != known_.end() ? it->second.path : SocketPathFor(directory_, s.address);
+    if (it != known_.end()) s.name = it->second.name;
+    const int fd = ConnectTo(path, why);
+    if (fd < 0) return false;
+    s.link = std::make_unique<FrameLink>(fd);
+    if (!PeerIsSameUser(fd, why)) {
+        s.link.reset();
+        return false;
     }
-    Subscription* sub = nullptr;
-    for (auto& s : p->subscriptions) {
-        if (engine::dongle::SameUUID(s.characteristic, characteristicUUID)) sub = &s;
-    }
-    if (!sub) {
-        p->subscriptions.push_back(Subscription{std::string(characteristicUUID), nullptr, nullptr});
-        sub = &p->subscriptions.back();
-    }
-    sub->onValue = std::make_shared<ValueHandler>(std::move(onValue));
-    sub->onState = std::make_shared<NotificationStateHandler>(std::move(onNotificationState));
-    if (!p->link->Send(Message::Subscribe(serviceUUID, characteristicUUID))) {
-        Lose(*p, "cannot queue the subscription", true);
-    }
+    s.link->Send(Message::Connect());
+    return true;
 }
 
-void LoopbackRadio::WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
-                                                       std::string_view characteristicUUID,
-                                                       std::span<const std::uint8_t> data) {
-    Peripheral* p = Find(address, true);
-    if (!p || data.size() > kMaxValue) {
-        // A radio drops such writes; the log says so once in a while, not for every packet.
-        if (droppedWrites_++ % 1000 == 0) {
-            Warn("write to '" + std::string(address) + "' dropped: " + (p ? "longer than a value" : "not connected"));
-        }
-        return;
-    }
-    if (!p->link->Send(Message::Write(serviceUUID, characteristicUUID, data))) {
-        Lose(*p, "the dongle does not take its writes", true);
-    }
+void LoopbackRadio::DropLink(Peripheral& p) {
+    auto& s = static_cast<Session&>(p);
+    if (s.link) s.link->Close();
 }
 
-void LoopbackRadio::DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) {
-    const std::string a(address);
-    if (Peripheral* p = Find(address, false)) {
-        const bool wasConnected = p->state == Peripheral::State::Connected;
-        std::string ignored;
-        if (p->link) {
-            p->link->Flush(ignored);  // what the face wrote last still goes out
-            p->link->Close();
-        }
-        p->state = Peripheral::State::Closed;
-        p->subscriptions.clear();
-        if (wasConnected && p->onDisconnected) Queue([a, h = std::move(p->onDisconnected)] { h(a); });
+void LoopbackRadio::CloseLink(Peripheral& p) {
+    auto& s = static_cast<Session&>(p);
+    if (!s.link) return;
+    std::string ignored;
+    s.link->Flush(ignored);  // what the face wrote last still goes out
+    s.link->Close();
+}
+
+bool LoopbackRadio::StartNotifications(Peripheral& p, std::string_view serviceUUID, std::string_view characteristicUUID,
+                                       const std::shared_ptr<NotificationStateHandler>&, std::string&) {
+    auto& s = static_cast<Session&>(p);
+    // The dongle answers with the notifications' state, which the core passes on.
+    if (!s.link->Send(Message::Subscribe(serviceUUID, characteristicUUID))) {
+        Lose(s, "cannot queue the subscription", true);
     }
-    if (onDisconnected) Queue([a, h = std::move(onDisconnected)] { h(a); });
+    return true;
+}
+
+const char* LoopbackRadio::WriteValue(Peripheral& p, std::string_view serviceUUID, std::string_view characteristicUUID,
+                                      std::span<const std::uint8_t> data) {
+    if (data.size() > kMaxValue) return "longer than a value";
+    auto& s = static_cast<Session&>(p);
+    if (!s.link->Send(Message::Write(serviceUUID, characteristicUUID, data))) {
+        Lose(s, "the dongle does not take its writes", true);
+    }
+    return nullptr;
 }
 
 }  // namespace platform::radio::loopback
