@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "ble/FaceState.h"
 #include "engine/Time.h"
 
@@ -14,45 +16,64 @@ namespace app {
 namespace {
 
 using Orbenix::BleCommunication::FaceState;
-
-void Number(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        out += "null";  // JSON has no NaN or infinity
-        return;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", v);
-    out += buf;
-}
+using Json = nlohmann::ordered_json;
 
 template <typename Array>
-void List(std::string& out, const Array* values) {
-    out += '[';
+Json List(const Array* values) {
+    Json out = Json::array();
     if (values) {
-        bool first = true;
-        for (auto v : *values) {
-            if (!first) out += ',';
-            first = false;
-            Number(out, static_cast<double>(v));
-        }
+        for (auto v : *values) out.push_back(static_cast<double>(v));
     }
-    out += ']';
+    return out;
 }
 
-void Rotation(std::string& out, const char* name, const engine::GameObject& node, bool first) {
-    if (!first) out += ',';
-    out += '"';
-    out += name;
-    out += "\":[";
+Json Rotation(const engine::GameObject& node) {
     const engine::Quat q = node.localRotation();
-    Number(out, q.x);
-    out += ',';
-    Number(out, q.y);
-    out += ',';
-    Number(out, q.z);
-    out += ',';
-    Number(out, q.w);
-    out += ']';
+    return Json::array({q.x, q.y, q.z, q.w});
+}
+
+// The library writes a double with round-trip digits that are not always the fewest
+// (0.2758187 comes out 0.27581870000000003); a trace line keeps the seven significant digits it
+// has always had, and a whole weight reads 1, not 1.0. So the line is written by this walk, the
+// library escaping every key and string (a label that is not UTF-8 gets the replacement character).
+void WriteJson(std::string& out, const Json& value) {
+    constexpr auto kReplace = Json::error_handler_t::replace;
+    switch (value.type()) {
+        case Json::value_t::object: {
+            out += '{';
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (it != value.begin()) out += ',';
+                out += Json(it.key()).dump(-1, ' ', false, kReplace);
+                out += ':';
+                WriteJson(out, it.value());
+            }
+            out += '}';
+            break;
+        }
+        case Json::value_t::array: {
+            out += '[';
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (it != value.begin()) out += ',';
+                WriteJson(out, *it);
+            }
+            out += ']';
+            break;
+        }
+        case Json::value_t::number_float: {
+            const double v = value.get<double>();
+            if (!std::isfinite(v)) {
+                out += "null";  // JSON has no NaN or infinity
+                break;
+            }
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.7g", v);
+            out += digits;
+            break;
+        }
+        default:
+            out += value.dump(-1, ' ', false, kReplace);
+            break;
+    }
 }
 
 }  // namespace
@@ -74,50 +95,37 @@ bool Trace::Open(const std::string& path, std::string& error) {
 }
 
 std::string Trace::Line(const Orbenix::Face::FaceScreen& face) {
-    std::string out;
-    out.reserve(1024);
-    out += "{\"frame\":";
-    out += std::to_string(engine::Time::frameCount());
-    out += ",\"time\":";
-    Number(out, engine::Time::timeAsDouble());
-    out += ",\"emotions\":{";
-    bool first = true;
-    for (const auto& [key, weight] : FaceState::EmotionPoses) {
-        if (!first) out += ',';
-        first = false;
-        out += '"' + std::to_string(key) + "\":";
-        Number(out, weight);
-    }
-    out += "},\"focusLeft\":";
-    List(out, FaceState::FocusGoalLeft().get());
-    out += ",\"focusRight\":";
-    List(out, FaceState::FocusGoalRight().get());
-    out += ",\"colours\":{\"iris\":";
-    List(out, FaceState::IrisColour().get());
-    out += ",\"eyelid\":";
-    List(out, FaceState::EyelidColour().get());
-    out += ",\"eyeball\":";
-    List(out, FaceState::EyeballColour().get());
-    out += ",\"pupil\":";
-    List(out, FaceState::PupilColour().get());
-    out += "},\"clips\":{";
-    first = true;
+    Json emotions = Json::object();
+    for (const auto& [key, weight] : FaceState::EmotionPoses) emotions[std::to_string(key)] = static_cast<double>(weight);
+    Json clips = Json::object();
     const auto& animator = face.procAnim;
     for (std::size_t i = 0; i < animator.emots.size() && i < animator.clip_weights.size(); ++i) {
-        if (!first) out += ',';
-        first = false;
-        out += '"' + animator.emots[i].Label + "\":";
-        Number(out, animator.clip_weights[i].Value);
+        clips[animator.emots[i].Label] = static_cast<double>(animator.clip_weights[i].Value);
     }
-    out += "},\"rotations\":{";
     const auto& rig = face.rig;
-    Rotation(out, "r_eye", rig.r_eye, true);
-    Rotation(out, "l_eye", rig.l_eye, false);
-    Rotation(out, "r_upperLid", rig.r_upperLid, false);
-    Rotation(out, "r_lowerLid", rig.r_lowerLid, false);
-    Rotation(out, "l_upperLid", rig.l_upperLid, false);
-    Rotation(out, "l_lowerLid", rig.l_lowerLid, false);
-    out += "}}";
+    const Json line = {
+        {"frame", engine::Time::frameCount()},
+        {"time", engine::Time::timeAsDouble()},
+        {"emotions", std::move(emotions)},
+        {"focusLeft", List(FaceState::FocusGoalLeft().get())},
+        {"focusRight", List(FaceState::FocusGoalRight().get())},
+        {"colours",
+         {{"iris", List(FaceState::IrisColour().get())},
+          {"eyelid", List(FaceState::EyelidColour().get())},
+          {"eyeball", List(FaceState::EyeballColour().get())},
+          {"pupil", List(FaceState::PupilColour().get())}}},
+        {"clips", std::move(clips)},
+        {"rotations",
+         {{"r_eye", Rotation(rig.r_eye)},
+          {"l_eye", Rotation(rig.l_eye)},
+          {"r_upperLid", Rotation(rig.r_upperLid)},
+          {"r_lowerLid", Rotation(rig.r_lowerLid)},
+          {"l_upperLid", Rotation(rig.l_upperLid)},
+          {"l_lowerLid", Rotation(rig.l_lowerLid)}}},
+    };
+    std::string out;
+    out.reserve(1024);
+    WriteJson(out, line);
     return out;
 }
 
