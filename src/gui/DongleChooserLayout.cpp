@@ -104,72 +104,67 @@ void StackedList::LateUpdate() {
     scroll->ScrollBy(0);  // in range and the bar up to date this frame, whichever updated first
 }
 
-DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommunication::CentralZeltoScript* link,
-                                              HelpMenu* mainTour, const std::string& supportContact) {
-    DongleChooserParts out;
-    if (!slots.area || !slots.list || !slots.connectButtons || !slots.refreshButtonSlot || !slots.bluetoothButtonSlot ||
-        !slots.troubleshootingPanel) {
-        return out;
-    }
-    GameObject& area = *slots.area;
-    const bool wasShown = area.activeSelf();
-    area.SetActive(false);
+namespace {
 
-    // The list: entries stack in a clipped viewport; the notice of an empty search sits under it
-    // and the viewport gives it room while it shows.
-    // The viewport leaves a strip at the right for the scroll bar, and takes touches between the
-    // entries so a drag can start anywhere on the list.
-    engine::ui::Image& viewportImage =
-        Kit::Panel(*slots.list, "Viewport", Place::Fill({0, 0}, {1, 1}, {}, {kScrollbarWidth + 6, 0}), Palette::kClear, 0);
+// The list: entries stack in a clipped viewport that leaves a strip at the right for the scroll
+// bar, and takes touches between the entries so a drag can start anywhere on the list.
+GameObject& ListViewport(GameObject& list, DongleChooserParts& out) {
+    constexpr float kBar = DongleChooserLayout::kScrollbarWidth;
+    engine::ui::Image& viewportImage = Kit::Panel(list, "Viewport", Place::Fill({0, 0}, {1, 1}, {}, {kBar + 6, 0}), Palette::kClear, 0);
     GameObject& viewport = viewportImage.gameObject();
     viewport.AddComponent<engine::ui::RectMask>();
     GameObject& entries = Kit::Widget(viewport, "Entries", Place::Fill());
     auto& scroll = viewport.AddComponent<engine::ui::ScrollRect>();
     scroll.content = entries.GetComponent<engine::ui::RectTransform>();
-    scroll.wheelStep = kEntryHeight + kEntrySpacing;
+    scroll.wheelStep = DongleChooserLayout::kEntryHeight + DongleChooserLayout::kEntrySpacing;
     auto& stack = entries.AddComponent<StackedList>();
-    stack.itemHeight = kEntryHeight;
-    stack.spacing = kEntrySpacing;
+    stack.itemHeight = DongleChooserLayout::kEntryHeight;
+    stack.spacing = DongleChooserLayout::kEntrySpacing;
     stack.scroll = &scroll;
     out.entries = &entries;
     out.scroll = &scroll;
 
-    engine::ui::Image& track = Kit::Panel(*slots.list, "Scrollbar", Place::Fill({1, 0}, {1, 1}, {-kScrollbarWidth, 0}, {}),
-                                          {1, 1, 1, 0.08f}, kScrollbarWidth / 2);
+    engine::ui::Image& track =
+        Kit::Panel(list, "Scrollbar", Place::Fill({1, 0}, {1, 1}, {-kBar, 0}, {}), {1, 1, 1, 0.08f}, kBar / 2);
     track.raycastTarget = false;
-    engine::ui::Image& handle = Kit::Panel(track.gameObject(), "Handle", Place::Fill(), Palette::kMuted, kScrollbarWidth / 2);
+    engine::ui::Image& handle = Kit::Panel(track.gameObject(), "Handle", Place::Fill(), Palette::kMuted, kBar / 2);
     handle.raycastTarget = false;
     scroll.scrollbar = &track.gameObject();
     scroll.handle = handle.gameObject().GetComponent<engine::ui::RectTransform>();
     track.gameObject().SetActive(false);
     out.scrollbar = &track.gameObject();
-    out.entryTemplate = &EntryTemplate(*slots.list);
+    return viewport;
+}
 
+// The notice of an empty search sits under the list, and the viewport gives it room while it shows.
+void SearchFailedNotice(GameObject& list, GameObject& viewport, DongleChooserParts& out) {
     engine::ui::Text& notice =
-        Kit::Label(*slots.list, "SearchFailed", Place::Band(false, 0, kSearchFailedHeight),
+        Kit::Label(list, "SearchFailed", Place::Band(false, 0, kSearchFailedHeight),
                    "No dongle found. Is the robot switched on? Tap \xE2\x86\xBB to search again.", 20, Palette::kMuted,
                    TextAnchor::MiddleCenter);
     GameObject& searchFailed = notice.gameObject();
     searchFailed.SetActive(false);
     out.searchFailed = &searchFailed;
 
-    auto& resizer = slots.list->AddComponent<DongleConnectMenuResizer>();
+    auto& resizer = list.AddComponent<DongleConnectMenuResizer>();
     resizer.connectionStep = &searchFailed;
     resizer.scrollTransform = viewport.GetComponent<engine::ui::RectTransform>();
     resizer.defaultOffset = 0;
-    resizer.helpMenuActiveOffset = kSearchFailedHeight + kEntrySpacing;
+    resizer.helpMenuActiveOffset = kSearchFailedHeight + DongleChooserLayout::kEntrySpacing;
     out.resizer = &resizer;
+}
 
-    // Connect, stop, and the connection's indicator.
-    GameObject& band = *slots.connectButtons;
+// Connect, stop, and the connection's indicator, which it returns.
+UiAnimator& ConnectBand(GameObject& band, DongleChooserParts& out) {
     out.connectButton = &Kit::MakeButton(band, "ConnectButton", Place::Corner({0, 0.5f}, {0, 0}, {200, 56}), "Connect");
     out.stopButton = &Kit::MakeButton(band, "StopButton", Place::Corner({0, 0.5f}, {216, 0}, {200, 56}), "Stop");
     out.stopButton->gameObject().SetActive(false);
-    UiAnimator& connecting = Kit::LoadingIndicator(band, "Connecting", Place::Corner({0, 0.5f}, {432, 0}, {44, 44}));
+    return Kit::LoadingIndicator(band, "Connecting", Place::Corner({0, 0.5f}, {432, 0}, {44, 44}));
+}
 
-    // Refresh: the icon pulses while a search runs.
-    out.refreshButton = &Kit::MakeButton(*slots.refreshButtonSlot, "RefreshButton", Place::Fill(), "\xE2\x86\xBB",
-                                         Palette::kButton, 28);
+// Refresh: the icon pulses while a search runs.
+void RefreshButton(GameObject& slot, DongleChooserParts& out) {
+    out.refreshButton = &Kit::MakeButton(slot, "RefreshButton", Place::Fill(), "\xE2\x86\xBB", Palette::kButton, 28);
     GameObject& r = out.refreshButton->gameObject();
     auto& pulse = r.AddComponent<UiAnimator>();
     pulse.AddParameter(RefreshScanAnimation::kScanningParameter);
@@ -185,10 +180,10 @@ DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommu
     refresh.maxScanTime = 10;
     refresh.minAnimationTime = 2;
     out.refresh = &refresh;
+}
 
-    // The Bluetooth button.
-    engine::ui::Button& bt = Kit::MakeButton(*slots.bluetoothButtonSlot, "BluetoothButton", Place::Fill(), "BT",
-                                             kBluetoothOn, 18);
+void BluetoothToggle(GameObject& slot, DongleChooserParts& out) {
+    engine::ui::Button& bt = Kit::MakeButton(slot, "BluetoothButton", Place::Fill(), "BT", kBluetoothOn, 18);
     auto& bluetooth = bt.gameObject().AddComponent<BluetoothButton>();
     bluetooth.enabledColor = kBluetoothOn;
     bluetooth.disabledColor = kBluetoothOff;
@@ -197,9 +192,10 @@ DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommu
     bluetooth.maxWaitTime = 5;
     bt.onClick.Subscribe([&bluetooth] { bluetooth.OnClick(); });
     out.bluetooth = &bluetooth;
+}
 
-    // The troubleshooting panel over the whole area.
-    GameObject& panelObject = *slots.troubleshootingPanel;
+// The troubleshooting panel over the whole area.
+void TroubleshootingPanel(GameObject& panelObject, DongleChooserParts& out) {
     panelObject.SetActive(false);
     // Opaque: nothing of the list or the search beneath shows through while it works.
     engine::Color opaque = Palette::kPanel;
@@ -214,8 +210,9 @@ DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommu
         Kit::MakeButton(panelObject, "CloseButton", Place::Corner({1, 0}, {-24, 24}, {140, 52}), "Close");
     close.onClick.Subscribe([&troubleshooting] { troubleshooting.OnClick(); });
     out.troubleshooting = &troubleshooting;
+}
 
-    // The chooser and the scanner.
+void Chooser(GameObject& area, UiAnimator& connecting, HelpMenu* mainTour, DongleChooserParts& out) {
     auto& chooser = area.AddComponent<DongleChooserMenu>();
     chooser.connectButton = out.connectButton->GetComponent<engine::ui::Image>();
     chooser.loadingAnimation = &connecting;
@@ -225,27 +222,56 @@ DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommu
     chooser.helpMenu = mainTour;
     chooser.maxConnectionTime = 10;
     out.chooser = &chooser;
+}
 
+void Scanner(GameObject& area, BleCommunication::CentralZeltoScript* link, const std::string& supportContact,
+             DongleChooserParts& out) {
     auto& scanner = area.AddComponent<BleCommunication::CentralScript>();
-    scanner.dongleChooserMenu = &chooser;
-    scanner.refreshScanAnimation = &refresh;
-    scanner.panelScrollContents = &entries;
+    scanner.dongleChooserMenu = out.chooser;
+    scanner.refreshScanAnimation = out.refresh;
+    scanner.panelScrollContents = out.entries;
     scanner.buttonTemplate = out.entryTemplate;
     scanner.centralZeltoScript = link;
     scanner.loadingAnimator = &Kit::LoadingIndicator(area, "Searching", Place::Corner({1, 1}, {-134, -16}, {40, 40}));
-    scanner.searchFailedMenu = &searchFailed;
-    scanner.restartingBluetoothMenu = &troubleshooting;
-    scanner.bluetoothButton = &bluetooth;
+    scanner.searchFailedMenu = out.searchFailed;
+    scanner.restartingBluetoothMenu = out.troubleshooting;
+    scanner.bluetoothButton = out.bluetooth;
     scanner.supportContact = supportContact;
-    chooser.centralScript = &scanner;
+    out.chooser->centralScript = &scanner;
     out.scanner = &scanner;
+}
 
+}  // namespace
+
+DongleChooserParts DongleChooserLayout::Build(const DongleSlots& slots, BleCommunication::CentralZeltoScript* link,
+                                              HelpMenu* mainTour, const std::string& supportContact) {
+    DongleChooserParts out;
+    if (!slots.area || !slots.list || !slots.connectButtons || !slots.refreshButtonSlot || !slots.bluetoothButtonSlot ||
+        !slots.troubleshootingPanel) {
+        return out;
+    }
+    GameObject& area = *slots.area;
+    const bool wasShown = area.activeSelf();
+    area.SetActive(false);
+
+    GameObject& viewport = ListViewport(*slots.list, out);
+    out.entryTemplate = &EntryTemplate(*slots.list);
+    SearchFailedNotice(*slots.list, viewport, out);
+    UiAnimator& connecting = ConnectBand(*slots.connectButtons, out);
+    RefreshButton(*slots.refreshButtonSlot, out);
+    BluetoothToggle(*slots.bluetoothButtonSlot, out);
+    TroubleshootingPanel(*slots.troubleshootingPanel, out);
+    Chooser(area, connecting, mainTour, out);
+    Scanner(area, link, supportContact, out);
+
+    DongleChooserMenu& chooser = *out.chooser;
+    BleCommunication::CentralScript& scanner = *out.scanner;
     out.connectButton->onClick.Subscribe([&chooser] { chooser.OnConnectButtonClicked(); });
     out.stopButton->onClick.Subscribe([&chooser] { chooser.OnStopConnectClicked(); });
     out.refreshButton->onClick.Subscribe([&scanner] { scanner.Initialize(); });
 
     // Over everything else in the area, the search's spinner included.
-    panelObject.SetSiblingIndex(area.childCount());
+    slots.troubleshootingPanel->SetSiblingIndex(area.childCount());
 
     area.SetActive(wasShown);
     return out;
