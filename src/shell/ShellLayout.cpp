@@ -228,54 +228,9 @@ void BuildBanner(engine::Scene& scene, const ShellTunables& t, ShellScreens& out
     root.SetActive(true);
 }
 
-void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& out) {
-    GameObject& canvas = CanvasOn(holder, "MainCanvas", t, 0);
-
-    out.title = &Kit::Label(canvas, "Title", Place::Corner({0, 1}, {40, -26}, {400, 64}), "Zelto Face", 46, Palette::kAccent);
-    Kit::Label(canvas, "Subtitle", Place::Corner({0, 1}, {42, -86}, {420, 30}), "The face of your Zelto robot", 20,
-               Palette::kMuted);
-
-    // The dongle chooser's area, left for its own layout.
-    Image& area = Kit::Panel(canvas, "DongleArea", Place::Fill({0, 0}, {0.55f, 1}, {40, 92}, {12, 130}), Palette::kPanelFaint, 18);
-    area.raycastTarget = false;
-    GameObject& a = area.gameObject();
-    out.dongleArea = &a;
-    Kit::Label(a, "Heading", Place::Band(true, 18, 36, 24), "Nearby dongles", 24, Palette::kText);
-    out.refreshButtonSlot = &Kit::Widget(a, "RefreshButtonSlot", Place::Corner({1, 1}, {-18, -12}, {48, 48}));
-    out.bluetoothButtonSlot = &Kit::Widget(a, "BluetoothButtonSlot", Place::Corner({1, 1}, {-76, -12}, {48, 48}));
-    out.dongleList = &Kit::Widget(a, "DongleList", Place::Fill({0, 0}, {1, 1}, {18, 88}, {18, 70}));
-    out.connectButtons = &Kit::Widget(a, "ConnectButtons", Place::Band(false, 18, 56, 18));
-    out.troubleshootingPanel = &Kit::Widget(a, "TroubleshootingPanel", Place::Fill({0, 0}, {1, 1}, {12, 12}, {12, 12}));
-    out.troubleshootingPanel->SetActive(false);
-
-    out.mainTour = BuildTour(canvas, Place::Fill({0.55f, 0}, {1, 1}, {12, 92}, {40, 130}), kMainSlides, kMainClosing, 0);
-
-    // The header's buttons: help, colours, and "..." that brings up the exit control.
-    out.mainTour.helpButton = &HelpButton(canvas, {-40, -30});
-    Orbenix::GUI::HelpMenu& mainMenu = *out.mainTour.menu;
-    Bind(*out.mainTour.helpButton, [&mainMenu] { mainMenu.ManualHelpOpen(); });
-    out.settingsButton = &Kit::MakeButton(canvas, "SettingsButton", Place::Corner({1, 1}, {-112, -32}, {140, 52}), "Colours");
-
-    out.moreButton = &Kit::MakeButton(canvas, "MoreButton", Place::Corner({1, 0}, {-40, 30}, {64, 48}), "...");
-    out.exitButton = &Kit::MakeButton(canvas, "ExitButton", Place::Corner({1, 0}, {-116, 30}, {150, 48}), "Exit app",
-                                      {0.55f, 0.16f, 0.14f, 1});
-    out.exitToggle = &out.moreButton->gameObject().AddComponent<Orbenix::GUI::PhantomButtonController>();
-    out.exitToggle->phantomButton = &out.exitButton->gameObject();
-    Orbenix::GUI::PhantomButtonController& exitToggle = *out.exitToggle;
-    Bind(*out.moreButton, [&exitToggle] { exitToggle.Toggle(); });
-
-    out.versionLabel = &Kit::Label(canvas, "VersionLabel", Place::Corner({0, 0}, {40, 34}, {240, 30}), "Version " + t.version, 18,
-                                   Palette::kMuted, TextAnchor::MiddleLeft);
-
-    // The hidden preview control lies over the title, above it in drawing order.
-    out.hiddenPreviewControl = &Kit::TapArea(canvas, "HiddenPreviewControl", Place::Corner({0, 1}, {30, -16}, {410, 84}));
-    out.goToPreview = &out.hiddenPreviewControl->gameObject().AddComponent<Orbenix::Preview::GoToPreview>();
-    out.goToPreview->requiredClicks = t.requiredClicks;
-    Orbenix::Preview::GoToPreview& goToPreview = *out.goToPreview;
-    Bind(*out.hiddenPreviewControl, [&goToPreview] { goToPreview.OnClick(); });
-
-    // The colour settings: the picker's three sliders over one swatch, and the quick hue slider
-    // over a swatch of its own.
+// The colour settings: the picker's three sliders over one swatch, and the quick hue slider
+// over a swatch of its own, shown and hidden by the header's Colours button.
+void BuildColourSettings(GameObject& canvas, ShellScreens& out) {
     // Opaque: it lies over the tour.
     Color opaque = Palette::kPanel;
     opaque.a = 1;
@@ -322,11 +277,62 @@ void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& o
     Bind(*out.settingsButton, [&settingsToggle] { settingsToggle.Toggle(); });
     Bind(done, [&settingsToggle] { settingsToggle.Toggle(); });
 
+}
+
+void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& out) {
+    GameObject& canvas = CanvasOn(holder, "MainCanvas", t, 0);
+
+    out.title = &Kit::Label(canvas, "Title", Place::Corner({0, 1}, {40, -26}, {400, 64}), "Zelto Face", 46, Palette::kAccent);
+    Kit::Label(canvas, "Subtitle", Place::Corner({0, 1}, {42, -86}, {420, 30}), "The face of your Zelto robot", 20,
+               Palette::kMuted);
+
+    // The dongle chooser's area, left for its own layout.
+    Image& area = Kit::Panel(canvas, "DongleArea", Place::Fill({0, 0}, {0.55f, 1}, {40, 92}, {12, 130}), Palette::kPanelFaint, 18);
+    area.raycastTarget = false;
+    GameObject& a = area.gameObject();
+    out.dongleArea = &a;
+    Kit::Label(a, "Heading", Place::Band(true, 18, 36, 24), "Nearby dongles", 24, Palette::kText);
+    out.refreshButtonSlot = &Kit::Widget(a, "RefreshButtonSlot", Place::Corner({1, 1}, {-18, -12}, {48, 48}));
+    out.bluetoothButtonSlot = &Kit::Widget(a, "BluetoothButtonSlot", Place::Corner({1, 1}, {-76, -12}, {48, 48}));
+    out.dongleList = &Kit::Widget(a, "DongleList", Place::Fill({0, 0}, {1, 1}, {18, 88}, {18, 70}));
+    out.connectButtons = &Kit::Widget(a, "ConnectButtons", Place::Band(false, 18, 56, 18));
+    out.troubleshootingPanel = &Kit::Widget(a, "TroubleshootingPanel", Place::Fill({0, 0}, {1, 1}, {12, 12}, {12, 12}));
+    out.troubleshootingPanel->SetActive(false);
+
+    out.mainTour = BuildTour(canvas, Place::Fill({0.55f, 0}, {1, 1}, {12, 92}, {40, 130}), kMainSlides, kMainClosing, 0);
+
+    // The header's buttons: help, colours, and "..." that brings up the exit control.
+    out.mainTour.helpButton = &HelpButton(canvas, {-40, -30});
+    Orbenix::GUI::HelpMenu& mainMenu = *out.mainTour.menu;
+    Bind(*out.mainTour.helpButton, [&mainMenu] { mainMenu.ManualHelpOpen(); });
+    out.settingsButton = &Kit::MakeButton(canvas, "SettingsButton", Place::Corner({1, 1}, {-112, -32}, {140, 52}), "Colours");
+
+    out.moreButton = &Kit::MakeButton(canvas, "MoreButton", Place::Corner({1, 0}, {-40, 30}, {64, 48}), "...");
+    out.exitButton = &Kit::MakeButton(canvas, "ExitButton", Place::Corner({1, 0}, {-116, 30}, {150, 48}), "Exit app",
+                                      {0.55f, 0.16f, 0.14f, 1});
+    out.exitToggle = &out.moreButton->gameObject().AddComponent<Orbenix::GUI::PhantomButtonController>();
+    out.exitToggle->phantomButton = &out.exitButton->gameObject();
+    Orbenix::GUI::PhantomButtonController& exitToggle = *out.exitToggle;
+    Bind(*out.moreButton, [&exitToggle] { exitToggle.Toggle(); });
+
+    out.versionLabel = &Kit::Label(canvas, "VersionLabel", Place::Corner({0, 0}, {40, 34}, {240, 30}), "Version " + t.version, 18,
+                                   Palette::kMuted, TextAnchor::MiddleLeft);
+
+    // The hidden preview control lies over the title, above it in drawing order.
+    out.hiddenPreviewControl = &Kit::TapArea(canvas, "HiddenPreviewControl", Place::Corner({0, 1}, {30, -16}, {410, 84}));
+    out.goToPreview = &out.hiddenPreviewControl->gameObject().AddComponent<Orbenix::Preview::GoToPreview>();
+    out.goToPreview->requiredClicks = t.requiredClicks;
+    Orbenix::Preview::GoToPreview& goToPreview = *out.goToPreview;
+    Bind(*out.hiddenPreviewControl, [&goToPreview] { goToPreview.OnClick(); });
+
+    BuildColourSettings(canvas, out);
+
     out.screenSaver = &holder.AddComponent<Orbenix::Preview::ScreenSaver>();
     out.screenSaver->demoModeTime = t.demoModeTime;
     Orbenix::Preview::ScreenSaver& saver = *out.screenSaver;
     // Dragging a slider holds the pointer anyway; a change from elsewhere counts as use too.
-    for (engine::ui::Slider* slider : {picker.hueSlider, picker.satSlider, picker.brightSlider, quick.slider}) {
+    const ColourPicker& picker = *out.colourPicker;
+    for (engine::ui::Slider* slider : {picker.hueSlider, picker.satSlider, picker.brightSlider, out.settingsMenu->slider}) {
         slider->onValueChanged.Subscribe([&saver](float) { saver.ResetTime(); });
     }
 }
