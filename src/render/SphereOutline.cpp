@@ -19,6 +19,16 @@ void Basis(Vec3 a, Vec3& u, Vec3& v) {
     v = engine::Cross(a, u);
 }
 
+// Twice the signed area of the closed loop points[from, to): its sign is the way it turns.
+double Turn(const std::vector<Vec2>& points, std::size_t from, std::size_t to) {
+    double twice = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const Vec2 p = points[i], q = points[i + 1 < to ? i + 1 : from];
+        twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    return twice;
+}
+
 }  // namespace
 
 bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float cosAngle, bool nearSide,
@@ -62,15 +72,7 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
             }
             for (int i = 0; i < full; ++i) out.push_back(pixel(rim(2 * kPi * static_cast<float>(i) / static_cast<float>(full))));
             if (cosAngle < 0) {
-                auto turn = [&](std::size_t from, std::size_t to) {
-                    double twice = 0;
-                    for (std::size_t i = from; i < to; ++i) {
-                        const Vec2 p = out[i], q = out[i + 1 < to ? i + 1 : from];
-                        twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
-                    }
-                    return twice;
-                };
-                if ((turn(0, rimStart - 1) > 0) == (turn(rimStart, out.size()) > 0)) {
+                if ((Turn(out, 0, rimStart - 1) > 0) == (Turn(out, rimStart, out.size()) > 0)) {
                     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(rimStart), out.end());
                 }
                 out.push_back(out[rimStart]);
