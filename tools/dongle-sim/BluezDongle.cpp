@@ -61,6 +61,73 @@ void BluezDongle::ReportFailures() {
     unreported_.clear();
 }
 
+// The dongle's GATT service, its two characteristics and its advertisement, as objects on the
+// bus for bluetoothd to read once they are registered.
+void BluezDongle::ServeGattAndAdvertisement() {
+    const std::string servicePath = std::string(kAppPath) + "/service0";
+    service_ = sdbus::createObject(*bus_, servicePath);
+    service_->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kServiceUUID); });
+    service_->registerProperty("Primary").onInterface(kService1).withGetter([] { return true; });
+    service_->registerProperty("Includes").onInterface(kService1).withGetter([] { return std::vector<sdbus::ObjectPath>{}; });
+    service_->finishRegistration();
+
+    readChar_ = sdbus::createObject(*bus_, servicePath + "/char0");
+    readChar_->registerMethod("ReadValue").onInterface(kCharacteristic1).withInputParamNames("options")
+        .withOutputParamNames("value").implementedAs([this](const Props&) { return readValue_; });
+    readChar_->registerMethod("StartNotify").onInterface(kCharacteristic1).implementedAs([this] {
+        if (notifying_) return;
+        notifying_ = true;
+        run_ = std::make_unique<platform::radio::ScenarioEngine>(scenario_);
+        unreported_.clear();
+        run_->onFailure = [this](const std::string& f) { unreported_.push_back(f); };
+        run_->Connected();
+        Line("session " + std::to_string(++session_) + ": a face subscribed; the scenario starts", true);
+        run_->Subscribed(Clock());
+    });
+    readChar_->registerMethod("StopNotify").onInterface(kCharacteristic1).implementedAs([this] {
+        if (notifying_) EndSession("the face unsubscribed");
+    });
+    readChar_->registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kReadCharacteristicUUID); });
+    readChar_->registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
+    readChar_->registerProperty("Value").onInterface(kCharacteristic1).withGetter([this] { return readValue_; });
+    readChar_->registerProperty("Notifying").onInterface(kCharacteristic1).withGetter([this] { return notifying_; });
+    readChar_->registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] { return std::vector<std::string>{"read", "notify"}; });
+    readChar_->finishRegistration();
+
+    writeChar_ = sdbus::createObject(*bus_, servicePath + "/char1");
+    writeChar_->registerMethod("WriteValue").onInterface(kCharacteristic1).withInputParamNames("value", "options")
+        .implementedAs([this](const std::vector<std::uint8_t>& value, const Props&) {
+            if (value.size() > 512) throw sdbus::Error("org.bluez.Error.InvalidValueLength", "Invalid Length");
+            writeValue_ = value;
+            const std::string hex = platform::radio::HexBytes(value);
+            if (!run_) {
+                Line("<- write  " + hex + " (no session)");
+                return;
+            }
+            const auto v = run_->Written(value);
+            Line("<- write  " + hex + (v.kind == platform::radio::ScenarioEngine::Verdict::Kind::Passed ? "   ok, line " + std::to_string(v.line) : std::string()));
+            ReportFailures();
+        });
+    writeChar_->registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kWriteCharacteristicUUID); });
+    writeChar_->registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
+    writeChar_->registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] {
+        return std::vector<std::string>{"write-without-response", "write"};
+    });
+    writeChar_->finishRegistration();
+
+    advertisement_ = sdbus::createObject(*bus_, kAdvertisementPath);
+    advertisement_->registerMethod("Release").onInterface(kAdvertisement1).implementedAs([this] {
+        Line("bluetoothd released the advertisement", true);
+    });
+    advertisement_->registerProperty("Type").onInterface(kAdvertisement1).withGetter([] { return std::string("peripheral"); });
+    advertisement_->registerProperty("ServiceUUIDs").onInterface(kAdvertisement1).withGetter([] {
+        return std::vector<std::string>{std::string(kServiceUUID)};
+    });
+    advertisement_->registerProperty("LocalName").onInterface(kAdvertisement1).withGetter([this] { return config_.name; });
+    advertisement_->registerProperty("Includes").onInterface(kAdvertisement1).withGetter([] { return std::vector<std::string>{"tx-power"}; });
+    advertisement_->finishRegistration();
+}
+
 bool BluezDongle::Start(const std::string& bus, std::string& error) {
     try {
         bus_ = bus.empty() ? sdbus::createSystemBusConnection() : sdbus::createSessionBusConnectionWithAddress(bus);
@@ -83,68 +150,7 @@ bool BluezDongle::Start(const std::string& bus, std::string& error) {
             return false;
         }
 
-        const std::string servicePath = std::string(kAppPath) + "/service0";
-        service_ = sdbus::createObject(*bus_, servicePath);
-        service_->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kServiceUUID); });
-        service_->registerProperty("Primary").onInterface(kService1).withGetter([] { return true; });
-        service_->registerProperty("Includes").onInterface(kService1).withGetter([] { return std::vector<sdbus::ObjectPath>{}; });
-        service_->finishRegistration();
-
-        readChar_ = sdbus::createObject(*bus_, servicePath + "/char0");
-        readChar_->registerMethod("ReadValue").onInterface(kCharacteristic1).withInputParamNames("options")
-            .withOutputParamNames("value").implementedAs([this](const Props&) { return readValue_; });
-        readChar_->registerMethod("StartNotify").onInterface(kCharacteristic1).implementedAs([this] {
-            if (notifying_) return;
-            notifying_ = true;
-            run_ = std::make_unique<platform::radio::ScenarioEngine>(scenario_);
-            unreported_.clear();
-            run_->onFailure = [this](const std::string& f) { unreported_.push_back(f); };
-            run_->Connected();
-            Line("session " + std::to_string(++session_) + ": a face subscribed; the scenario starts", true);
-            run_->Subscribed(Clock());
-        });
-        readChar_->registerMethod("StopNotify").onInterface(kCharacteristic1).implementedAs([this] {
-            if (notifying_) EndSession("the face unsubscribed");
-        });
-        readChar_->registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kReadCharacteristicUUID); });
-        readChar_->registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
-        readChar_->registerProperty("Value").onInterface(kCharacteristic1).withGetter([this] { return readValue_; });
-        readChar_->registerProperty("Notifying").onInterface(kCharacteristic1).withGetter([this] { return notifying_; });
-        readChar_->registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] { return std::vector<std::string>{"read", "notify"}; });
-        readChar_->finishRegistration();
-
-        writeChar_ = sdbus::createObject(*bus_, servicePath + "/char1");
-        writeChar_->registerMethod("WriteValue").onInterface(kCharacteristic1).withInputParamNames("value", "options")
-            .implementedAs([this](const std::vector<std::uint8_t>& value, const Props&) {
-                if (value.size() > 512) throw sdbus::Error("org.bluez.Error.InvalidValueLength", "Invalid Length");
-                writeValue_ = value;
-                const std::string hex = platform::radio::HexBytes(value);
-                if (!run_) {
-                    Line("<- write  " + hex + " (no session)");
-                    return;
-                }
-                const auto v = run_->Written(value);
-                Line("<- write  " + hex + (v.kind == platform::radio::ScenarioEngine::Verdict::Kind::Passed ? "   ok, line " + std::to_string(v.line) : std::string()));
-                ReportFailures();
-            });
-        writeChar_->registerProperty("UUID").onInterface(kCharacteristic1).withGetter([] { return std::string(kWriteCharacteristicUUID); });
-        writeChar_->registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
-        writeChar_->registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] {
-            return std::vector<std::string>{"write-without-response", "write"};
-        });
-        writeChar_->finishRegistration();
-
-        advertisement_ = sdbus::createObject(*bus_, kAdvertisementPath);
-        advertisement_->registerMethod("Release").onInterface(kAdvertisement1).implementedAs([this] {
-            Line("bluetoothd released the advertisement", true);
-        });
-        advertisement_->registerProperty("Type").onInterface(kAdvertisement1).withGetter([] { return std::string("peripheral"); });
-        advertisement_->registerProperty("ServiceUUIDs").onInterface(kAdvertisement1).withGetter([] {
-            return std::vector<std::string>{std::string(kServiceUUID)};
-        });
-        advertisement_->registerProperty("LocalName").onInterface(kAdvertisement1).withGetter([this] { return config_.name; });
-        advertisement_->registerProperty("Includes").onInterface(kAdvertisement1).withGetter([] { return std::vector<std::string>{"tx-power"}; });
-        advertisement_->finishRegistration();
+        ServeGattAndAdvertisement();
 
         // bluetoothd reads the application and the advertisement before it answers: asynchronous.
         adapter_ = sdbus::createProxy(*bus_, "org.bluez", adapterPath);

@@ -53,6 +53,7 @@ private:
     void ReportFailures();
     void EndSession(const std::string& why);
     void Notify(const std::vector<std::uint8_t>& bytes);
+    void ServeGattAndAdvertisement();  // sdbus errors are the caller's
 
     DongleConfig config_;
     platform::radio::Scenario scenario_;
