@@ -64,7 +64,7 @@ void RadioCore::Drain() {
 template <class Handler, class... Args>
 void RadioCore::Hand(const Handler& handler, const Args&... args) {
     if (!handler) return;
-    if (budget_ > 0 && !paused_) {
+    if (budget_ > 0 && !paused_ && inCall_ == 0) {
         --budget_;
         handler(args...);
         return;
@@ -185,6 +185,7 @@ std::shared_ptr<RadioCore::Peripheral> RadioCore::NewPeripheral(std::string_view
 // ---- the plug-in's calls --------------------------------------------------------------------
 
 void RadioCore::EnableBluetooth(bool enable) {
+    const InCall call(*this);
     StopScan();
     SetBluetooth(enable);
 }
@@ -200,6 +201,7 @@ void RadioCore::RetrieveListOfPeripheralsWithServices(std::span<const std::strin
 void RadioCore::ScanForPeripheralsWithServices(std::span<const std::string_view> serviceUUIDs,
                                                DiscoveryHandler onDiscovered, AdvertisingHandler onAdvertising,
                                                StatusHandler onStatus, bool, int, bool isFirstSearch) {
+    const InCall call(*this);
     discovered_ = std::move(onDiscovered);
     advertising_ = std::move(onAdvertising);
     status_ = std::move(onStatus);
@@ -226,6 +228,7 @@ void RadioCore::ScanForPeripheralsWithServices(std::span<const std::string_view>
 }
 
 void RadioCore::StopScan() {
+    const InCall call(*this);
     const bool cutShort = !restart_.empty();
     restart_.clear();
     // A restart cut short leaves Bluetooth on, as a phone would once it settles.
@@ -238,6 +241,7 @@ void RadioCore::StopScan() {
 void RadioCore::ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
                                     CharacteristicHandler onCharacteristic, AddressHandler onDisconnected,
                                     Action onFailedToConnect) {
+    const InCall call(*this);
     auto fail = [&](const std::string& why, Action& onFailed) {
         Warn("cannot connect to " + std::string(address) + ": " + why);
         if (onFailed) Queue(std::move(onFailed));
@@ -267,6 +271,7 @@ void RadioCore::SubscribeCharacteristicWithDeviceAddress(std::string_view addres
                                                          std::string_view characteristicUUID,
                                                          NotificationStateHandler onNotificationState,
                                                          ValueHandler onValue) {
+    const InCall call(*this);
     Peripheral* p = Find(address, true);
     auto onState = std::make_shared<NotificationStateHandler>(std::move(onNotificationState));
     std::string why = "not connected";
@@ -290,12 +295,14 @@ void RadioCore::SubscribeCharacteristicWithDeviceAddress(std::string_view addres
 void RadioCore::WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
                                                    std::string_view characteristicUUID,
                                                    std::span<const std::uint8_t> data) {
+    const InCall call(*this);
     Peripheral* p = Find(address, true);
     const char* why = p ? WriteValue(*p, serviceUUID, characteristicUUID, data) : "not connected";
     if (why) DropWrite(address, why);
 }
 
 void RadioCore::DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) {
+    const InCall call(*this);
     const std::string a(address);
     if (Peripheral* p = Find(address, false)) {
         const bool wasConnected = p->state == Peripheral::State::Connected;

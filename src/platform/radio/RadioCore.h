@@ -186,6 +186,19 @@ private:
         std::string_view status;
     };
 
+    // Held through each of the plug-in's calls that reach the transport: what the transport
+    // reports meanwhile is queued, never handed over inside the call.
+    class InCall {
+    public:
+        explicit InCall(RadioCore& core) : core_(core) { ++core_.inCall_; }
+        ~InCall() { --core_.inCall_; }
+        InCall(const InCall&) = delete;
+        InCall& operator=(const InCall&) = delete;
+
+    private:
+        RadioCore& core_;
+    };
+
     void AdvanceRestart(double now);
     // Calls handler now when the budget allows, else queues it with copies of the arguments.
     template <class Handler, class... Args>
@@ -197,6 +210,7 @@ private:
     std::deque<std::function<void()>> queue_;
     std::size_t budget_ = 0;  // handler calls the running delivery may still make; 0 outside one
     bool paused_ = false;
+    int inCall_ = 0;
     std::size_t lastDeliveryCalls_ = 0, droppedWrites_ = 0;
 
     bool scanning_ = false, discovering_ = false;

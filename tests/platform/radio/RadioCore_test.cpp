@@ -32,7 +32,7 @@ public:
     std::deque<Event> input;
     std::vector<std::string> actions;  // what the core asked of the transport
     std::vector<Bytes> sent;
-    bool bluetooth = true, refuseLink = false;
+    bool bluetooth = true, refuseLink = false, upAtOnce = false;
     int held = 0;
 
     void Initialize(bool, bool, Action onInitialized, ErrorHandler) override { Queue(std::move(onInitialized)); }
@@ -64,6 +64,7 @@ protected:
     bool OpenLink(const std::shared_ptr<Peripheral>& p, std::string& why) override {
         actions.push_back("open " + p->address);
         why = "refused";
+        if (upAtOnce) LinkUp(*p);  // already connected by someone else
         return !refuseLink;
     }
     void DropLink(Peripheral& p) override { actions.push_back("drop " + p.address); }
@@ -102,7 +103,7 @@ struct Face {
     }
 };
 
-const std::string kA = "AA:00:00:00:00:01";
+const std::string kA = "AA:00:00:00:00:01", kB = "BB:00:00:00:00:02";
 
 TEST(RadioCore, ARestartStepsThroughItsStatusesAStepApartAndOnlyThenReportsWhatItFinds) {
     double now = 0;
@@ -167,6 +168,19 @@ TEST(RadioCore, AConnectionReportsInOrderAndEndsWithTheRightHandler) {
     radio.DeliverMessages();
     EXPECT_EQ(face.heard, (std::vector<std::string>{"connected " + kA, "service " + std::string(kServiceUUID),
                                                     "disconnected " + kA, "done"}));
+
+    // A link up at once is reported after the call, even when a handler asks for it mid-delivery.
+    face.heard.clear();
+    radio.upAtOnce = true;
+    radio.Initialize(true, false, [&] {
+        face.heard.push_back("asking");
+        face.Connect(radio, kB);
+        face.heard.push_back("asked");
+    }, {});
+    radio.DeliverMessages();
+    radio.DeliverMessages();
+    EXPECT_EQ(face.heard, (std::vector<std::string>{"asking", "asked", "connected " + kB}));
+    radio.upAtOnce = false;
 
     // Lost before it was up: a failure; refused at once: a failure too; each said once.
     face.heard.clear();
