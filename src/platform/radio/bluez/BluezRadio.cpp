@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 
-#include "engine/Log.h"
 #include "engine/DongleProtocol.h"
 
 namespace platform::radio::bluez {
@@ -22,14 +20,6 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
 constexpr std::size_t kMaxObjects = 4096;  // a bus that announces more is not believed
 constexpr std::size_t kMaxBusMessagesPerDelivery = 4096;
-
-std::function<double()> SteadyClock() {
-    const auto start = std::chrono::steady_clock::now();
-    return [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-}
-
-void Log(const std::string& message) { engine::Debug::Log("BlueZ radio: " + message); }
-void Warn(const std::string& message) { engine::Debug::LogWarning("BlueZ radio: " + message); }
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -84,22 +74,28 @@ std::string ErrorText(const sdbus::Error& e) {
     return text;
 }
 
+RadioCore::Options CoreOptions(const BluezOptions& o) {
+    return {.logName = "BlueZ radio",
+            .clock = o.clock,
+            .restartStepTime = o.restartStepTime,
+            .connectTimeout = o.connectTimeout,
+            .maxCallsPerDelivery = o.maxCallsPerDelivery};
+}
+
 }  // namespace
 
 std::unique_ptr<BluezRadio> MakeBluezRadio(const BluezOptions& options) { return std::make_unique<BluezRadio>(options); }
 
-BluezRadio::BluezRadio(BluezOptions options)
-    : options_(std::move(options)), clock_(options_.clock ? options_.clock : SteadyClock()) {
-    if (options_.maxCallsPerDelivery == 0) options_.maxCallsPerDelivery = 1;
+BluezRadio::BluezRadio(BluezOptions options) : RadioCore(CoreOptions(options)), options_(std::move(options)) {
     if (options_.maxWritesInFlight == 0) options_.maxWritesInFlight = 1;
 }
 
 BluezRadio::~BluezRadio() {
     // bluetoothd keeps a link up after its client has gone; the dongle should not stay taken.
-    for (auto& p : peripherals_) {
+    for (auto& p : peripherals()) {
         if (p->state == Peripheral::State::Closed || !connection_) continue;
         try {
-            sdbus::IProxy& proxy = ProxyFor(kBluez, p->path);
+            sdbus::IProxy& proxy = ProxyFor(kBluez, static_cast<Link&>(*p).path);
             proxy.callMethod(proxy.createMethodCall(kDevice1, "Disconnect"), [](sdbus::MethodReply&, const sdbus::Error*) {}, 0);
         } catch (const sdbus::Error&) {
         }
@@ -164,30 +160,18 @@ void BluezRadio::Call(const std::string& destination, const std::string& path, c
 
 // ---- delivery ------------------------------------------------------------------------------
 
-void BluezRadio::DeliverMessages() {
-    lastDeliveryCalls_ = 0;
-    if (paused_) return;  // held on the bus until the face takes messages again
-    const double now = Now();
-    std::size_t& budget = budget_;
-    budget = options_.maxCallsPerDelivery;
-    AdvanceRestart(now);
-    for (auto& p : peripherals_) {
+void BluezRadio::Overdue(double now) {
+    for (auto& p : peripherals()) {
         if (p->state == Peripheral::State::Connecting && now > p->deadline) {
-            Call(kBluez, p->path, kDevice1, "Disconnect", nullptr, nullptr);  // cancels the attempt
+            Call(kBluez, static_cast<Link&>(*p).path, kDevice1, "Disconnect", nullptr, nullptr);  // cancels the attempt
             Lose(*p, "Connect was not answered in time");
         }
     }
-    auto drain = [&] {
-        while (!queue_.empty() && budget > 0 && !paused_) {
-            auto call = std::move(queue_.front());
-            queue_.pop_front();
-            --budget;
-            call();
-        }
-    };
-    drain();
-    for (std::size_t n = 0; connection_ && n < kMaxBusMessagesPerDelivery && budget > 0 && queue_.empty() && !paused_;
-         ++n) {
+}
+
+// What waits on the bus stays there while handler calls wait in the queue: the budget decides.
+void BluezRadio::Poll(double) {
+    for (std::size_t n = 0; connection_ && n < kMaxBusMessagesPerDelivery && Budget() > 0 && QueueEmpty(); ++n) {
         bool processed = false;
         try {
             processed = connection_->processPendingRequest();
@@ -196,16 +180,13 @@ void BluezRadio::DeliverMessages() {
             LoseBluetoothd("the bus connection failed");
             matches_.clear();
             proxies_.clear();
-    busProxies_.clear();
+            busProxies_.clear();
             connection_.reset();
             break;
         }
-        drain();
+        Drain();
         if (!processed) break;
     }
-    std::erase_if(peripherals_, [](const auto& p) { return p->state == Peripheral::State::Closed; });
-    lastDeliveryCalls_ = options_.maxCallsPerDelivery - budget;
-    budget = 0;  // outside a delivery every handler call waits in the queue
 }
 
 // ---- what bluetoothd says -------------------------------------------------------------------
@@ -233,14 +214,14 @@ void BluezRadio::LoseBluetoothd(const std::string& why) {
     Warn(why + "; every connection is closed");
     owner_.clear();
     ++epoch_;
-    for (auto& p : peripherals_) Lose(*p, why);
+    for (auto& p : peripherals()) Lose(*p, why);
     adapters_.clear();
     devices_.clear();
     services_.clear();
     characteristics_.clear();
     adapter_.clear();
     objectsRead_ = false;
-    discovering_ = false;
+    SetDiscovering(false);
     discoveryCalled_ = false;
     writes_.clear();
     writesInFlight_ = 0;
@@ -281,7 +262,7 @@ void BluezRadio::OnObjects(sdbus::MethodReply& reply) {
     ChooseAdapter();
     if (initializing_) {
         Finish(true, {});
-    } else if (scanning_ && restart_.empty()) {
+    } else if (scanning() && !restarting()) {
         StartDiscovery();  // bluetoothd came back during a search
     }
 }
@@ -359,7 +340,7 @@ void BluezRadio::AddInterfaces(const std::string& path, const std::map<std::stri
             UpdateAdapter(path, adapters_[path], p);
             ChooseAdapter();
             // An adapter plugged in during a search: the search goes on there.
-            if (!had && !adapter_.empty() && objectsRead_ && scanning_ && restart_.empty()) StartDiscovery();
+            if (!had && !adapter_.empty() && objectsRead_ && scanning() && !restarting()) StartDiscovery();
         } else if (interface == kDevice1) {
             Device d;
             std::string adapter;
@@ -425,10 +406,10 @@ void BluezRadio::RemoveInterfaces(const std::string& path, const std::vector<std
             if (ours) {
                 Warn("the adapter " + path + " was removed");
                 adapter_.clear();
-                discovering_ = false;
+                SetDiscovering(false);
                 discoveryCalled_ = false;
                 ChooseAdapter();
-                if (scanning_ && !adapter_.empty() && restart_.empty()) StartDiscovery();
+                if (scanning() && !adapter_.empty() && !restarting()) StartDiscovery();
             }
         } else if (interface == kDevice1 && devices_.erase(path)) {
             DeviceChanged(path);
@@ -470,11 +451,11 @@ void BluezRadio::UpdateAdapter(const std::string& path, Adapter& a, const Proper
     a.discovering = discovering;
     if (path != adapter_) return;
     if (!powered) {
-        discovering_ = false;
+        SetDiscovering(false);
         discoveryCalled_ = false;
     }
     // Discovery ended under us (another program, a power cut): the search is over.
-    if (stopped && scanning_ && restart_.empty() && !discoveryCalled_) scanning_ = false;
+    if (stopped && scanning() && !restarting() && !discoveryCalled_) SearchEnded();
 }
 
 void BluezRadio::UpdateDevice(const std::string& path, Device& d, const Properties& p, bool added) {
@@ -523,15 +504,8 @@ void BluezRadio::UpdateDevice(const std::string& path, Device& d, const Properti
     d.connected = connected;
     d.servicesResolved = resolved;
     if (connectedChanged || resolvedChanged) DeviceChanged(path);
-    if (report && scanning_ && discovering_ && d.adapter == adapter_) Report(path, d);
-}
-
-void BluezRadio::Report(const std::string&, const Device& d) {
-    if (d.name.empty()) return;  // nothing the list could show
-    if (discovered_) Queue([h = discovered_, a = d.address, n = d.name] { h(a, n); });
-    if (advertising_) {
-        Queue([h = advertising_, a = d.address, n = d.name, r = d.rssi, ad = d.advertisingData] { h(a, n, r, ad); });
-    }
+    // A device without a name is nothing the list could show.
+    if (report && d.adapter == adapter_ && !d.name.empty()) PeripheralFound(d.address, d.name, d.rssi, d.advertisingData);
 }
 
 void BluezRadio::OnValue(const std::string& path, const sdbus::Variant& value) {
@@ -539,95 +513,60 @@ void BluezRadio::OnValue(const std::string& path, const sdbus::Variant& value) {
         return DropInput("a value of " + path + " is '" + value.peekValueType() + "', not bytes");
     }
     const Characteristic& c = characteristics_[path];
-    if (!c.onValue) return;  // not subscribed: a radio passes nothing on
     auto s = services_.find(c.service);
     if (s == services_.end()) return;
-    Peripheral* p = FindByPath(s->second.device);
-    if (!p || p->state != Peripheral::State::Connected) return;
+    Link* p = FindByPath(s->second.device);
+    if (!p || p->state != Peripheral::State::Connected || !SubscriptionTo(*p, c.uuid)) return;  // a radio passes nothing on
     auto bytes = value.get<std::vector<std::uint8_t>>();
     if (bytes.size() > kMaxValue) {
         return DropInput("a value of " + std::to_string(bytes.size()) + " bytes from " + path + ", over the " +
                          std::to_string(kMaxValue) + " a characteristic carries");
     }
-    // Nothing is waiting before it: straight to the face, without a copy in the queue.
-    if (queue_.empty() && budget_ > 0 && !paused_) {
-        --budget_;
-        std::shared_ptr<ValueHandler> h = c.onValue;
-        if (*h) (*h)(p->address, c.uuid, bytes);
-        return;
-    }
-    Queue([h = c.onValue, a = p->address, u = c.uuid, b = std::move(bytes)] {
-        if (*h) (*h)(a, u, b);
-    });
+    ValueNotified(*p, c.uuid, bytes);
 }
 
 // ---- peripherals ----------------------------------------------------------------------------
 
-BluezRadio::Peripheral* BluezRadio::Find(std::string_view address, bool connectedOnly) {
-    for (auto& p : peripherals_) {
-        if (p->state == Peripheral::State::Closed || p->address != address) continue;
-        if (connectedOnly && p->state != Peripheral::State::Connected) continue;
-        return p.get();
-    }
-    return nullptr;
-}
+BluezRadio::Link* BluezRadio::FindLink(std::string_view address) { return static_cast<Link*>(Find(address, true)); }
 
-BluezRadio::Peripheral* BluezRadio::FindByPath(const std::string& path) {
-    for (auto& p : peripherals_) {
-        if (p->state != Peripheral::State::Closed && p->path == path) return p.get();
+BluezRadio::Link* BluezRadio::FindByPath(const std::string& path) {
+    for (auto& p : peripherals()) {
+        auto& link = static_cast<Link&>(*p);
+        if (link.state != Peripheral::State::Closed && link.path == path) return &link;
     }
     return nullptr;
 }
 
 void BluezRadio::DeviceChanged(const std::string& path) {
-    Peripheral* p = FindByPath(path);
+    Link* p = FindByPath(path);
     if (!p) return;
     auto it = devices_.find(path);
     if (it == devices_.end()) return Lose(*p, "the device is gone");
     const Device& d = it->second;
     if (p->state == Peripheral::State::Connecting && d.connected) {
-        p->state = Peripheral::State::Connected;
         Log("connected to " + p->address);
-        if (p->onConnected) Queue([h = p->onConnected, a = p->address] { h(a); });
+        LinkUp(*p);
     } else if (p->state == Peripheral::State::Connected && !d.connected) {
         return Lose(*p, "the link dropped");
     }
     if (p->state == Peripheral::State::Connected && d.servicesResolved && !p->servicesReported) ReportServices(*p);
 }
 
-void BluezRadio::ReportServices(Peripheral& p) {
+void BluezRadio::ReportServices(Link& p) {
     p.servicesReported = true;
     PumpWrites();  // what the face wrote while the services were being resolved
     for (const auto& [servicePath, s] : services_) {
         if (s.device != p.path) continue;
-        if (p.onService) Queue([h = p.onService, a = p.address, u = s.uuid] { h(a, u); });
+        ServiceFound(p, s.uuid);
         for (const auto& [path, c] : characteristics_) {
-            if (c.service != servicePath) continue;
-            if (p.onCharacteristic) Queue([h = p.onCharacteristic, a = p.address, su = s.uuid, cu = c.uuid] { h(a, su, cu); });
+            if (c.service == servicePath) CharacteristicFound(p, s.uuid, c.uuid);
         }
-    }
-}
-
-void BluezRadio::Lose(Peripheral& p, const std::string& why) {
-    if (p.state == Peripheral::State::Closed) return;
-    const bool wasConnected = p.state == Peripheral::State::Connected;
-    Warn(p.address + ": " + why + "; the link is closed");
-    p.state = Peripheral::State::Closed;
-    for (auto& [path, c] : characteristics_) {
-        auto s = services_.find(c.service);
-        if (s != services_.end() && s->second.device == p.path) c.onValue.reset();
-    }
-    const std::string a = p.address;
-    if (wasConnected) {
-        if (p.onDisconnected) Queue([a, h = std::move(p.onDisconnected)] { h(a); });
-    } else if (p.onFailedToConnect) {
-        Queue(std::move(p.onFailedToConnect));
     }
 }
 
 const BluezRadio::Characteristic* BluezRadio::FindCharacteristic(std::string_view address, std::string_view serviceUUID,
                                                                  std::string_view characteristicUUID, const std::string** path) {
-    Peripheral* p = Find(address, true);
+    Link* p = FindLink(address);
     if (!p) return nullptr;
     for (const auto& [cp, c] : characteristics_) {
         auto s = services_.find(c.service);
@@ -644,14 +583,12 @@ void BluezRadio::PumpWrites() {
         PendingWrite& front = writes_.front();
         if (front.path.empty()) {
             // Written before bluetoothd had resolved the dongle's services: it waits for them.
-            Peripheral* p = Find(front.address, true);
+            Link* p = FindLink(front.address);
             if (p && !p->servicesReported) return;
             const std::string* path = nullptr;
             if (p && FindCharacteristic(front.address, front.service, front.characteristic, &path)) front.path = *path;
             if (front.path.empty()) {
-                if (droppedWrites_++ % 1000 == 0) {
-                    Warn("write to '" + front.address + "' dropped: " + (p ? "no such characteristic" : "not connected"));
-                }
+                DropWrite(front.address, p ? "no such characteristic" : "not connected");
                 writes_.pop_front();
                 continue;
             }
@@ -671,7 +608,7 @@ void BluezRadio::SendWrite(const std::string& path, std::span<const std::uint8_t
     Call(kBluez, path, kCharacteristic1, "WriteValue", [this](sdbus::MethodCall& call) { call << writeBuffer_ << kCommand; },
          [this](sdbus::MethodReply*, const sdbus::Error* e) {
              if (writesInFlight_ > 0) --writesInFlight_;
-             if (e && droppedWrites_++ % 1000 == 0) Warn("a write failed: " + ErrorText(*e));
+             if (e && CountDroppedWrite()) Warn("a write failed: " + ErrorText(*e));
              PumpWrites();
          });
 }
@@ -685,7 +622,7 @@ void BluezRadio::SetPowered(bool on) {
     }
     Call(kBluez, adapter_, kProperties, "Set",
          [&](sdbus::MethodCall& call) { call << std::string(kAdapter1) << std::string("Powered") << sdbus::Variant(on); },
-         [on](sdbus::MethodReply*, const sdbus::Error* e) {
+         [this, on](sdbus::MethodReply*, const sdbus::Error* e) {
              if (e) Warn(std::string("Bluetooth could not be turned ") + (on ? "on" : "off") + ": " + ErrorText(*e));
          });
 }
@@ -694,8 +631,11 @@ void BluezRadio::StartDiscovery() {
     if (adapter_.empty()) return;
     discoveryCalled_ = true;
     // Devices appear before StartDiscovery is answered; they count from now.
-    if (restart_.empty()) discovering_ = true;
-    const std::vector<std::string> uuids = filterUUIDs_;
+    if (!restarting()) SetDiscovering(true);
+    std::vector<std::string> uuids;
+    for (const std::string& u : searchFilter()) {
+        if (ValidUUID(u)) uuids.push_back(Lower(u));
+    }
     Call(kBluez, adapter_, kAdapter1, "SetDiscoveryFilter",
          [&](sdbus::MethodCall& call) {
              std::map<std::string, sdbus::Variant> filter{{"Transport", sdbus::Variant(std::string("le"))},
@@ -703,46 +643,29 @@ void BluezRadio::StartDiscovery() {
              if (!uuids.empty()) filter.emplace("UUIDs", sdbus::Variant(uuids));
              call << filter;
          },
-         [](sdbus::MethodReply*, const sdbus::Error* e) {
+         [this](sdbus::MethodReply*, const sdbus::Error* e) {
              if (e) Warn("the discovery filter was refused: " + ErrorText(*e));
          });
     Call(kBluez, adapter_, kAdapter1, "StartDiscovery", nullptr, [this](sdbus::MethodReply*, const sdbus::Error* e) {
         discoveryCalled_ = false;
-        if (!scanning_) return;
+        if (!scanning()) return;
         if (e && e->getName() != "org.bluez.Error.InProgress") {
             Warn("discovery did not start: " + ErrorText(*e));
-            scanning_ = false;
-            discovering_ = false;
-            if (status_) Queue([h = status_] { h(engine::radio_status::kScanFailed); });
+            SearchFailed();
             return;
         }
         if (e) Log("discovery was already running");
-        if (restart_.empty()) discovering_ = true;
+        if (!restarting()) SetDiscovering(true);
     });
 }
 
 void BluezRadio::StopDiscovery() {
-    discovering_ = false;
+    SetDiscovering(false);
     discoveryCalled_ = false;
     if (adapter_.empty() || !adapters_[adapter_].discovering) return;
-    Call(kBluez, adapter_, kAdapter1, "StopDiscovery", nullptr, [](sdbus::MethodReply*, const sdbus::Error* e) {
+    Call(kBluez, adapter_, kAdapter1, "StopDiscovery", nullptr, [this](sdbus::MethodReply*, const sdbus::Error* e) {
         if (e) Log("StopDiscovery: " + ErrorText(*e));
     });
-}
-
-void BluezRadio::AdvanceRestart(double now) {
-    std::size_t done = 0;
-    while (done < restart_.size() && restart_[done].time <= now) {
-        const std::string_view status = restart_[done].status;
-        if (status == engine::radio_status::kStoppingScan) StopDiscovery();
-        if (status == engine::radio_status::kDisablingBluetooth) SetPowered(false);
-        if (status == engine::radio_status::kEnablingBluetooth) SetPowered(true);
-        if (status == engine::radio_status::kStartingDiscovery) StartDiscovery();
-        if (status == engine::radio_status::kStartingSearch) discovering_ = true;
-        if (status_) Queue([h = status_, s = std::string(status)] { h(s); });
-        ++done;
-    }
-    restart_.erase(restart_.begin(), restart_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 // ---- the plug-in's calls --------------------------------------------------------------------
@@ -795,10 +718,8 @@ void BluezRadio::Initialize(bool, bool, Action onInitialized, ErrorHandler onErr
 
 void BluezRadio::DeInitialize(Action onDeInitialized) {
     StopScan();
-    for (auto& p : peripherals_) {
-        if (p->state != Peripheral::State::Closed && !p->path.empty()) {
-            Call(kBluez, p->path, kDevice1, "Disconnect", nullptr, nullptr);
-        }
+    for (auto& p : peripherals()) {
+        if (p->state != Peripheral::State::Closed) Call(kBluez, static_cast<Link&>(*p).path, kDevice1, "Disconnect", nullptr, nullptr);
         p->state = Peripheral::State::Closed;
     }
     initialized_ = false;
@@ -811,166 +732,82 @@ bool BluezRadio::IsBluetoothEnabled() {
     return it != adapters_.end() && it->second.powered;
 }
 
-void BluezRadio::EnableBluetooth(bool enable) {
-    StopScan();
-    SetPowered(enable);
-}
-
-void BluezRadio::RetrieveListOfPeripheralsWithServices(std::span<const std::string_view>, DiscoveryHandler onDiscovered) {
-    if (!onDiscovered) return;
-    for (auto& p : peripherals_) {
-        if (p->state != Peripheral::State::Connected) continue;
-        auto d = devices_.find(p->path);
-        Queue([h = onDiscovered, a = p->address, n = d != devices_.end() ? d->second.name : std::string()] { h(a, n); });
-    }
-}
-
-void BluezRadio::ScanForPeripheralsWithServices(std::span<const std::string_view> serviceUUIDs,
-                                                DiscoveryHandler onDiscovered, AdvertisingHandler onAdvertising,
-                                                StatusHandler onStatus, bool, int, bool isFirstSearch) {
-    discovered_ = std::move(onDiscovered);
-    advertising_ = std::move(onAdvertising);
-    status_ = std::move(onStatus);
-    filterUUIDs_.clear();
-    for (std::string_view u : serviceUUIDs) {
-        if (ValidUUID(u)) filterUUIDs_.push_back(Lower(u));
-    }
-    restart_.clear();
-    if (!isFirstSearch) {
-        scanning_ = true;
-        discovering_ = false;
-                double t = Now();
-        for (std::string_view s : engine::radio_status::kRestartSteps) {
-            restart_.push_back(StatusStep{t, s});
-            t += options_.restartStepTime;
-        }
-        return;
-    }
-    if (!IsBluetoothEnabled()) {
-        scanning_ = false;
-        if (status_) Queue([h = status_] { h(engine::radio_status::kScanFailed); });
-        return;
-    }
-    scanning_ = true;
-    StartDiscovery();
-}
-
-void BluezRadio::FlushScan(DiscoveryHandler onDiscovered) { discovered_ = std::move(onDiscovered); }
-
-void BluezRadio::StopScan() {
-    const bool restarting = !restart_.empty();
-    restart_.clear();
-    // A restart cut short leaves Bluetooth on, as a phone would once it settles.
-    if (restarting && !IsBluetoothEnabled()) SetPowered(true);
-    if (scanning_ || discovering_) StopDiscovery();
-    scanning_ = false;
-    discovering_ = false;
-}
-
-void BluezRadio::ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
-                                     CharacteristicHandler onCharacteristic, AddressHandler onDisconnected,
-                                     Action onFailedToConnect) {
-    std::string path;
+std::shared_ptr<RadioCore::Peripheral> BluezRadio::NewPeripheral(std::string_view address, std::string& why) {
+    auto link = std::make_shared<Link>();
     for (const auto& [dp, d] : devices_) {
-        if (d.address == address && d.adapter == adapter_) path = dp;
+        if (d.address != address || d.adapter != adapter_) continue;
+        link->path = dp;
+        link->name = d.name;
     }
-    if (path.empty()) {
-        Warn("cannot connect to " + std::string(address) + ": no such device");
-        if (onFailedToConnect) Queue(std::move(onFailedToConnect));
-        return;
-    }
-    if (Peripheral* old = FindByPath(path)) old->state = Peripheral::State::Closed;  // replaced, as a new request does
-    auto p = std::make_shared<Peripheral>();
-    p->address = std::string(address);
-    p->path = path;
-    p->deadline = Now() + options_.connectTimeout;
-    p->onConnected = std::move(onConnected);
-    p->onService = std::move(onService);
-    p->onCharacteristic = std::move(onCharacteristic);
-    p->onDisconnected = std::move(onDisconnected);
-    p->onFailedToConnect = std::move(onFailedToConnect);
-    peripherals_.push_back(p);
+    if (!link->path.empty()) return link;
+    why = "no such device";
+    return nullptr;
+}
+
+bool BluezRadio::OpenLink(const std::shared_ptr<Peripheral>& p, std::string&) {
+    const std::string path = static_cast<Link&>(*p).path;
     std::weak_ptr<Peripheral> weak = p;
     Call(kBluez, path, kDevice1, "Connect", nullptr,
          [this, weak](sdbus::MethodReply*, const sdbus::Error* e) {
              auto peripheral = weak.lock();
              if (!peripheral || peripheral->state == Peripheral::State::Closed) return;
              if (e) return Lose(*peripheral, "Connect failed: " + ErrorText(*e));
-             DeviceChanged(peripheral->path);
+             DeviceChanged(static_cast<Link&>(*peripheral).path);
          },
          options_.connectTimeout);
     DeviceChanged(path);  // already connected by another program: no need to wait
+    return true;
 }
 
-void BluezRadio::SubscribeCharacteristicWithDeviceAddress(std::string_view address, std::string_view serviceUUID,
-                                                          std::string_view characteristicUUID,
-                                                          NotificationStateHandler onNotificationState,
-                                                          ValueHandler onValue) {
+void BluezRadio::CloseLink(Peripheral& p) {
+    const std::string a = p.address;
+    Call(kBluez, static_cast<Link&>(p).path, kDevice1, "Disconnect", nullptr, [this, a](sdbus::MethodReply*, const sdbus::Error* e) {
+        if (e) Log("Disconnect " + a + ": " + ErrorText(*e));
+    });
+}
+
+bool BluezRadio::StartNotifications(Peripheral& p, std::string_view serviceUUID, std::string_view characteristicUUID,
+                                    const std::shared_ptr<NotificationStateHandler>& onState, std::string& why) {
     const std::string* found = nullptr;
-    auto* c = const_cast<Characteristic*>(FindCharacteristic(address, serviceUUID, characteristicUUID, &found));
-    const std::string path = found ? *found : std::string();
-    if (!c) {
-        Warn("cannot subscribe to " + std::string(characteristicUUID) + " at " + std::string(address) +
-             ": not connected or no such characteristic");
-        return;
+    if (!FindCharacteristic(p.address, serviceUUID, characteristicUUID, &found)) {
+        why = "no such characteristic";
+        return false;
     }
-    // Values can come before StartNotify's answer does; they are passed on from now.
-    c->onValue = std::make_shared<ValueHandler>(std::move(onValue));
-    auto state = std::make_shared<NotificationStateHandler>(std::move(onNotificationState));
+    // Values can come before StartNotify's answer does; the core passes them on from now.
+    const std::string path = *found;
     Call(kBluez, path, kCharacteristic1, "StartNotify", nullptr,
-         [this, state, a = std::string(address), path](sdbus::MethodReply*, const sdbus::Error* e) {
+         [this, onState, a = p.address, path](sdbus::MethodReply*, const sdbus::Error* e) {
              if (e && e->getName() != "org.bluez.Error.InProgress") {
                  Warn("notifications of " + path + " did not start: " + ErrorText(*e));
                  return;
              }
-             if (*state) Queue([state, a] { (*state)(a, engine::radio_status::kNotificationsOn); });
+             if (*onState) Queue([onState, a] { (*onState)(a, engine::radio_status::kNotificationsOn); });
          });
+    return true;
 }
 
-void BluezRadio::WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
-                                                    std::string_view characteristicUUID,
-                                                    std::span<const std::uint8_t> data) {
+const char* BluezRadio::WriteValue(Peripheral& p, std::string_view serviceUUID, std::string_view characteristicUUID,
+                                   std::span<const std::uint8_t> data) {
     const std::string* path = nullptr;
-    Peripheral* p = Find(address, true);
-    const Characteristic* c = p ? FindCharacteristic(address, serviceUUID, characteristicUUID, &path) : nullptr;
+    const Characteristic* c = FindCharacteristic(p.address, serviceUUID, characteristicUUID, &path);
     // Before the services are resolved there is nothing to write to yet; the write waits.
-    const bool early = p && !c && !p->servicesReported;
-    const char* why = !p                                         ? "not connected"
-                      : !c && !early                             ? "no such characteristic"
-                      : data.size() > kMaxValue                  ? "longer than a value"
-                      : writes_.size() >= options_.maxQueuedWrites ? "too many writes are waiting"
-                                                                   : nullptr;
-    if (why) {
-        // A radio drops such writes; the log says so once in a while, not for every packet.
-        if (droppedWrites_++ % 1000 == 0) Warn("write to '" + std::string(address) + "' dropped: " + why);
-        return;
+    const bool early = !c && !static_cast<Link&>(p).servicesReported;
+    if (!c && !early) return "no such characteristic";
+    if (data.size() > kMaxValue) return "longer than a value";
+    if (writes_.size() >= options_.maxQueuedWrites) return "too many writes are waiting";
+    if (!early && writes_.empty() && writesInFlight_ < options_.maxWritesInFlight) {
+        SendWrite(*path, data);
+        return nullptr;
     }
-    if (!early && writes_.empty() && writesInFlight_ < options_.maxWritesInFlight) return SendWrite(*path, data);
     PendingWrite w{early ? std::string() : *path, std::vector<std::uint8_t>(data.begin(), data.end()), {}, {}, {}};
     if (early) {
-        w.address = std::string(address);
+        w.address = p.address;
         w.service = std::string(serviceUUID);
         w.characteristic = std::string(characteristicUUID);
     }
     writes_.push_back(std::move(w));
     PumpWrites();
-}
-
-void BluezRadio::DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) {
-    const std::string a(address);
-    if (Peripheral* p = Find(address, false)) {
-        const bool wasConnected = p->state == Peripheral::State::Connected;
-        Call(kBluez, p->path, kDevice1, "Disconnect", nullptr, [a](sdbus::MethodReply*, const sdbus::Error* e) {
-            if (e) Log("Disconnect " + a + ": " + ErrorText(*e));
-        });
-        p->state = Peripheral::State::Closed;
-        for (auto& [path, c] : characteristics_) {
-            auto s = services_.find(c.service);
-            if (s != services_.end() && s->second.device == p->path) c.onValue.reset();
-        }
-        if (wasConnected && p->onDisconnected) Queue([a, h = std::move(p->onDisconnected)] { h(a); });
-    }
-    if (onDisconnected) Queue([a, h = std::move(onDisconnected)] { h(a); });
+    return nullptr;
 }
 
 }  // namespace platform::radio::bluez

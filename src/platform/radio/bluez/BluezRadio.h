@@ -10,11 +10,10 @@
 // current owner of org.bluez count. bluetoothd going away (its name lost) disconnects everything;
 // when the name comes back the table is read again.
 //
-// Like the loopback radio: a search with the first-search flag cleared restarts Bluetooth
-// (Powered off and on) and reports "StoppingScan", "DisablingBluetooth", "EnablingBluetooth",
-// "StartingDiscovery" and "StartingSearch" a step apart; one delivery makes at most
-// maxCallsPerDelivery handler calls, the rest waits on the bus for the next frame; bad input from
-// the bus is dropped with a log line, at most one such line a second.
+// The plug-in's side is the radio core's (RadioCore.h); this is the transport. A Bluetooth restart
+// sets the adapter's Powered off and on; once a delivery has made maxCallsPerDelivery handler
+// calls, the rest waits on the bus for the next frame; bad input from the bus is dropped with a
+// log line, at most one such line a second.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/BlePlugin.h"
-#include "engine/Scene.h"
+#include "platform/radio/RadioCore.h"
 
 namespace sdbus {
 class IConnection;
@@ -53,47 +51,18 @@ struct BluezOptions {
 
 inline constexpr std::size_t kMaxValue = 512;  // the largest value a characteristic carries
 
-class BluezRadio final : public engine::BlePlugin, public engine::MessagePump {
+class BluezRadio final : public RadioCore {
 public:
     explicit BluezRadio(BluezOptions options = {});
     ~BluezRadio() override;
-    BluezRadio(const BluezRadio&) = delete;
-    BluezRadio& operator=(const BluezRadio&) = delete;
 
-    std::size_t lastDeliveryCalls() const { return lastDeliveryCalls_; }  // handler calls of the last delivery
     std::size_t droppedInputs() const { return droppedInputs_; }           // bad messages from the bus so far
-    std::size_t droppedWrites() const { return droppedWrites_; }
     const std::string& adapterPath() const { return adapter_; }           // empty: none
-
-    // engine::MessagePump
-    void DeliverMessages() override;
 
     // engine::BlePlugin
     void Initialize(bool asCentral, bool asPeripheral, Action onInitialized, ErrorHandler onError) override;
     void DeInitialize(Action onDeInitialized) override;
     bool IsBluetoothEnabled() override;
-    bool HasLocationPermission() override { return true; }  // Linux ties no permission to scanning
-    void EnableBluetooth(bool enable) override;
-    void RetrieveListOfPeripheralsWithServices(std::span<const std::string_view> serviceUUIDs,
-                                               DiscoveryHandler onDiscovered) override;
-    void ScanForPeripheralsWithServices(std::span<const std::string_view> serviceUUIDs, DiscoveryHandler onDiscovered,
-                                        AdvertisingHandler onAdvertising, StatusHandler onStatus, bool rssiOnly,
-                                        int recordType, bool isFirstSearch) override;
-    void FlushScan(DiscoveryHandler onDiscovered) override;
-    void StopScan() override;
-    bool IsScanning() override { return scanning_; }
-    void PauseMessages(bool pause) override { paused_ = pause; }
-    void ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
-                             CharacteristicHandler onCharacteristic, AddressHandler onDisconnected,
-                             Action onFailedToConnect) override;
-    void SubscribeCharacteristicWithDeviceAddress(std::string_view address, std::string_view serviceUUID,
-                                                  std::string_view characteristicUUID,
-                                                  NotificationStateHandler onNotificationState,
-                                                  ValueHandler onValue) override;
-    void WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
-                                            std::string_view characteristicUUID,
-                                            std::span<const std::uint8_t> data) override;
-    void DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) override;
 
 private:
     using Properties = std::map<std::string, sdbus::Variant>;
@@ -113,32 +82,32 @@ private:
     };
     struct Characteristic {
         std::string service, uuid;
-        // Shared so that a handler that subscribes again cannot free itself while it runs.
-        std::shared_ptr<ValueHandler> onValue;
     };
-    struct Peripheral {
-        enum class State { Connecting, Connected, Closed };
-        std::string address, path;
-        State state = State::Connecting;
+    // A connection: the device object it is made through.
+    struct Link : Peripheral {
+        std::string path;
         bool servicesReported = false;
-        double deadline = 0;
-        AddressHandler onConnected, onDisconnected;
-        ServiceHandler onService;
-        CharacteristicHandler onCharacteristic;
-        Action onFailedToConnect;
     };
     struct PendingWrite {
         std::string path;  // empty: still to be found from the three below, once services are resolved
         std::vector<std::uint8_t> data;
         std::string address, service, characteristic;
     };
-    struct StatusStep {
-        double time;
-        std::string_view status;
-    };
 
-    double Now() const { return clock_(); }
-    void Queue(std::function<void()> call) { queue_.push_back(std::move(call)); }
+    // RadioCore
+    void Poll(double now) override;
+    void Overdue(double now) override;
+    void SetBluetooth(bool on) override { SetPowered(on); }
+    void StartSearch() override { StartDiscovery(); }
+    void StopSearch() override { StopDiscovery(); }
+    std::shared_ptr<Peripheral> NewPeripheral(std::string_view address, std::string& why) override;
+    bool OpenLink(const std::shared_ptr<Peripheral>& p, std::string& why) override;
+    void CloseLink(Peripheral& p) override;
+    bool StartNotifications(Peripheral& p, std::string_view serviceUUID, std::string_view characteristicUUID,
+                            const std::shared_ptr<NotificationStateHandler>& onState, std::string& why) override;
+    const char* WriteValue(Peripheral& p, std::string_view serviceUUID, std::string_view characteristicUUID,
+                           std::span<const std::uint8_t> data) override;
+
     void DropInput(const std::string& what);  // bad input from the bus: one log line a second at most
     bool Bus() const { return connection_ != nullptr; }
 
@@ -163,11 +132,10 @@ private:
     void Finish(bool ok, const std::string& error);  // Initialize's answer
 
     // Peripherals.
-    Peripheral* Find(std::string_view address, bool connectedOnly);
-    Peripheral* FindByPath(const std::string& path);
+    Link* FindLink(std::string_view address);  // connected
+    Link* FindByPath(const std::string& path);
     void DeviceChanged(const std::string& path);
-    void ReportServices(Peripheral& p);
-    void Lose(Peripheral& p, const std::string& why);
+    void ReportServices(Link& p);
     const Characteristic* FindCharacteristic(std::string_view address, std::string_view serviceUUID,
                                              std::string_view characteristicUUID, const std::string** path);
     void PumpWrites();
@@ -177,11 +145,8 @@ private:
     void StartDiscovery();
     void StopDiscovery();
     void SetPowered(bool on);
-    void AdvanceRestart(double now);
-    void Report(const std::string& path, const Device& d);
 
     BluezOptions options_;
-    std::function<double()> clock_;
 
     // Destroyed in reverse: the match slots and proxies go before the connection they live on.
     std::unique_ptr<sdbus::IConnection> connection_;
@@ -201,21 +166,13 @@ private:
     std::map<std::string, Characteristic> characteristics_;
     std::string adapter_;
 
-    std::deque<std::function<void()>> queue_;
-    bool scanning_ = false, discovering_ = false, paused_ = false, discoveryCalled_ = false;
-    DiscoveryHandler discovered_;
-    AdvertisingHandler advertising_;
-    StatusHandler status_;
-    std::vector<std::string> filterUUIDs_;
-    std::vector<StatusStep> restart_;
+    bool discoveryCalled_ = false;
 
-    std::vector<std::shared_ptr<Peripheral>> peripherals_;
     std::deque<PendingWrite> writes_;
     std::size_t writesInFlight_ = 0;
     std::vector<std::uint8_t> writeBuffer_;  // kept, so a write needs no buffer of its own
 
-    std::size_t budget_ = 0;  // handler calls the running delivery may still make
-    std::size_t lastDeliveryCalls_ = 0, droppedInputs_ = 0, droppedWrites_ = 0, droppedSinceLog_ = 0;
+    std::size_t droppedInputs_ = 0, droppedSinceLog_ = 0;
     double nextDropLog_ = -1e9;
 };
 
