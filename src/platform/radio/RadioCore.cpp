@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/DongleProtocol.h"
 #include "engine/Log.h"
@@ -50,6 +51,14 @@ void RadioCore::DeliverMessages() {
     std::erase_if(peripherals_, [](const auto& p) { return p->state == Peripheral::State::Closed; });
     lastDeliveryCalls_ = options_.maxCallsPerDelivery - budget_;
     budget_ = 0;  // outside a delivery every handler call waits in the queue
+    paidFor_ = false;
+}
+
+bool RadioCore::Take() {
+    if (Budget() == 0) return false;
+    --budget_;
+    paidFor_ = true;
+    return true;
 }
 
 void RadioCore::Drain() {
@@ -64,8 +73,8 @@ void RadioCore::Drain() {
 template <class Handler, class... Args>
 void RadioCore::Hand(const Handler& handler, const Args&... args) {
     if (!handler) return;
-    if (budget_ > 0 && !paused_ && inCall_ == 0) {
-        --budget_;
+    if ((paidFor_ || budget_ > 0) && !paused_ && inCall_ == 0) {
+        if (!std::exchange(paidFor_, false)) --budget_;
         handler(args...);
         return;
     }

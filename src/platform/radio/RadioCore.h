@@ -24,11 +24,12 @@
 //   - Held and Overdue when it needs them.
 //
 // Reports (from Poll, or from whatever the transport's I/O calls back during a delivery) reach
-// their handler at once while the delivery's budget lasts, each spending one; after that, or
-// outside a delivery, they wait in the queue (copied) for the next one. A polling transport reads
-// its input only while Budget() is left and spends one (Spend) for an input that reported nothing,
-// so a flood stays where it came from until the next frame. A value handed over at once is not
-// copied: the packet path allocates nothing.
+// their handler at once while the delivery's budget lasts, each spending one; after that, outside
+// a delivery, or inside one of the plug-in's calls, they wait in the queue (copied) for the next
+// delivery. A polling transport takes one of the budget for each input it reads (Take), which pays
+// for what that input reports; once Take says no, the input stays where it came from until the
+// next frame, so a flood cannot hold one up. A value handed over at once is not copied: the packet
+// path allocates nothing.
 //
 // A transport whose I/O is asynchronous (a call now, its answer some frames later) reports the
 // answer when it comes: OpenLink starts a connection and LinkUp says it is up; a failed or lost
@@ -164,9 +165,8 @@ protected:
     bool QueueEmpty() const { return queue_.empty(); }
     void Drain();  // queued calls, while the budget lasts
     std::size_t Budget() const { return paused_ ? 0 : budget_; }
-    void Spend() {
-        if (budget_ > 0) --budget_;
-    }
+    // One of the budget for the next input, which pays for its first report; false: none is left.
+    bool Take();
     bool paused() const { return paused_; }
 
     std::vector<std::shared_ptr<Peripheral>>& peripherals() { return peripherals_; }
@@ -209,6 +209,7 @@ private:
 
     std::deque<std::function<void()>> queue_;
     std::size_t budget_ = 0;  // handler calls the running delivery may still make; 0 outside one
+    bool paidFor_ = false;    // the input taken last has not reported yet
     bool paused_ = false;
     int inCall_ = 0;
     std::size_t lastDeliveryCalls_ = 0, droppedWrites_ = 0;

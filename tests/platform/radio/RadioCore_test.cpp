@@ -41,7 +41,7 @@ public:
 
 protected:
     void Poll(double) override {
-        while (Budget() > 0 && !input.empty()) {
+        while (!input.empty() && Take()) {
             Event e = std::move(input.front());
             input.pop_front();
             Peripheral* p = Find(e.address, false);
@@ -49,7 +49,7 @@ protected:
                 case Event::Found: PeripheralFound(e.address, e.text, -40, {}); break;
                 case Event::Up: if (p) LinkUp(*p); break;
                 case Event::Service: if (p) ServiceFound(*p, e.text); break;
-                case Event::Value: if (!p || !ValueNotified(*p, e.text, e.value)) Spend(); break;
+                case Event::Value: if (p) ValueNotified(*p, e.text, e.value); break;
                 case Event::Lost: if (p) Lose(*p, e.text); break;
             }
         }

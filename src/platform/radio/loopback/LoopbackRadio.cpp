@@ -171,7 +171,7 @@ void LoopbackRadio::ServiceProbes(double now) {
         const int rssi = m->rssi;
         link.Close();
         if (known_.size() < kMaxKnown || known_.count(address)) known_[address] = Known{name, probe.path};
-        if (Budget() > 0) PeripheralFound(address, name, rssi, {});
+        if (Take()) PeripheralFound(address, name, rssi, {});
     }
     servicingProbes_ = false;
     std::erase_if(probes_, [](const Probe& p) { return !p.link->open(); });
@@ -191,24 +191,23 @@ void LoopbackRadio::ServiceSession(Session& s, double now) {
         return;
     }
     if (link.buffered() > before) s.lastHeard = now;
-    while (Budget() > 0 && s.state != Session::State::Closed) {
+    while (s.state != Session::State::Closed) {
         auto body = link.Peek(error);
         if (!body) {
             if (link.broken()) Lose(s, error, true);
             break;
         }
+        if (!Take()) break;  // a frame costs one whether or not it reports anything
         auto m = Decode(*body, error);
         if (!m) {
             Lose(s, error, true);
             break;
         }
         s.lastHeard = now;
-        const std::size_t budget = Budget();
         if (!Dispatch(s, *m, error)) {
             Lose(s, error, true);
             break;
         }
-        if (Budget() == budget) Spend();  // a frame that reported nothing counts all the same
         if (s.link) s.link->Pop();
     }
     if (s.state == Session::State::Closed) return;
