@@ -260,7 +260,7 @@ RoutineHandle Scene::StartRoutine(Component& owner, std::string_view name, Routi
 }
 
 void Scene::RunSlot(std::size_t index) {
-    const Routine::Handle h = routines_[index].handle;
+    Routine::Handle h = routines_[index].handle;  // not const: older libraries' resume() and destroy() are not
     routines_[index].executing = true;
     h.resume();
     // Slots are only appended while routines run, so the index still names this one.
