@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -10,6 +9,7 @@
 #include "ble/ByteReader.h"
 #include "ble/FaceState.h"
 #include "ble/LogLine.h"
+#include "engine/BitCast.h"
 #include "engine/Build.h"
 #include "engine/DongleProtocol.h"
 #include "engine/Log.h"
@@ -485,7 +485,7 @@ struct CentralZeltoScript::KeyRules {
     static bool ReadLocation(const Row& row, Read& s) {
         LocationMonitor::StartLocationServices();
         const std::size_t byte = static_cast<std::size_t>(s.key - row.first);
-        s.at() = static_cast<std::uint8_t>(std::bit_cast<std::uint32_t>(Get()) >> (8 * byte));
+        s.at() = static_cast<std::uint8_t>(engine::BitCast<std::uint32_t>(Get()) >> (8 * byte));
         return true;
     }
     static bool ReadAltitude(const Row& row, Read& s) {
