@@ -397,7 +397,7 @@ void Painter::DrawImage(const Frame& image, float x0, float y0, float x1, float 
     if (record_) {
         Add(Around(x0, y0, x1, y1), Digest()
                                         .Add(std::uint64_t{5})
-                                        .Add(reinterpret_cast<std::uintptr_t>(&image))
+                                        .Add(&image)
                                         .Add(static_cast<std::uint64_t>(image.width()))
                                         .Add(static_cast<std::uint64_t>(image.height()))
                                         .Add(x0).Add(y0).Add(x1).Add(y1).Add(tint));

@@ -45,6 +45,8 @@ public:
         return *this;
     }
     Digest& Add(float v);
+    // Which object, by its address: uintptr_t is no 64-bit type on a 32-bit target.
+    Digest& Add(const void* object) { return Add(std::uint64_t{reinterpret_cast<std::uintptr_t>(object)}); }
     Digest& Add(engine::Color c) { return Add(c.r).Add(c.g).Add(c.b).Add(c.a); }
     Digest& Add(Rgba8 c) { return Add(std::uint64_t{Frame::Pack(c)}); }
     Digest& Add(PixelBox b);

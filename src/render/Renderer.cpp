@@ -421,7 +421,7 @@ void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, con
         return;
     }
     Digest d;
-    d.Add(reinterpret_cast<std::uintptr_t>(&font)).AddBytes(text.data(), text.size());
+    d.Add(&font).AddBytes(text.data(), text.size());
     d.Add(style.pixelSize).Add(style.color).Add(static_cast<std::uint64_t>(style.alignment));
     d.Add(static_cast<std::uint64_t>(style.wrap) * 4 + static_cast<std::uint64_t>(style.richText) * 2 +
           static_cast<std::uint64_t>(style.elide))
