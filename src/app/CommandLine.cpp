@@ -10,6 +10,7 @@
 #include "app/Outputs.h"
 #include "app/Radios.h"
 #include "app/SensorRows.h"
+#include "engine/NumberText.h"
 
 namespace app {
 namespace {
@@ -127,7 +128,7 @@ const OptionRow kOptions[] = {
      }},
     {"--seconds", "S", "stop after S seconds of face time (not both)",
      [](Options& o, const std::string& v) -> Problem {
-         const auto s = Whole<double>(v);
+         const auto s = engine::ParseNumber(v);
          if (!s || !std::isfinite(*s) || *s <= 0 || *s > 1e6) {
              return "--seconds needs a number above 0 and at most 1000000, not '" + v + "'";
          }

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "engine/NumberText.h"
 #include "engine/TextLines.h"
 
 #include <charconv>
@@ -129,7 +130,7 @@ std::optional<std::string> Apply(const Key& key, std::string_view value, Setting
     const std::string name(key.name);
     const std::string range = Number(key.range.low) + " to " + Number(key.range.high);
     if (auto f = std::get_if<Field<float>>(&key.field)) {
-        const auto v = ParseWhole<double>(value);
+        const auto v = engine::ParseNumber(value);
         if (!v || !std::isfinite(*v) || *v < key.range.low || *v > key.range.high) {
             return name + " needs a number from " + range + ", not '" + std::string(value) + "'";
         }

@@ -1,18 +1,12 @@
 #include "dev/CompositeFormat.h"
 
-#include <charconv>
 #include <cstdlib>
+
+#include "engine/NumberText.h"
 
 namespace Orbenix::Dev {
 
 namespace {
-
-template <typename Float>
-std::string ShortestText(Float value) {
-    char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, result.ptr);
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -27,8 +21,8 @@ bool ReadNumber(std::string_view text, std::size_t& pos, long& value) {
 
 }  // namespace
 
-LogParameter::LogParameter(float value) : text_(ShortestText(value)) {}
-LogParameter::LogParameter(double value) : text_(ShortestText(value)) {}
+LogParameter::LogParameter(float value) : text_(engine::NumberText(value)) {}
+LogParameter::LogParameter(double value) : text_(engine::NumberText(value)) {}
 
 bool FormatComposite(std::string_view format, std::span<const LogParameter> parameters, std::string& out,
                      std::string& fault) {

@@ -12,6 +12,7 @@
 #include "ble/HexText.h"
 #include "engine/Build.h"
 #include "engine/Input.h"
+#include "engine/NumberText.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "metrics/LocationMonitor.h"
@@ -47,14 +48,14 @@ void AppendByte(std::string& out, std::optional<std::uint8_t> value) {
 // The runtime's text of a float: the shortest that reads back as the same value.
 void AppendFloat(std::string& out, float value) {
     char digits[48];
-    const auto r = std::to_chars(digits, digits + sizeof digits, value);
+    const auto r = engine::WriteNumber(digits, digits + sizeof digits, value);
     out.append(digits, r.ptr);
 }
 
 // "0.00": at least one integer digit and exactly two decimals.
 void AppendFixed2(std::string& out, float value) {
     char digits[64];
-    const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 2);
+    const auto r = engine::WriteFixed(digits, digits + sizeof digits, static_cast<double>(value), 2);
     if (r.ec != std::errc{}) {
         out.append(kMissing);
         return;

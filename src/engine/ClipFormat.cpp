@@ -1,7 +1,6 @@
 #include "engine/ClipFormat.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/NumberText.h"
 
 namespace engine {
 
@@ -265,7 +266,7 @@ private:
         lastNumber_ = {start, end};
         // Too small to tell from 0 is as out of range as too large.
         double exact = 0;
-        const auto [ptr, ec] = std::from_chars(text_.data() + start, text_.data() + end, exact);
+        const auto [ptr, ec] = ReadNumber(text_.data() + start, text_.data() + end, exact);
         if (ec != std::errc{} || ptr != text_.data() + end || !std::isfinite(exact)) {
             fault_ = Fault{v.at, "number " + std::string(text_.substr(start, end - start)) + " is out of range"};
             return false;
@@ -503,11 +504,7 @@ std::array<const Value*, N> Members(const Value& object, const std::array<const 
     return found;
 }
 
-std::string Number(double d) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d);
-    return std::string(buf, r.ptr);
-}
+std::string Number(double d) { return NumberText(d); }
 
 AnimationClipRef BuildClip(const Value& root) {
     Require(root, Value::Kind::Object, "the clip");

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/NumberText.h"
+
 namespace engine {
 
 namespace {
@@ -78,12 +80,8 @@ std::vector<std::string_view> Tokens(std::string_view line) {
 }
 
 std::optional<double> ParseReal(std::string_view token, double low, double high) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (token.empty() || ec != std::errc{} || end != token.data() + token.size() || !std::isfinite(value) ||
-        value < low || value > high) {
-        return std::nullopt;
-    }
+    const auto value = ParseNumber(token);
+    if (!value || !std::isfinite(*value) || *value < low || *value > high) return std::nullopt;
     return value;
 }
 

@@ -1,12 +1,12 @@
 #include "face/LookAtConstraint.h"
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "engine/Build.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/NumberText.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
@@ -17,11 +17,7 @@ using engine::Quat;
 
 namespace {
 // Shortest text that reads back as the same float.
-std::string FloatText(float value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
+std::string FloatText(float value) { return engine::NumberText(value); }
 
 std::string RotationText(Quat q) {
     char text[96];

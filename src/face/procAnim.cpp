@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "engine/GuiLabels.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/NumberText.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
@@ -42,7 +42,7 @@ bool LabelShown() { return engine::Build::isDevelopment() || engine::Build::isDe
 
 void AppendWeight(std::string& text, float w) {
     char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, w);  // shortest text that reads back as w
+    const auto result = engine::WriteNumber(digits, digits + sizeof digits, w);  // shortest text that reads back as w
     text.append(digits, result.ptr);
 }
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "ble/HexText.h"
 #include "engine/Build.h"
 #include "engine/Input.h"
+#include "engine/NumberText.h"
 #include "engine/Time.h"
 #include "engine/ui/Text.h"
 #include "support/Stage.h"
@@ -28,10 +28,7 @@ using Orbenix::Dev::StatsMenu;
 
 using testsupport::kFrame;
 
-std::string FloatText(float value) {
-    char digits[48];
-    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
+std::string FloatText(float value) { return engine::NumberText(value); }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/NumberText.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
 namespace dongle_sim {
@@ -20,9 +21,8 @@ std::optional<long> Integer(std::string_view s) {
 }
 
 std::optional<double> Number(std::string_view s) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    const auto v = engine::ParseNumber(s);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
 

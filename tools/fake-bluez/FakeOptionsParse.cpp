@@ -4,15 +4,15 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/NumberText.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
 namespace fake_bluez {
 namespace {
 
 std::optional<double> Number(std::string_view s) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v) || v < 0) return std::nullopt;
+    const auto v = engine::ParseNumber(s);
+    if (!v || !std::isfinite(*v) || *v < 0) return std::nullopt;
     return v;
 }
 

@@ -7,6 +7,7 @@
 #include "ble/FaceState.h"
 #include "ble/HexText.h"
 #include "engine/Input.h"
+#include "engine/NumberText.h"
 
 namespace zelto::tools {
 
@@ -29,12 +30,7 @@ std::vector<std::string_view> Words(std::string_view text) {
     return words;
 }
 
-std::optional<float> ParseFloat(std::string_view word) {
-    float value = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
-    return value;
-}
+std::optional<float> ParseFloat(std::string_view word) { return engine::ParseNumber<float>(word); }
 
 std::optional<long> ParseInteger(std::string_view word) {
     long value = 0;
@@ -61,7 +57,7 @@ void Number(std::string& json, double value) {
     }
     char digits[32];
     // Shortest text that reads back as the same double: exact for every float, too.
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    const auto result = engine::WriteNumber(digits, digits + sizeof digits, value);
     json.append(digits, result.ptr);
 }
 
@@ -157,9 +153,8 @@ std::string LinkReplay::Run(const std::vector<std::string_view>& words, std::str
     if (command == "at" || command == "after") {
         // A scenario's step: its time does not matter offline, its packet does.
         if (words.size() < 3) return Quoted(command) + " needs a time and a step";
-        double t = 0;
-        const auto [end, ec] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), t);
-        if (ec != std::errc{} || end != words[1].data() + words[1].size() || !(t >= 0)) {
+        const auto t = engine::ParseNumber(words[1]);
+        if (!t || !(*t >= 0)) {
             return Quoted(command) + ": " + Quoted(words[1]) + " is not a time";
         }
         if (words[2] != "notify") return "only notify steps can be played offline, not " + Quoted(words[2]);

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
+
+#include "engine/NumberText.h"
 
 namespace platform::linuxbackend {
 namespace {
@@ -50,9 +51,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 std::optional<double> ParseSysfsNumber(std::string_view text) {
     text = Trim(text);
     if (text.empty() || text.front() == '+') return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    const auto value = engine::ParseNumber(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
