@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <csignal>
 #include <optional>
 #include <system_error>
 
@@ -215,6 +216,9 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
 }  // namespace
 
 int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
+    // Past a file-size limit (ulimit -f, LimitFSIZE=) a write must fail with EFBIG and take the
+    // same road as a full disk, not end the app by a signal with half its outputs written.
+    std::signal(SIGXFSZ, SIG_IGN);
     engine::StderrLogSink logToStderr;
     platform::sdl::RouteLibraryLogs();
     const std::vector<std::string_view> rest = engine::Build::ApplyCommandLine(arguments);

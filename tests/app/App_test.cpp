@@ -184,9 +184,9 @@ TEST_F(AppRun, WithBluetoothOffTheAppAsksAndAnAnswerGivenUpFrontTurnsItOnAndSear
     EXPECT_LT(answered, searching);
 }
 
-// A disk that fills up during the run: a forked child runs the app with every file it writes
-// capped at limit bytes (and SIGXFSZ ignored, so a write past the cap fails as on a full disk).
-// Returns the exit status; err gets its standard error.
+// A file-size limit, as `ulimit -f` sets one: a forked child runs the app with every file it
+// writes capped at limit bytes. Returns the exit status (128 + the signal when one ended it);
+// err gets its standard error.
 int RunWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limit, std::string& err) {
     int pipe[2];
     if (::pipe(pipe) != 0) return -1;
@@ -196,7 +196,6 @@ int RunWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limit, std
         ::dup2(pipe[1], 2);
         ::close(pipe[1]);
         if (std::FILE* null = std::freopen("/dev/null", "w", stdout); !null) ::_exit(120);
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit cap{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &cap);
         std::vector<std::string_view> views(args.begin(), args.end());
@@ -216,11 +215,15 @@ int RunWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limit, std
 TEST_F(AppRun, AnOutputThatCannotBeWrittenIsNamedOnceAndEndsTheRunWithThree) {
     WriteFile("steps.txt", "# step 0.1 first the first frame\n# step 0.5 late the late frame\nat 0.6 quit\n");
     WriteFile("idle.txt", "# nothing but time\n");
+    std::string pings;
+    for (int i = 1; i <= 100; ++i) pings += "at " + std::to_string(i * 0.02) + " ping\n";
+    WriteFile("pings.txt", pings);
     struct Case {
         const char* what;
         std::vector<std::string> args;
         rlim_t limit;
         std::string message;
+        int status = 3;
     };
     const Case cases[] = {
         // A main screen at 640x360 is a PNG of many kilobytes: the first frame does not fit.
@@ -233,10 +236,16 @@ TEST_F(AppRun, AnOutputThatCannotBeWrittenIsNamedOnceAndEndsTheRunWithThree) {
         // The built-in tour's script is the largest of the small files.
         {"tour.txt", {"--headless", "--size", "16x9", "--out", Path("tour")}, 700,
          "zelto-face: cannot write " + Path("tour/tour.txt") + ": File too large"},
+        // The recording and the debug log stop; the face goes on and ends as it would.
+        {"the recording", {"--scenario", Path("pings.txt"), "--size", "16x9", "--out", Path("rec"),
+          "--record", Path("rec.txt")}, 2048,
+         "Recording stopped: " + Path("rec.txt") + ": writing failed: File too large", 0},
+        {"the debug log", {"--development", "--radio", "host", "--input-script", Path("idle.txt"), "--seconds", "1",
+          "--size", "16x9", "--out", Path("log")}, 1024, "The debug log file is off: cannot write to ", 0},
     };
     for (const Case& c : cases) {
         std::string err;
-        EXPECT_EQ(RunWithFileSizeLimit(c.args, c.limit, err), 3) << c.what << "\n" << err;
+        EXPECT_EQ(RunWithFileSizeLimit(c.args, c.limit, err), c.status) << c.what << "\n" << err;
         const auto at = err.find(c.message);
         EXPECT_NE(at, std::string::npos) << c.what << "\n" << err;
         EXPECT_EQ(err.find(c.message, at + 1), std::string::npos) << c.what << ": once";
