@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "engine/Log.h"
@@ -43,7 +44,7 @@ SessionRecorder::SessionRecorder(Options options) : options_(std::move(options))
 
 SessionRecorder::~SessionRecorder() {
     if (state_ == State::Recording) Ended();
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool SessionRecorder::Open(std::string& error) {
@@ -60,14 +61,7 @@ bool SessionRecorder::Open(std::string& error) {
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file_ = ::fdopen(fd, "w");
-    if (!file_) {
-        ::close(fd);
-        error = "cannot record to '" + options_.path + "': " + std::strerror(errno);
-        return false;
-    }
-    // Every line reaches the file when it is complete.
-    std::setvbuf(file_, nullptr, _IOLBF, 0);
+    fd_ = fd;
     state_ = State::Ready;
     return true;
 }
@@ -138,7 +132,6 @@ void SessionRecorder::Ended() {
     CloseStep();
     if (state_ != State::Recording) return;
     state_ = State::Done;
-    std::fflush(file_);
     engine::Debug::Log("Recorded the session to " + options_.path);
 }
 
@@ -153,9 +146,32 @@ bool SessionRecorder::Line(std::string_view text) {
         Stop("it reached its size limit of " + std::to_string(options_.maxBytes) + " bytes");
         return false;
     }
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fputc('\n', file_) == EOF) {
-        Stop(std::string("writing failed: ") + std::strerror(errno));
-        return false;
+    // Each line goes to the system as it is made, so a crash or a kill keeps every complete one.
+    char newline = '\n';
+    iovec parts[2] = {{const_cast<char*>(text.data()), text.size()}, {&newline, 1}};
+    std::size_t left = text.size() + 1;
+    while (left > 0) {
+        const ssize_t n = ::writev(fd_, parts, 2);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int failure = n < 0 ? errno : ENOSPC;
+            // Half a line would replay as a fault the face never made.
+            if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+                Stop(std::string("writing failed: ") + std::strerror(failure) + ", and its last line stays cut: " +
+                     std::strerror(errno));
+            } else {
+                Stop(std::string("writing failed: ") + std::strerror(failure));
+            }
+            return false;
+        }
+        auto done = static_cast<std::size_t>(n);
+        left -= done;
+        for (auto& part : parts) {
+            const std::size_t taken = std::min(part.iov_len, done);
+            part.iov_base = static_cast<char*>(part.iov_base) + taken;
+            part.iov_len -= taken;
+            done -= taken;
+        }
     }
     written_ += text.size() + 1;
     return true;
@@ -163,7 +179,6 @@ bool SessionRecorder::Line(std::string_view text) {
 
 void SessionRecorder::Stop(std::string_view why) {
     state_ = State::Stopped;
-    std::fflush(file_);
     engine::Debug::LogError("Recording stopped: " + options_.path + ": " + std::string(why));
 }
 

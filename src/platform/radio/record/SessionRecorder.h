@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -41,6 +40,8 @@ public:
     SessionRecorder& operator=(const SessionRecorder&) = delete;
 
     // Creates (or empties) the file; false with a one-line reason when it cannot be written.
+    // A write that fails later (a full disk, a file-size limit) cuts the file back to its last
+    // whole line, so what is left still replays as it happened.
     bool Open(std::string& error);
 
     void Connecting();  // a connection begins: its writes, until the subscription, are the writes on connecting
@@ -55,12 +56,12 @@ public:
 private:
     enum class State { Closed, Ready, Recording, Done, Stopped };
 
-    bool Line(std::string_view text);   // writes text + '\n'; stops recording on a failure
+    bool Line(std::string_view text);   // writes text + '\n' in one piece; stops recording on a failure
     void CloseStep();                   // "expect nothing" for a step that got no answer
     void Stop(std::string_view why);
 
     Options options_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     State state_ = State::Closed;
     std::size_t written_ = 0;
     double start_ = 0;

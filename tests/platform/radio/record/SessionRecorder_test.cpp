@@ -7,6 +7,9 @@
 #include <sstream>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "platform/radio/Scenario.h"
 #include "support/LogCapture.h"
 
@@ -115,25 +118,70 @@ TEST_F(SessionRecorderTest, OnlyTheFirstSessionIsRecorded) {
     EXPECT_EQ(Body(), "name first\ndevice A\nat 1.000 notify 01 02 03 04\nexpect nothing\n");
 }
 
-TEST_F(SessionRecorderTest, PastItsSizeLimitRecordingStopsWithOneLineAndKeepsCompleteLines) {
-    testsupport::LogCapture log;
-    auto options = Options();
-    options.maxBytes = 400;
-    SessionRecorder r(options);
-    std::string error;
-    ASSERT_TRUE(r.Open(error));
-    r.Subscribed("A", "n", 0);
-    for (int i = 0; i < 100; ++i) {
-        r.Notified(Bytes{5, 1, 2, 7, 0xFE}, i);
-        r.Wrote(Bytes{2, 0x41, 1});
+// A file-size limit on this process while it lives (ulimit -f), with writes past it failing
+// as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
     }
-    EXPECT_FALSE(r.recording());
-    EXPECT_LE(fs::file_size(path), 400u);
-    EXPECT_EQ(Text().back(), '\n');
-    std::size_t stops = 0;
-    for (const auto& t : log.texts()) stops += t.find("Recording stopped: ") != std::string::npos;
-    EXPECT_EQ(stops, 1u);
-    EXPECT_TRUE(platform::radio::ParseScenario(Text()).value);
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = SIG_DFL;
+};
+
+TEST_F(SessionRecorderTest, ARecordingStoppedMidwayKeepsOnlyWholeLinesAndSaysSoOnce) {
+    struct Case {
+        const char* what;
+        std::size_t maxBytes;
+        rlim_t fileLimit;
+        const char* reason;
+    } cases[] = {
+        {"its own size limit", 400, RLIM_INFINITY, "it reached its size limit of 400 bytes"},
+#ifndef __EMSCRIPTEN__  // node's file system knows no file-size limit
+        // 401 bytes lets the write of a line stop in its middle.
+        {"a file-size limit", 1u << 20, 401, "writing failed: File too large"},
+#endif
+    };
+    for (const auto& c : cases) {
+        testsupport::LogCapture log;
+        auto options = Options();
+        options.maxBytes = c.maxBytes;
+        SessionRecorder r(options);
+        std::string error;
+        ASSERT_TRUE(r.Open(error));
+        {
+            FileSizeLimit limit(c.fileLimit);
+            r.Subscribed("A", "n", 0);
+            for (int i = 0; i < 100; ++i) {
+                r.Notified(Bytes{5, 1, 2, 7, 0xFE}, i);
+                r.Wrote(Bytes{2, 0x41, 1});
+            }
+        }
+        EXPECT_FALSE(r.recording()) << c.what;
+        EXPECT_LE(fs::file_size(path), 401u) << c.what;
+        const std::string text = Text();
+        ASSERT_FALSE(text.empty()) << c.what;
+        EXPECT_EQ(text.back(), '\n') << c.what;
+        std::vector<std::string> stops;
+        for (const auto& t : log.texts()) {
+            if (t.find("Recording stopped: ") != std::string::npos) stops.push_back(t);
+        }
+        ASSERT_EQ(stops.size(), 1u) << c.what;
+        EXPECT_NE(stops[0].find(c.reason), std::string::npos) << stops[0];
+        // What is left reads as a scenario.
+        const auto parsed = platform::radio::ParseScenario(text);
+        ASSERT_TRUE(parsed.value) << c.what;
+        EXPECT_GT(parsed.value->steps.size(), 2u) << c.what;
+    }
 }
 
 TEST_F(SessionRecorderTest, APathThatCannotTakeTheRecordingIsRefusedAtOnce) {
