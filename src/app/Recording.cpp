@@ -27,6 +27,9 @@ bool StartRecording(const Options& o, const shell::ShellTunables& t, Run& run, e
     options.exact = o.recordExact;
     options.maxBytes = static_cast<std::size_t>(t.recordMaxMiB) << 20;
     options.readingMask = MarkReadings;
+    if (o.scenarioFile) options.inputs.emplace_back("scenario file", *o.scenarioFile);
+    if (o.settingsFile) options.inputs.emplace_back("settings file", *o.settingsFile);
+    if (o.inputScript) options.inputs.emplace_back("input script", *o.inputScript);
     run.recorder.emplace(std::move(options));
     if (!run.recorder->Open(error)) return false;
     // Face time, which a replay keeps to the scenario's times.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -260,6 +261,10 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
     WriteFile("bad-scenario.txt", "at 1 ping\nat 2 sync write 300=1\n");
     WriteFile("bad-input.txt", "at 1 tap 10\n");
     WriteFile("bad-step.txt", "at 1 quit\n#step 2\n");
+    const std::map<std::string, std::string> inputs = {
+        {"scenario.txt", "at 1 ping\n"}, {"settings.txt", "audio.volume = 0.5\n"}, {"script.txt", "at 1 quit\n"}};
+    for (const auto& [name, text] : inputs) WriteFile(name, text);
+    fs::create_hard_link(dir_ / "settings.txt", dir_ / "settings-link.txt");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -290,6 +295,15 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
          "zelto-face: cannot record to '" + Path("no-such-dir/session.txt") + "': No such file or directory\n"},
         {{"--headless", "--frames", "1", "--record", dir_.string()},
          "zelto-face: cannot record to '" + dir_.string() + "': Is a directory\n"},
+        // A recording never goes over a file the run reads, under any name, nor into a kernel knob.
+        {{"--headless", "--frames", "1", "--scenario", Path("scenario.txt"), "--record", Path("scenario.txt")},
+         "zelto-face: cannot record to '" + Path("scenario.txt") + "': it is the scenario file\n"},
+        {{"--headless", "--frames", "1", "--settings", Path("settings.txt"), "--record", Path("settings-link.txt")},
+         "zelto-face: cannot record to '" + Path("settings-link.txt") + "': it is the settings file\n"},
+        {{"--headless", "--frames", "1", "--input-script", Path("script.txt"), "--record", Path("script.txt")},
+         "zelto-face: cannot record to '" + Path("script.txt") + "': it is the input script\n"},
+        {{"--headless", "--frames", "1", "--record", "/proc/self/comm"},
+         "zelto-face: cannot record to '/proc/self/comm': a file of the kernel's, not a recording's\n"},
         {{"--headless"}, "zelto-face: missing asset Clips/default.json (looked in " + Path("none") + ")\n",
          AppPaths{"", Path("none")}},
     };
@@ -298,6 +312,7 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
         EXPECT_EQ(Run(c.args, &err, c.paths), 2) << c.message;
         EXPECT_EQ(err, c.message);
     }
+    for (const auto& [name, text] : inputs) EXPECT_EQ(ReadFile(Path(name)), text) << name;
 }
 
 TEST_F(AppRun, AMissingSoundIsNamed) {

@@ -1,10 +1,13 @@
 #include "platform/radio/record/SessionRecorder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -38,6 +41,15 @@ std::string PlainWord(std::string_view s) {
     return out.empty() ? std::string("_") : out;
 }
 
+// Pseudo file systems whose regular files are the kernel's settings and state, by the magic
+// numbers statfs gives them (proc, sysfs, debugfs, tracefs, securityfs, cgroup v1 and v2,
+// configfs, efivarfs, bpf).
+bool IsKernelFileSystem(std::uint32_t type) {
+    constexpr std::uint32_t kKernel[] = {0x9FA0,     0x62656572, 0x64626720, 0x74726163, 0x73636673,
+                                         0x27E0EB,   0x63677270, 0x62656570, 0xDE5E81E4, 0xCAFE4A11};
+    return std::find(std::begin(kKernel), std::end(kKernel), type) != std::end(kKernel);
+}
+
 }  // namespace
 
 SessionRecorder::SessionRecorder(Options options) : options_(std::move(options)) {}
@@ -48,18 +60,29 @@ SessionRecorder::~SessionRecorder() {
 }
 
 bool SessionRecorder::Open(std::string& error) {
-    // A FIFO or a device at the path must not block the app or receive the session.
-    const int fd = ::open(options_.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = "cannot record to '" + options_.path + "': " + std::strerror(errno);
+    const auto refuse = [&](std::string_view why) {
+        error = "cannot record to '" + options_.path + "': " + std::string(why);
         return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    };
+    // A FIFO or a device at the path must not block the app or receive the session. The file is
+    // emptied only once it is known to be ours to write.
+    const int fd = ::open(options_.path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return refuse(std::strerror(errno));
+    const auto refuseAndClose = [&](std::string_view why) {
         ::close(fd);
-        error = "cannot record to '" + options_.path + "': not a regular file";
-        return false;
+        return refuse(why);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuseAndClose("not a regular file");
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 && IsKernelFileSystem(static_cast<std::uint32_t>(fs.f_type))) return refuseAndClose("a file of the kernel's, not a recording's");
+    for (const auto& [what, path] : options_.inputs) {
+        struct stat input {};
+        if (::stat(path.c_str(), &input) == 0 && input.st_dev == st.st_dev && input.st_ino == st.st_ino) {
+            return refuseAndClose("it is the " + what);
+        }
     }
+    if (::ftruncate(fd, 0) != 0) return refuseAndClose(std::strerror(errno));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     state_ = State::Ready;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::radio {
@@ -30,6 +31,8 @@ public:
         bool exact = false;                      // write every answer byte as it was
         std::size_t maxBytes = 64u << 20;        // recording stops with one log line past this
         ReadingMask readingMask;                 // may be empty: nothing is wild
+        // Files the run reads ("scenario file", path): a recording never goes over one of them.
+        std::vector<std::pair<std::string, std::string>> inputs;
     };
 
     static constexpr std::size_t kMaxPacket = 512;  // longer notifications or answers are cut off
@@ -39,7 +42,8 @@ public:
     SessionRecorder(const SessionRecorder&) = delete;
     SessionRecorder& operator=(const SessionRecorder&) = delete;
 
-    // Creates (or empties) the file; false with a one-line reason when it cannot be written.
+    // Creates (or empties) the file; false with a one-line reason when it cannot be written, is
+    // one of the inputs, or is a file of the kernel's (under /proc or /sys, where a write sets a knob).
     // A write that fails later (a full disk, a file-size limit) cuts the file back to its last
     // whole line, so what is left still replays as it happened.
     bool Open(std::string& error);
