@@ -62,7 +62,7 @@ bool ReadInputs(const Options& o, const AppPaths& paths, Inputs& in, std::string
     if (o.demo || o.scenarioFile) {
         std::string scenarioText(platform::radio::DemoScenarioText());
         if (o.scenarioFile) {
-            if (!userFiles.Read(*o.scenarioFile, "scenario file", scenarioText, error)) return false;
+            if (!userFiles.Read(*o.scenarioFile, "scenario file", scenarioText, error, engine::kMaxScenarioFileSize)) return false;
             in.scenarioName = *o.scenarioFile;
         }
         platform::radio::ScenarioParse parsed = platform::radio::ParseScenario(scenarioText);

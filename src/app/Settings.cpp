@@ -2,6 +2,7 @@
 
 #include "engine/NumberText.h"
 #include "engine/TextLines.h"
+#include "engine/UserFiles.h"
 
 #include <charconv>
 #include <cmath>
@@ -68,7 +69,7 @@ const Key kKeys[] = {
      "Linux sensors: degrees east of true north of magnetic north here; 0 reads magnetic north"},
     {"radio.supervisionTimeout", AT(supervisionTimeout), {0, 3600},
      "loopback radio: seconds a connected dongle may send nothing before the link counts as lost; 0 never"},
-    {"record.maxMiB", AT(recordMaxMiB), {1, 4096}, "--record: MiB a recording may take before it stops"},
+    {"record.maxMiB", AT(recordMaxMiB), {1, engine::kMaxScenarioFileSize >> 20}, "--record: MiB a recording may take before it stops"},
 };
 #undef AT
 

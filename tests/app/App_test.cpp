@@ -315,6 +315,20 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
     for (const auto& [name, text] : inputs) EXPECT_EQ(ReadFile(Path(name)), text) << name;
 }
 
+TEST_F(AppRun, ARecordingOfAnySizeTheAppMakesReplays) {
+    // As large as a recording grows by default (record.maxMiB); the start is what is checked here.
+    std::string text = "at 0.5 ping\nexpect 05 01 01 05 01 41\n";
+    const std::string comment = "# " + std::string(1000, '-') + "\n";
+    while (text.size() < (64u << 20) - comment.size()) text += comment;
+    WriteFile("long.txt", text);
+    std::string err;
+    EXPECT_EQ(Run({"--headless", "--seconds", "1", "--size", "16x9", "--out", Path("out"),
+                   "--scenario", Path("long.txt")},
+                  &err),
+              0)
+        << err;
+}
+
 TEST_F(AppRun, AMissingSoundIsNamed) {
     // A copy of the assets without one sound.
     const fs::path assets = dir_ / "assets";

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     std::string text(platform::radio::DemoScenarioText()), source = "the built-in demo show";
     if (o.scenarioFile) {
         std::string error;
-        if (!platform::files::PosixUserFiles().Read(*o.scenarioFile, "scenario file", text, error)) return Usage(error);
+        if (!platform::files::PosixUserFiles().Read(*o.scenarioFile, "scenario file", text, error, engine::kMaxScenarioFileSize)) return Usage(error);
         source = *o.scenarioFile;
     }
     auto scenario = platform::radio::ParseScenario(text);

@@ -30,7 +30,8 @@ struct Descriptor {
 
 }  // namespace
 
-bool PosixUserFiles::Read(std::string_view path, std::string_view what, std::string& text, std::string& error) {
+bool PosixUserFiles::Read(std::string_view path, std::string_view what, std::string& text, std::string& error,
+                          std::size_t maxBytes) {
     auto fail = [&](std::string_view reason) {
         error = engine::UserFileError(what, path, reason);
         return false;
@@ -39,11 +40,12 @@ bool PosixUserFiles::Read(std::string_view path, std::string_view what, std::str
     // The system would read the name only up to the NUL, which is some other file.
     if (path.find('\0') != std::string_view::npos) return fail("the path holds a NUL byte");
     const std::string name(path);
+    const std::string tooLarge = "larger than " + std::to_string(maxBytes >> 20) + " MiB";
 
     struct stat before {};
     if (::stat(name.c_str(), &before) != 0) return fail(Reason(errno));
     if (!S_ISREG(before.st_mode)) return fail("not a regular file");
-    if (before.st_size > static_cast<off_t>(engine::kMaxUserFileSize)) return fail("larger than 4 MiB");
+    if (before.st_size > static_cast<off_t>(maxBytes)) return fail(tooLarge);
 
     Descriptor file;
     file.fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -53,9 +55,9 @@ bool PosixUserFiles::Read(std::string_view path, std::string_view what, std::str
     if (!S_ISREG(opened.st_mode)) return fail("not a regular file");
 
     std::string content;
-    content.reserve(static_cast<std::size_t>(std::min<off_t>(opened.st_size, engine::kMaxUserFileSize)));
+    content.reserve(static_cast<std::size_t>(std::min<off_t>(opened.st_size, static_cast<off_t>(maxBytes))));
     char chunk[64 * 1024];
-    while (content.size() <= engine::kMaxUserFileSize) {
+    while (content.size() <= maxBytes) {
         const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
         if (n == 0) break;
         if (n < 0) {
@@ -64,7 +66,7 @@ bool PosixUserFiles::Read(std::string_view path, std::string_view what, std::str
         }
         content.append(chunk, static_cast<std::size_t>(n));
     }
-    if (content.size() > engine::kMaxUserFileSize) return fail("larger than 4 MiB");
+    if (content.size() > maxBytes) return fail(tooLarge);
     text = std::move(content);
     return true;
 }

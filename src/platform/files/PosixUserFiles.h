@@ -11,7 +11,8 @@ namespace platform::files {
 
 class PosixUserFiles final : public engine::UserFiles {
 public:
-    bool Read(std::string_view path, std::string_view what, std::string& text, std::string& error) override;
+    bool Read(std::string_view path, std::string_view what, std::string& text, std::string& error,
+              std::size_t maxBytes = engine::kMaxUserFileSize) override;
 };
 
 }  // namespace platform::files

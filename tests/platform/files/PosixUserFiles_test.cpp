@@ -43,6 +43,23 @@ TEST_F(PosixUserFilesTest, ReadsARegularFileWhole) {
     EXPECT_EQ(read.size(), largest.size());
 }
 
+TEST_F(PosixUserFilesTest, AScenarioMayBeAsLargeAsTheLargestRecording) {
+    // Sparse files: they cost no disk.
+    const auto sized = [&](const std::string& name, std::size_t size) {
+        { std::ofstream(Path(name), std::ios::binary) << "#"; }
+        fs::resize_file(Path(name), size);
+        return Path(name);
+    };
+    std::string text, error;
+    EXPECT_TRUE(files_.Read(sized("long.txt", engine::kMaxUserFileSize + 1), "scenario file", text, error,
+                            engine::kMaxScenarioFileSize))
+        << error;
+    EXPECT_EQ(text.size(), engine::kMaxUserFileSize + 1);
+    const std::string huge = sized("huge.txt", engine::kMaxScenarioFileSize + 1);
+    EXPECT_FALSE(files_.Read(huge, "scenario file", text, error, engine::kMaxScenarioFileSize));
+    EXPECT_EQ(error, "cannot read scenario file '" + huge + "': larger than 64 MiB");
+}
+
 TEST_F(PosixUserFilesTest, ABadPathIsRefusedAtOnceWithOneLine) {
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
