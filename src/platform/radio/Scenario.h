@@ -20,11 +20,13 @@
 //                                their top bit set
 //     notify 05 01 02 07 FF      raw bytes, header included, exactly as given (also 05-01-02-07-FF)
 //
-//   expect 06 05 01 00 .. 00 40  the face's next write after the step above, length byte first;
+//   expect 06 05 01 00 .. 00 40  a write the face owes for the step above, length byte first;
 //                                ".." matches any byte. Several expect lines are several writes.
 //                                Before any step they are the writes the face makes on connecting.
-//   expect nothing               the step above makes the face write nothing (its first write fails
-//                                the step, once)
+//                                Writes are judged in the order the steps went out, so an answer
+//                                may come after later steps were sent.
+//   expect nothing               the step above makes the face write nothing (a write before the
+//                                next step goes out fails the step, once)
 //
 //   at 30 repeat                 start over from time 0 at 30 s; the last step line
 

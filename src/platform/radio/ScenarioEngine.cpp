@@ -1,5 +1,6 @@
 #include "platform/radio/ScenarioEngine.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::radio {
@@ -21,34 +22,62 @@ std::string ScenarioEngine::where() const {
     return line_ > 0 ? "line " + std::to_string(line_) : std::string("on connecting");
 }
 
-void ScenarioEngine::Expecting(const std::vector<ScenarioExpect>* expects, int line) {
-    expecting_ = expects;
-    matched_ = 0;
+void ScenarioEngine::Expecting(const std::vector<ScenarioExpect>& expects, int line) {
     line_ = line;
-}
-
-void ScenarioEngine::Settle() {
-    if (expecting_ && !expecting_->empty()) {
-        if (expecting_->front().nothing) {
-            ++passed_;  // nothing was expected and nothing came
+    extraWritesFail_ = !expects.empty() && !expects.front().nothing;
+    if (expects.empty()) return;  // a step that checks nothing takes whatever the face writes for it
+    if (openCount_ == open_.size()) {
+        if (open_.size() >= kMaxOpen) {
+            SettleFront();  // a face this far behind has not answered the oldest
         } else {
-            for (std::size_t i = matched_; i < expecting_->size(); ++i) {
-                const auto& e = (*expecting_)[i];
-                Fail("line " + std::to_string(e.line) + ": expected " + e.Describe() + ", the face wrote nothing");
-            }
+            // Grow the ring, its oldest first; a steady run stays within what it has.
+            std::vector<Open> grown(std::max<std::size_t>(16, open_.size() * 2));
+            for (std::size_t i = 0; i < openCount_; ++i) grown[i] = At(i);
+            open_ = std::move(grown);
+            head_ = 0;
         }
     }
-    expecting_ = nullptr;
-    matched_ = 0;
+    At(openCount_++) = Open{&expects, 0, sent_};
+}
+
+void ScenarioEngine::Pop() {
+    head_ = (head_ + 1) % open_.size();
+    --openCount_;
+}
+
+void ScenarioEngine::SettleFront() {
+    const Open& o = Front();
+    if (o.expects->front().nothing) {
+        ++passed_;  // nothing was expected and nothing came
+    } else {
+        for (std::size_t i = o.matched; i < o.expects->size(); ++i) {
+            const auto& e = (*o.expects)[i];
+            Fail("line " + std::to_string(e.line) + ": expected " + e.Describe() + ", the face wrote nothing");
+        }
+    }
+    Pop();
+}
+
+void ScenarioEngine::SettleAll() {
+    while (openCount_ > 0) SettleFront();
+    extraWritesFail_ = false;
+}
+
+std::size_t ScenarioEngine::FitsLater(std::span<const std::uint8_t> bytes) {
+    for (std::size_t i = 1; i < openCount_ && i <= kLookAhead; ++i) {
+        const Open& o = At(i);
+        if (o.matched < o.expects->size() && (*o.expects)[o.matched].Matches(bytes)) return i;
+    }
+    return 0;
 }
 
 void ScenarioEngine::Connected() {
-    Settle();
+    SettleAll();
     connected_ = true;
     subscribed_ = holding_ = ended_ = false;
     held_ = 0;
     next_ = 0;
-    Expecting(&scenario_.onConnect, 0);
+    Expecting(scenario_.onConnect, 0);
 }
 
 void ScenarioEngine::Subscribed(double now) {
@@ -88,39 +117,54 @@ const ScenarioStep* ScenarioEngine::NextDue(double now) {
     if (!subscribed_ || holding_ || ended_) return nullptr;
     const auto& steps = scenario_.steps;
     if (next_ >= steps.size() && scenario_.repeatAt && time(now) >= *scenario_.repeatAt && lastRoundAt_ != now) {
-        Settle();
         start_ += *scenario_.repeatAt;
         next_ = 0;
         ++rounds_;
         lastRoundAt_ = now;
     }
     if (next_ >= steps.size() || steps[next_].time > time(now)) return nullptr;
-    Settle();
     const ScenarioStep& step = steps[next_++];
-    Expecting(&step.expects, step.line);
     ++sent_;
+    Expecting(step.expects, step.line);
     return &step;
 }
 
 ScenarioEngine::Verdict ScenarioEngine::Written(std::span<const std::uint8_t> bytes) {
     Verdict v;
     // Messages are made only for a failure: a run that goes as expected judges without building text.
-    if (ended_ || !expecting_ || expecting_->empty()) return v;
-    v.kind = Verdict::Kind::Failed;
-    if (expecting_->front().nothing) {
-        Fail("line " + std::to_string(expecting_->front().line) + ": expected nothing, the face wrote " + HexBytes(bytes));
-        expecting_ = nullptr;
-    } else if (matched_ >= expecting_->size()) {
-        Fail(where() + ": the face wrote " + HexBytes(bytes) + ", more than its expect lines");
-    } else {
-        const auto& e = (*expecting_)[matched_++];
+    if (ended_ || !connected_) return v;
+    while (openCount_ > 0) {
+        Open& o = Front();
+        const ScenarioExpect& e = (*o.expects)[o.matched];
+        if (e.nothing) {
+            if (o.sent != sent_) {
+                SettleFront();  // a later step went out: this write is the face's answer to that
+                continue;
+            }
+            Fail("line " + std::to_string(e.line) + ": expected nothing, the face wrote " + HexBytes(bytes));
+            Pop();
+            v.kind = Verdict::Kind::Failed;
+            return v;
+        }
         if (e.Matches(bytes)) {
             v.kind = Verdict::Kind::Passed;
             v.line = e.line;
             ++passed_;
-        } else {
-            Fail("line " + std::to_string(e.line) + ": expected " + e.Describe() + ", the face wrote " + HexBytes(bytes));
+            if (++o.matched == o.expects->size()) Pop();
+            return v;
         }
+        if (const std::size_t later = FitsLater(bytes)) {
+            for (std::size_t i = 0; i < later; ++i) SettleFront();
+            continue;
+        }
+        Fail("line " + std::to_string(e.line) + ": expected " + e.Describe() + ", the face wrote " + HexBytes(bytes));
+        if (++o.matched == o.expects->size()) Pop();
+        v.kind = Verdict::Kind::Failed;
+        return v;
+    }
+    if (extraWritesFail_) {
+        Fail(where() + ": the face wrote " + HexBytes(bytes) + ", more than its expect lines");
+        v.kind = Verdict::Kind::Failed;
     }
     return v;
 }
@@ -129,7 +173,7 @@ void ScenarioEngine::End() {
     // Steps never sent are not failures (the face did not get that far); what it owed for the
     // step sent last, or on connecting, is.
     if (ended_) return;
-    Settle();
+    SettleAll();
     connected_ = subscribed_ = holding_ = false;
     ended_ = true;
 }

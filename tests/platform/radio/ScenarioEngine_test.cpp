@@ -48,13 +48,13 @@ TEST(ScenarioEngine, StepsComeDueOnceEachFromTheSubscriptionOn) {
     EXPECT_EQ(run.UntilNext(50), ScenarioEngine::kNever);
 }
 
-TEST(ScenarioEngine, WritesAreJudgedAgainstTheExpectLinesOfTheStepSentLast) {
+TEST(ScenarioEngine, WritesAreJudgedInOrderAgainstTheOldestOpenExpectLine) {
     const auto s = Parse(
         "expect 05 00 05 01 .. EE\n"        // 1: the greeting on connecting
         "at 1 ping\n"                       // 2
         "expect 05 01 01 05 01 41\n"        // 3
         "at 2 ping\n"                       // 4
-        "expect 05 01 01 05 01 41\n"        // 5: never written
+        "expect 05 01 01 05 01 41\n"        // 5
         "at 3 reset\n"                      // 6
         "expect nothing\n"                  // 7
         "at 4 ping\n");                     // 8
@@ -71,9 +71,9 @@ TEST(ScenarioEngine, WritesAreJudgedAgainstTheExpectLinesOfTheStepSentLast) {
     ASSERT_TRUE(run.NextDue(1));
     EXPECT_EQ(run.Written(Bytes{5, 1, 1, 5, 1, 0x40}).kind, Kind::Failed);
     ASSERT_TRUE(run.NextDue(2));
-    ASSERT_TRUE(run.NextDue(3));  // settles line 5 as missing
+    ASSERT_TRUE(run.NextDue(3));  // line 5 is still open, and judges the next write
     EXPECT_EQ(run.Written(Bytes{5, 5, 1, 0}).kind, Kind::Failed);
-    ASSERT_TRUE(run.NextDue(4));
+    ASSERT_TRUE(run.NextDue(4));  // the reset went unanswered: met
     EXPECT_EQ(run.Written(Bytes{9, 9}).kind, Kind::Unchecked);  // line 8 checks nothing
     run.End();
     EXPECT_EQ(run.Written(Bytes{9, 9}).kind, Kind::Unchecked);
@@ -81,13 +81,60 @@ TEST(ScenarioEngine, WritesAreJudgedAgainstTheExpectLinesOfTheStepSentLast) {
     const std::vector<std::string> expected = {
         "on connecting: the face wrote 01, more than its expect lines",
         "line 3: expected 05 01 01 05 01 41, the face wrote 05 01 01 05 01 40",
-        "line 5: expected 05 01 01 05 01 41, the face wrote nothing",
-        "line 7: expected nothing, the face wrote 05 05 01 00",
+        "line 5: expected 05 01 01 05 01 41, the face wrote 05 05 01 00",
     };
     EXPECT_EQ(run.failures().last(), expected);
     EXPECT_EQ(reported, expected);
-    EXPECT_EQ(run.failures().count(), 4u);
-    EXPECT_EQ(run.passed(), 1);
+    EXPECT_EQ(run.failures().count(), 3u);
+    EXPECT_EQ(run.passed(), 2);
+}
+
+TEST(ScenarioEngine, AFaceSlowerThanItsDongleIsJudgedByItsAnswersInOrder) {
+    // A recording at 50 notifications a second, every step sent before the face's frame answers any.
+    const auto s = Parse(
+        "at 0 sync read 1\n"                // 1
+        "expect 04 05 01 00 01\n"           // 2
+        "at 0.02 reset\n"                   // 3
+        "expect nothing\n"                  // 4
+        "at 0.04 sync read 2\n"             // 5
+        "expect 04 05 01 00 02\n"           // 6
+        "at 0.06 sync read 3\n"             // 7
+        "expect 04 05 01 00 03\n"           // 8
+        "at 0.08 ping\n"                    // 9
+        "expect 05 01 01 05 01 41\n");      // 10
+    const Bytes pong{5, 1, 1, 5, 1, 0x41};
+    struct Case {
+        const char* what;
+        std::vector<Bytes> writes;
+        std::vector<std::string> failures;
+        int passed;
+    } cases[] = {
+        {"every answer", {{4, 5, 1, 0, 1}, {4, 5, 1, 0, 2}, {4, 5, 1, 0, 3}, pong}, {}, 5},
+        // One answer missed is one failure, not one for every answer after it.
+        {"one answer missed", {{4, 5, 1, 0, 1}, {4, 5, 1, 0, 3}, pong},
+         {"line 6: expected 04 05 01 00 02, the face wrote nothing"}, 4},
+    };
+    for (const auto& c : cases) {
+        ScenarioEngine run(s);
+        run.Connected();
+        run.Subscribed(0);
+        ASSERT_EQ(SendDue(run, 0.2), 5) << c.what;
+        for (const auto& w : c.writes) run.Written(w);
+        run.End();
+        EXPECT_EQ(run.failures().last(), c.failures) << c.what;
+        EXPECT_EQ(run.passed(), c.passed) << c.what;
+    }
+}
+
+TEST(ScenarioEngine, AFaceThatNeverAnswersFailsAsTheStepsPileUp) {
+    const auto s = Parse("at 0 ping\nexpect 05 01 01 05 01 41\nat 0.001 repeat\n");
+    ScenarioEngine run(s);
+    run.Connected();
+    run.Subscribed(0);
+    for (int i = 0; run.stepsSent() < static_cast<int>(ScenarioEngine::kMaxOpen) + 10; ++i) SendDue(run, i * 0.001);
+    EXPECT_EQ(run.failures().count(), 10u);  // the oldest, as more came than are kept open
+    run.End();
+    EXPECT_EQ(run.failures().count(), ScenarioEngine::kMaxOpen + 10);
 }
 
 TEST(ScenarioEngine, ExpectNothingIsJudgedOncePerStep) {
