@@ -147,7 +147,6 @@ private:
     std::uint64_t bytesPresented_ = 0, presents_ = 0;
     bool closeRequested_ = false;
     std::map<std::int64_t, engine::Touch> touches_;  // by finger; the mouse is finger -1
-    int nextFingerId_ = 0;
     std::map<std::int64_t, int> fingerIds_;
     std::set<std::int64_t> endNextFrame_;
 };
