@@ -31,12 +31,18 @@ private:
     platform::radio::loopback::LoopbackRadio radio_;
 };
 
+// The development host's made-up dongles and readings are the components' own, behind the
+// build's flag: the radio sets it while it is the run's and puts back what was there.
 class Host final : public Radio {
 public:
-    Host() { engine::Build::SetDevelopmentHost(true); }  // the host's made-up dongles and readings
+    Host() : wasDevelopmentHost_(engine::Build::isDevelopmentHost()) { engine::Build::SetDevelopmentHost(true); }
+    ~Host() override { engine::Build::SetDevelopmentHost(wasDevelopmentHost_); }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
     engine::BlePlugin& plugin() override { return radio_; }
 
 private:
+    bool wasDevelopmentHost_;
     platform::radio::HostRadio radio_;
 };
 
