@@ -82,8 +82,7 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     DescribeSystem(ZELTO_FACE_VERSION);
 
     // An input script drives a run without a window: its taps and readings stand in for a device.
-    OutputRequest output{o.width, o.height, in.settings.volume, {}, o.dialogAnswers.value_or(""),
-                         o.fullscreen, o.hideCursor, o.rotation};
+    OutputRequest output{o.width, o.height, in.settings.volume, {}, o.rowOptions};
     std::string noDisplay;
     const bool headless = o.headless || in.inputScript.has_value() || !platform::sdl::VideoAvailable(&noDisplay);
     if (headless && !noDisplay.empty()) std::fprintf(stderr, "zelto-face: %s; running headless\n", noDisplay.c_str());
@@ -108,7 +107,7 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     run.assets.emplace(in.assetsDir);
     engine::Backends backends;
     run.output.Fill(backends);
-    const SensorRequest sensors{o.bus, o.iioRoot, in.settings.compassDeclination};
+    const SensorRequest sensors{o.rowOptions, in.settings.compassDeclination};
     run.sensors = ChosenSensors(o.sensors, run.output.headless, sensors).make(sensors, run.output);
     backends.sensors = run.sensors.sensors;
     backends.preferences = &*run.preferences;
@@ -125,7 +124,7 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
 // a radio that lists real dongles, in real time, it ends by connecting to the first one listed.
 bool PlayTour(const Options& o, Inputs& in, Run& run, std::string& error) {
     const int clicks = in.settings.requiredClicks;
-    if (run.radio->listsNearbyDongles() && o.realtime) {
+    if (run.radio->listsNearbyDongles() && o.rowOptions.has("--realtime")) {
         double end = 0;
         in.inputScriptText = ShellTourScript(run.screens, clicks, &end);
         in.inputScriptText += ConnectTourScript(run.screens, run.screens.dongles, end, end);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -18,8 +19,6 @@ namespace {
 constexpr int kMaxSide = 8192;
 constexpr std::size_t kHelpColumn = 25;  // where an option's description starts
 constexpr std::size_t kHelpWidth = 98;
-
-using Problem = std::optional<std::string>;  // a one-line message, or nothing when the value is good
 
 template <typename T>
 std::optional<T> Whole(std::string_view s) {
@@ -86,39 +85,13 @@ const OptionRow kOptions[] = {
          return Path<&Options::scenarioFile>(o, v, "--scenario");
      }},
     {"--radio", "KIND", "{radios} (above)", RadioKind},
-    {"--bluetooth-off", "", "loopback: the simulated Bluetooth starts off (the app asks to turn it on)", FLAG(bluetoothOff)},
     {"--full-redraw", "", "draw and present every frame whole, not only what changed (to compare)", FLAG(fullRedraw)},
-    {"--realtime", "",
-     "headless: keep face time to the wall clock, as a window does (for a dongle at the other end of a socket, which "
-     "runs in real time)",
-     FLAG(realtime)},
-    {"--answer-dialogs", "LIST",
-     "headless: answer native dialogs in turn with these button labels (\"dismiss\" closes one without a button), e.g. "
-     "Yes,OK",
-     [](Options& o, const std::string& v) -> Problem {
-         o.dialogAnswers = v;
-         return std::nullopt;
-     }},
     {"--sensors", "KIND", "{sensors} (above)",
      [](Options& o, const std::string& v) -> Problem {
          if (!FindSensors(v)) return "--sensors needs " + SensorChoices() + ", not '" + v + "'";
          o.sensors = v;
          return std::nullopt;
      }},
-    {"--bus", "ADDRESS", "bluez and linux sensors: this D-Bus instead of the system bus (tests: a private bus)",
-     [](Options& o, const std::string& v) -> Problem {
-         if (v.empty()) return std::string("--bus needs a D-Bus address, like unix:path=/run/user/1000/bus");
-         o.bus = v;
-         return std::nullopt;
-     }},
-    {"--adapter", "hciN", "bluez: the adapter to use (default: the first there is)",
-     [](Options& o, const std::string& v) -> Problem {
-         const bool hci = v.size() > 3 && v.size() <= 6 && v.starts_with("hci") && v.find_first_not_of("0123456789", 3) == std::string::npos;
-         if (!hci) return "--adapter needs an adapter name like hci0, not '" + v + "'";
-         o.adapter = v;
-         return std::nullopt;
-     }},
-    {"--iio-root", "DIR", "linux sensors: IIO devices under DIR instead of /sys/bus/iio/devices", PATH(iioRoot, "--iio-root")},
     {"--frames", "N", "stop after N frames",
      [](Options& o, const std::string& v) -> Problem {
          const auto n = Whole<long>(v);
@@ -158,15 +131,6 @@ const OptionRow kOptions[] = {
          return std::nullopt;
      }},
     {"--size", "WxH", "screen size in pixels, 1 to 8192 each (default 1280x720); a window opens at about this size, then draws at its own", Size},
-    {"--fullscreen", "", "window: fill the display (desktop fullscreen)", FLAG(fullscreen)},
-    {"--hide-cursor", "", "window: draw no pointer over it (kiosks)", FLAG(hideCursor)},
-    {"--rotate", "DEG", "window: turn the picture clockwise by 0, 90, 180 or 270 degrees, touches with it (a panel mounted sideways)",
-     [](Options& o, const std::string& v) -> Problem {
-         const auto n = Whole<int>(v);
-         if (!n || (*n != 0 && *n != 90 && *n != 180 && *n != 270)) return "--rotate needs 0, 90, 180 or 270, not '" + v + "'";
-         o.rotation = *n;
-         return std::nullopt;
-     }},
     {"--settings", "FILE", "tunables, \"key = value\" lines (see --print-settings)", PATH(settingsFile, "--settings")},
     {"--input-script", "FILE",
      "timed taps, presses, keys and sensor readings (runs headless); lines \"# step <time> <name> <words>\" also write "
@@ -204,14 +168,99 @@ const OptionRow kOptions[] = {
 #undef FLAG
 #undef PATH
 
-// The long name --help and the messages use.
-std::string_view LongName(const OptionRow& row) { return row.names.substr(row.names.rfind(',') + 1); }
+// The kinds of row that own options, and the option that picks a row of each (outputs have none:
+// the display and --headless pick them).
+enum class Kind { Radio, Sensors, Output };
 
-const OptionRow* FindOption(std::string_view name) {
+std::string_view Selector(Kind kind) { return kind == Kind::Radio ? "--radio" : kind == Kind::Sensors ? "--sensors" : ""; }
+
+// The row of a kind the command line picks, where it says: the radio always (a development host
+// aside, which a check need not know), the sensors when --sensors is given, an output never.
+std::optional<std::string> Picked(const Options& o, Kind kind) {
+    if (kind == Kind::Radio) return ChosenRadio(o, false);
+    if (kind == Kind::Sensors) return o.sensors;
+    return std::nullopt;
+}
+
+// An option as the command line takes it: one of the table above, or one a row owns, with every
+// row that declares it.
+struct Entry {
+    std::string_view names;
+    std::string_view value;
+    std::string_view help;
+    Problem (*apply)(Options&, const std::string& value) = nullptr;
+    const RowOption* row = nullptr;
+    std::vector<std::pair<Kind, std::string_view>> owners;
+};
+
+// The long name --help and the messages use.
+std::string_view LongName(const Entry& e) { return e.names.substr(e.names.rfind(',') + 1); }
+
+// Every option in the order --help lists them: the table's, each followed by the rows' options
+// listed after it.
+std::vector<Entry> MakeEntries() {
+    std::vector<Entry> rowOptions;
+    auto add = [&](Kind kind, std::string_view rowName, std::span<const RowOption> options) {
+        for (const RowOption& option : options) {
+            auto same = std::find_if(rowOptions.begin(), rowOptions.end(), [&](const Entry& e) { return e.names == option.name; });
+            if (same == rowOptions.end()) {
+                rowOptions.push_back({option.name, option.value, option.help, nullptr, &option, {}});
+                same = rowOptions.end() - 1;
+            }
+            same->owners.emplace_back(kind, rowName);
+        }
+    };
+    for (const RadioRow& row : RadioRows()) add(Kind::Radio, row.name, row.options);
+    for (const SensorRow& row : SensorRows()) add(Kind::Sensors, row.name, row.options);
+    for (const OutputRow& row : OutputRows()) add(Kind::Output, row.name, row.options);
+
+    std::vector<Entry> out;
+    std::vector<bool> placed(rowOptions.size(), false);
+    auto place = [&](auto& self, std::string_view after) -> void {
+        for (std::size_t i = 0; i < rowOptions.size(); ++i) {
+            if (placed[i] || rowOptions[i].row->listedAfter != after) continue;
+            placed[i] = true;
+            out.push_back(rowOptions[i]);
+            self(self, rowOptions[i].names);
+        }
+    };
     for (const OptionRow& row : kOptions) {
-        if (LongName(row) == name || (row.names.starts_with(name) && row.names[name.size()] == ',')) return &row;
+        out.push_back({row.names, row.value, row.help, row.apply, nullptr, {}});
+        place(place, LongName(out.back()));
+    }
+    for (std::size_t i = 0; i < rowOptions.size(); ++i) {
+        if (!placed[i]) out.push_back(rowOptions[i]);  // listed after nothing there is: last
+    }
+    return out;
+}
+
+const std::vector<Entry>& Entries() {
+    static const std::vector<Entry> entries = MakeEntries();
+    return entries;
+}
+
+const Entry* FindOption(std::string_view name) {
+    for (const Entry& e : Entries()) {
+        if (LongName(e) == name || (e.names.starts_with(name) && e.names[name.size()] == ',')) return &e;
     }
     return nullptr;
+}
+
+// A row's option is refused where the command line shows it would go unused: it picks another
+// row of the option's kind, and none of the rows that declare it.
+Problem RowOptionsFit(const Options& o) {
+    for (const Entry& e : Entries()) {
+        if (!e.row || !e.row->onlyWithItsRow || !o.rowOptions.has(e.row->name)) continue;
+        bool ownerPicked = false, otherPicked = false;
+        std::string owners;
+        for (const auto& [kind, rowName] : e.owners) {
+            owners += (owners.empty() ? "" : " or ") + std::string(Selector(kind)) + " " + std::string(rowName);
+            const std::optional<std::string> picked = Picked(o, kind);
+            if (picked) (*picked == rowName ? ownerPicked : otherPicked) = true;
+        }
+        if (otherPicked && !ownerPicked) return std::string(e.row->name) + " is for " + owners;
+    }
+    return std::nullopt;
 }
 
 // Our spellings CLI11 reads otherwise: it takes "--flag=value" as a flag override ("--headless=no")
@@ -221,7 +270,7 @@ Problem Normalise(std::span<const std::string_view> arguments, std::vector<std::
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view arg = arguments[i];
         const auto eq = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
-        const OptionRow* row = FindOption(arg.substr(0, eq));
+        const Entry* row = FindOption(arg.substr(0, eq));
         if (!row) {
             out.emplace_back(arg);  // CLI11 leaves it over, and it is named as it was given
             continue;
@@ -251,15 +300,8 @@ Problem Combinations(const Options& o) {
     if (scripted && o.radio && *o.radio != "script") {
         return std::string(o.demo ? "--demo" : "--scenario") + " plays a scripted dongle; it does not go with --radio " + *o.radio;
     }
-    if (o.iioRoot && o.sensors && *o.sensors != "linux") return std::string("--iio-root is for --sensors linux");
     if (o.recordExact && !o.recordFile) return std::string("--record-exact is for --record FILE");
-    const bool bluez = o.radio && *o.radio == "bluez";
-    if (o.adapter && !bluez) return std::string("--adapter is for --radio bluez");
-    if (o.bus && !bluez && !(o.sensors && *o.sensors == "linux")) {
-        return std::string("--bus is for --radio bluez or --sensors linux");
-    }
-    if (o.bluetoothOff && (scripted || (o.radio && *o.radio != "loopback"))) return std::string("--bluetooth-off is for --radio loopback");
-    return std::nullopt;
+    return RowOptionsFit(o);
 }
 
 // Wraps text into lines of at most kHelpWidth, each after indent blanks but the first.
@@ -305,8 +347,8 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
     CLI::App cli;
     cli.set_help_flag();   // --help is ours: the text below, not CLI11's
     cli.allow_extras();    // what is left over is named by us, as it was given
-    std::map<const CLI::Option*, const OptionRow*> rows;
-    for (const OptionRow& row : kOptions) {
+    std::map<const CLI::Option*, const Entry*> rows;
+    for (const Entry& row : Entries()) {
         CLI::Option* option = row.value.empty() ? cli.add_flag(std::string(row.names)) : cli.add_option(std::string(row.names));
         if (!row.value.empty()) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         rows[option] = &row;
@@ -329,9 +371,17 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
     Options o;
     std::map<const CLI::Option*, std::size_t> seen;
     for (const CLI::Option* option : cli.parse_order()) {
-        const OptionRow& row = *rows.at(option);
+        const Entry& row = *rows.at(option);
         const std::size_t n = seen[option]++;
         const std::string value = row.value.empty() || n >= option->results().size() ? std::string() : option->results()[n];
+        if (row.row) {
+            if (Problem p = row.row->check ? row.row->check(value) : std::nullopt) {
+                result.error = *p;
+                return result;
+            }
+            o.rowOptions.Set(row.row->name, value);
+            continue;
+        }
         if (!row.apply) continue;
         if (Problem p = row.apply(o, value)) {
             result.error = *p;
@@ -364,7 +414,7 @@ std::string HelpText() {
     std::string sensors;
     for (const SensorRow& row : SensorRows()) sensors += HelpRow(std::string(row.name), row.help);
     std::string options;
-    for (const OptionRow& row : kOptions) {
+    for (const Entry& row : Entries()) {
         std::string help(row.help);
         if (const auto at = help.find("{radios}"); at != std::string::npos) help.replace(at, 8, RadioChoices());
         if (const auto at = help.find("{sensors}"); at != std::string::npos) help.replace(at, 9, SensorChoices());

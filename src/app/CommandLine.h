@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/RowOptions.h"
 #include "engine/Log.h"
 
 namespace app {
@@ -30,9 +31,6 @@ struct Options {
     std::uint32_t seed = 1;
     int width = 1280, height = 720;
     bool sizeGiven = false;
-    bool fullscreen = false;             // window: desktop fullscreen
-    bool hideCursor = false;             // window: no pointer drawn over it (kiosks)
-    int rotation = 0;                    // window: the picture turned clockwise by 0, 90, 180 or 270 degrees
     std::optional<std::string> settingsFile;
     std::optional<std::string> inputScript;
     std::optional<std::string> scenarioFile;
@@ -44,16 +42,12 @@ struct Options {
     // script with --demo or --scenario, host with --development-host, loopback otherwise.
     std::optional<std::string> radio;
     bool fullRedraw = false;             // every frame drawn and presented whole (to compare)
-    bool realtime = false;               // headless: keep face time to the wall clock
-    bool bluetoothOff = false;           // loopback: the simulated Bluetooth starts off
-    std::optional<std::string> dialogAnswers;  // headless: answers to native dialogs, in order
 
     // --sensors: a row of SensorRows() by name. Not given: headless for a headless run, else
     // linux where this device has its sensors, else sdl.
     std::optional<std::string> sensors;
-    std::optional<std::string> bus;      // --bus: a private D-Bus (tests) instead of the system bus
-    std::optional<std::string> adapter;  // --adapter: the BlueZ radio's adapter, "hci0"
-    std::optional<std::string> iioRoot;  // --iio-root: IIO devices here instead of /sys/bus/iio/devices
+    // The options the radio, sensor and output rows own (--adapter, --rotate, ...), for the rows.
+    RowValues rowOptions;
 
     engine::LogLevel logLevel = engine::LogLevel::Info;  // standard error's; --quiet is Error
 };

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <charconv>
+
 #include "engine/Scene.h"
 #include "gui/InAppDialogs.h"
 #include "platform/dialogs/AnsweredDialogs.h"
@@ -19,7 +21,10 @@ namespace {
 bool MakeWindow(const OutputRequest& r, Output& out, std::string& error) {
     out.sdlUsed = true;
     out.window = std::make_unique<platform::sdl::SdlWindow>();
-    const platform::sdl::WindowOptions shown{r.fullscreen, r.hideCursor, r.rotation};
+    platform::sdl::WindowOptions shown;
+    shown.fullscreen = r.options.has("--fullscreen");
+    shown.hideCursor = r.options.has("--hide-cursor");
+    shown.rotation = std::stoi(r.options.value("--rotate").value_or("0"));  // checked when it was given
     if (!out.window->Open("Zelto Face", r.width, r.height, error, shown)) {
         out.window.reset();
         return false;
@@ -45,14 +50,43 @@ bool MakeHeadless(const OutputRequest& r, Output& out, std::string&) {
     if (r.height > r.width) out.headlessSensors->orientation = engine::ScreenOrientation::Portrait;
     out.recordedAudio = std::make_unique<platform::headless::RecordingAudio>();
     out.answeredDialogs = std::make_unique<platform::dialogs::AnsweredDialogs>(
-        platform::dialogs::AnsweredDialogs::ParseAnswers(r.dialogAnswers));
+        platform::dialogs::AnsweredDialogs::ParseAnswers(r.options.value("--answer-dialogs").value_or("")));
     return true;
 }
 
+Problem Rotation(const std::string& v) {
+    int degrees = -1;
+    const char* end = v.data() + v.size();
+    const bool whole = !v.empty() && v.front() != '+' && std::from_chars(v.data(), end, degrees).ptr == end;
+    if (!whole || (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)) {
+        return "--rotate needs 0, 90, 180 or 270, not '" + v + "'";
+    }
+    return std::nullopt;
+}
+
+const RowOption kWindowOptions[] = {
+    {"--fullscreen", "", "window: fill the display (desktop fullscreen)", "--size", nullptr, false},
+    {"--hide-cursor", "", "window: draw no pointer over it (kiosks)", "--fullscreen", nullptr, false},
+    {"--rotate", "DEG", "window: turn the picture clockwise by 0, 90, 180 or 270 degrees, touches with it (a panel mounted sideways)",
+     "--hide-cursor", Rotation, false},
+};
+
+const RowOption kHeadlessOptions[] = {
+    {"--realtime", "",
+     "headless: keep face time to the wall clock, as a window does (for a dongle at the other end of a socket, which "
+     "runs in real time)",
+     "--full-redraw", nullptr, false},
+    {"--answer-dialogs", "LIST",
+     "headless: answer native dialogs in turn with these button labels (\"dismiss\" closes one without a button), e.g. "
+     "Yes,OK",
+     "--realtime", nullptr, false},
+};
+
 const OutputRow kOutputs[] = {
-    {"window", "a window on the display (SDL2): its sound, its input, dialogs drawn over the screen", MakeWindow},
+    {"window", "a window on the display (SDL2): its sound, its input, dialogs drawn over the screen", kWindowOptions,
+     MakeWindow},
     {"headless", "no window: PNG frames to a folder, sounds listed, readings fixed, dialogs answered from a list",
-     MakeHeadless},
+     kHeadlessOptions, MakeHeadless},
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Where a run shows its frames and takes its input from, one row each: a window on the display
 // (dialogs drawn in the app over the screen), or headless (frames to PNG, sounds recorded,
-// dialogs answered from a list). A row makes the
-// host, the sensors, the audio out and the dialogs that go with it; the app runs the loop.
+// dialogs answered from a list). A row owns its options and makes the host, the sensors, the
+// audio out and the dialogs that go with it; the app runs the loop.
 //
 // The output's own sensors are what Fill installs; the app then puts the row of SensorRows.h it
 // picks in their place (which may be the output's own again).
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/RowOptions.h"
 #include "engine/Backends.h"
 
 namespace engine {
@@ -40,11 +41,8 @@ namespace app {
 struct OutputRequest {
     int width = 1280, height = 720;
     float volume = 1;
-    std::string dataDir;        // headless: the app's data folder (a window's host picks its own)
-    std::string dialogAnswers;  // headless: answers to native dialogs, in order
-    bool fullscreen = false;    // window: --fullscreen
-    bool hideCursor = false;    // window: --hide-cursor
-    int rotation = 0;           // window: --rotate
+    std::string dataDir;  // headless: the app's data folder (a window's host picks its own)
+    RowValues options;    // the rows' options given (a row reads its own)
 };
 
 // The made output. Only the members of its kind are set; recordedAudio also stands in for a
@@ -78,6 +76,7 @@ struct Output {
 struct OutputRow {
     std::string_view name;
     std::string_view help;  // one line for --help
+    std::span<const RowOption> options;
     // False with a one-line reason when the output cannot be had (no display to open a window on).
     bool (*make)(const OutputRequest& request, Output& out, std::string& error);
 };

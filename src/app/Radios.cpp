@@ -24,7 +24,7 @@ public:
 private:
     static platform::radio::loopback::LoopbackRadio::Options Options(const RadioRequest& r) {
         platform::radio::loopback::LoopbackRadio::Options o;
-        o.bluetoothOn = !r.bluetoothOff;
+        o.bluetoothOn = !r.options.has("--bluetooth-off");
         o.supervisionTimeout = r.supervisionTimeout;
         return o;
     }
@@ -56,8 +56,8 @@ public:
 private:
     static platform::radio::bluez::BluezOptions Options(const RadioRequest& r) {
         platform::radio::bluez::BluezOptions o;
-        o.busAddress = r.bus.value_or("");
-        o.adapter = r.adapter.value_or("");
+        o.busAddress = r.options.value("--bus").value_or("");
+        o.adapter = r.options.value("--adapter").value_or("");
         return o;
     }
     std::unique_ptr<platform::radio::bluez::BluezRadio> radio_;
@@ -90,18 +90,37 @@ private:
     std::string name_;
 };
 
+const RowOption kLoopbackOptions[] = {
+    {"--bluetooth-off", "", "loopback: the simulated Bluetooth starts off (the app asks to turn it on)", "--radio"},
+};
+
+Problem AdapterName(const std::string& v) {
+    const bool hci = v.size() > 3 && v.size() <= 6 && v.starts_with("hci") && v.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (!hci) return "--adapter needs an adapter name like hci0, not '" + v + "'";
+    return std::nullopt;
+}
+
+const RowOption kBluezOptions[] = {
+    kBusOption,
+    {"--adapter", "hciN", "bluez: the adapter to use (default: the first there is)", "--bus", AdapterName},
+};
+
 const RadioRow kRadios[] = {
     {"loopback", "",
      "the default: virtual dongles on this machine, each one a running zelto-dongle-sim (in $ZELTO_DONGLE_DIR, else "
      "$XDG_RUNTIME_DIR/zelto-dongles, else /tmp/zelto-dongles-<uid>)",
+     kLoopbackOptions,
      [](RadioRequest r) -> std::unique_ptr<Radio> { return std::make_unique<Loopback>(r); }},
     {"host", "", "no radio (the development host): a made-up list of dongles, and connecting goes straight to the face",
+     {},
      [](RadioRequest) -> std::unique_ptr<Radio> { return std::make_unique<Host>(); }},
     {"bluez", "",
      "real Bluetooth LE on Linux, through bluetoothd on the system bus (--bus ADDRESS or $DBUS_SYSTEM_BUS_ADDRESS for "
      "another bus, --adapter hciN for another adapter than the first)",
+     kBluezOptions,
      [](RadioRequest r) -> std::unique_ptr<Radio> { return std::make_unique<Bluez>(r); }},
     {"script", "FILE", "one dongle that plays the scenario FILE and is connected at start (the same as --scenario FILE)",
+     {},
      [](RadioRequest r) -> std::unique_ptr<Radio> {
          if (!r.scenario) return nullptr;
          return std::make_unique<Script>(std::move(*r.scenario), std::move(r.scenarioName));
@@ -116,10 +135,8 @@ std::unique_ptr<Radio> MakeChosenRadio(const Options& o, Inputs& in) {
     RadioRequest request;
     request.scenario = std::move(in.scenario);
     request.scenarioName = in.scenarioName;
-    request.bluetoothOff = o.bluetoothOff;
     request.supervisionTimeout = in.settings.supervisionTimeout;
-    request.bus = o.bus;
-    request.adapter = o.adapter;
+    request.options = o.rowOptions;
     return RadioNamed(ChosenRadio(o, engine::Build::isDevelopmentHost())).make(std::move(request));
 }
 

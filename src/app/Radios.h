@@ -1,6 +1,7 @@
 #pragma once
 // The radios the app can drive the face with, one row each: the name --radio takes, a line for
-// --help, and how to make it. Adding a radio is a folder under platform/radio/ and a row here.
+// --help, the options it owns, and how to make it. Adding a radio is a folder under
+// platform/radio/ and a row here.
 
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/RowOptions.h"
 #include "platform/radio/Scenario.h"
 
 namespace engine {
@@ -24,10 +26,8 @@ struct Options;
 struct RadioRequest {
     std::optional<platform::radio::Scenario> scenario;  // the scripted dongle's, already read
     std::string scenarioName;                           // the file, or "the built-in demo"
-    bool bluetoothOff = false;                          // the simulated Bluetooth starts off
     double supervisionTimeout = 6;                      // seconds a connected dongle may stay silent
-    std::optional<std::string> bus;                     // a private D-Bus for the D-Bus radios
-    std::optional<std::string> adapter;                 // bluez: "hci0"; nothing: the first there is
+    RowValues options;                                  // the rows' options given (a row reads its own)
 };
 
 // A made radio, as the run sees it: the plugin to install, its message pump, and the few things
@@ -51,6 +51,7 @@ struct RadioRow {
     std::string_view name;      // what --radio takes
     std::string_view argument;  // "FILE" when it takes "name:FILE"; empty when it takes nothing
     std::string_view help;      // one line for --help
+    std::span<const RowOption> options;
     std::unique_ptr<Radio> (*make)(RadioRequest request);
 };
 

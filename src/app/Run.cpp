@@ -157,7 +157,7 @@ void RunHeadless(const Options& o, Run& run) {
     run.pass->deliver = [&run](const render::Frame& f) { run.WriteFrame(f); };
     const auto wallStart = std::chrono::steady_clock::now();
     while (run.frames < *run.frameLimit && !interrupted) {
-        if (o.realtime) {
+        if (o.rowOptions.has("--realtime")) {
             // Face time never runs ahead of the wall clock: the other end of a socket keeps real time.
             const auto due = wallStart + std::chrono::duration<double>(static_cast<double>(run.frames) * dt);
             std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));

@@ -10,8 +10,8 @@ namespace {
 
 platform::linuxbackend::LinuxSensorOptions LinuxOptions(const SensorRequest& r) {
     platform::linuxbackend::LinuxSensorOptions o;
-    if (r.iioRoot) o.iioRoot = *r.iioRoot;
-    o.busAddress = r.bus;
+    if (auto root = r.options.value("--iio-root")) o.iioRoot = *root;
+    o.busAddress = r.options.value("--bus");
     o.declination = r.declination;
     return o;
 }
@@ -56,13 +56,22 @@ MadeSensors MakeHeadless(const SensorRequest&, Output& out) {
     return made;
 }
 
+const RowOption kLinuxOptions[] = {
+    kBusOption,
+    {"--iio-root", "DIR", "linux sensors: IIO devices under DIR instead of /sys/bus/iio/devices", "--adapter",
+     [](const std::string& v) -> Problem {
+         if (v.empty()) return std::string("--iio-root needs a file or folder name");
+         return std::nullopt;
+     }},
+};
+
 const SensorRow kSensors[] = {
     {"linux",
      "a Linux phone's or board's sensors: IIO accelerometer and magnetometer, iio-sensor-proxy, GeoClue2 "
      "(battery and vibration from SDL)",
-     MakeLinux},
-    {"sdl", "SDL's readings: battery, orientation from the window, vibration; no compass or location", MakeSdl},
-    {"headless", "fixed readings that an input script's sensor lines change", MakeHeadless},
+     kLinuxOptions, MakeLinux},
+    {"sdl", "SDL's readings: battery, orientation from the window, vibration; no compass or location", {}, MakeSdl},
+    {"headless", "fixed readings that an input script's sensor lines change", {}, MakeHeadless},
 };
 
 }  // namespace

@@ -1,14 +1,16 @@
 #pragma once
 // Where the device's readings come from, one row each: a Linux phone's or board's own sensors,
-// SDL's, or the fixed readings of a headless run. A row makes the engine::Sensors to install
-// (and its message pump, if it has one); battery and vibration a row cannot read come from the
-// output's own sensors.
+// SDL's, or the fixed readings of a headless run. A row owns its options and makes the
+// engine::Sensors to install (and its message pump, if it has one); battery and vibration a row
+// cannot read come from the output's own sensors.
 
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "app/RowOptions.h"
 
 namespace engine {
 class MessagePump;
@@ -20,9 +22,8 @@ namespace app {
 struct Output;
 
 struct SensorRequest {
-    std::optional<std::string> bus;      // a private D-Bus instead of the system bus
-    std::optional<std::string> iioRoot;  // IIO devices under this folder instead of the kernel's
-    float declination = 0;               // degrees east of true north of magnetic north here
+    RowValues options;     // the rows' options given (a row reads its own)
+    float declination = 0; // degrees east of true north of magnetic north here
 };
 
 // Made sensors: what to install, what owns it, and what to pump between frames.
@@ -35,6 +36,7 @@ struct MadeSensors {
 struct SensorRow {
     std::string_view name;  // what --sensors takes
     std::string_view help;  // one line for --help
+    std::span<const RowOption> options;
     MadeSensors (*make)(const SensorRequest& request, Output& output);
 };
 

@@ -8,6 +8,7 @@
 
 #include "app/Outputs.h"
 #include "app/Radios.h"
+#include "app/SensorRows.h"
 
 namespace app {
 namespace {
@@ -64,6 +65,7 @@ TEST(CommandLine, BadArgumentsAreRefusedWithOneLineNamingThem) {
         {{"--sensors", "iio"}, "--sensors needs linux, sdl or headless, not 'iio'"},
         {{"--bus="}, "--bus needs a D-Bus address, like unix:path=/run/user/1000/bus"},
         {{"--iio-root", "t", "--sensors", "sdl"}, "--iio-root is for --sensors linux"},
+        {{"--bus", "x", "--sensors", "headless"}, "--bus is for --radio bluez or --sensors linux"},
         {{"--headless="}, "--headless takes no value"},
         {{"--size="}, "--size needs WIDTHxHEIGHT in pixels, like 1280x720, not ''"},
         {{"--radio="}, "--radio needs loopback, host, bluez or script:FILE, not ''"},
@@ -106,9 +108,9 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_EQ(o.traceFile, "t.jsonl");
     const auto kiosk = Parse({"--fullscreen", "--hide-cursor", "--rotate=270"});
     ASSERT_TRUE(kiosk.options) << kiosk.error;
-    EXPECT_TRUE(kiosk.options->fullscreen);
-    EXPECT_TRUE(kiosk.options->hideCursor);
-    EXPECT_EQ(kiosk.options->rotation, 270);
+    EXPECT_TRUE(kiosk.options->rowOptions.has("--fullscreen"));
+    EXPECT_TRUE(kiosk.options->rowOptions.has("--hide-cursor"));
+    EXPECT_EQ(kiosk.options->rowOptions.value("--rotate"), "270");
 
     const auto defaults = Parse({});
     ASSERT_TRUE(defaults.options);
@@ -140,17 +142,17 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     }
     const auto loopback = Parse({"--realtime", "--bluetooth-off", "--answer-dialogs", "Yes,OK", "--full-redraw"});
     ASSERT_TRUE(loopback.options) << loopback.error;
-    EXPECT_TRUE(loopback.options->realtime);
+    EXPECT_TRUE(loopback.options->rowOptions.has("--realtime"));
     EXPECT_TRUE(loopback.options->fullRedraw);
-    EXPECT_TRUE(loopback.options->bluetoothOff);
-    EXPECT_EQ(loopback.options->dialogAnswers, "Yes,OK");
+    EXPECT_TRUE(loopback.options->rowOptions.has("--bluetooth-off"));
+    EXPECT_EQ(loopback.options->rowOptions.value("--answer-dialogs"), "Yes,OK");
 
     EXPECT_FALSE(defaults.options->sensors) << "the app picks by the device";
     const auto linuxRun = Parse({"--sensors", "linux", "--bus=unix:path=/tmp/b", "--iio-root", "/tmp/iio"});
     ASSERT_TRUE(linuxRun.options) << linuxRun.error;
     EXPECT_EQ(linuxRun.options->sensors, "linux");
-    EXPECT_EQ(linuxRun.options->bus, "unix:path=/tmp/b");
-    EXPECT_EQ(linuxRun.options->iioRoot, "/tmp/iio");
+    EXPECT_EQ(linuxRun.options->rowOptions.value("--bus"), "unix:path=/tmp/b");
+    EXPECT_EQ(linuxRun.options->rowOptions.value("--iio-root"), "/tmp/iio");
     EXPECT_EQ(Parse({"--sensors=sdl"}).options->sensors, "sdl");
     EXPECT_EQ(Parse({"--sensors", "headless"}).options->sensors, "headless");
     // A value is the next argument whatever it looks like, and a repeated option keeps its last.
@@ -159,12 +161,12 @@ TEST(CommandLine, EveryOptionIsTakenWithItsValueInEitherSpelling) {
     EXPECT_EQ(taken.options->outDir, "--headless");
     EXPECT_FALSE(taken.options->headless);
     EXPECT_EQ(taken.options->seed, 4u);
-    EXPECT_EQ(taken.options->dialogAnswers, "");
+    EXPECT_EQ(taken.options->rowOptions.value("--answer-dialogs"), "");
     const auto bluez = Parse({"--radio", "bluez", "--bus=unix:path=/tmp/bus", "--adapter", "hci12"});
     ASSERT_TRUE(bluez.options) << bluez.error;
     EXPECT_EQ(bluez.options->radio, "bluez");
-    EXPECT_EQ(bluez.options->bus, "unix:path=/tmp/bus");
-    EXPECT_EQ(bluez.options->adapter, "hci12");
+    EXPECT_EQ(bluez.options->rowOptions.value("--bus"), "unix:path=/tmp/bus");
+    EXPECT_EQ(bluez.options->rowOptions.value("--adapter"), "hci12");
 
     // Standard error's level: info unless told; --quiet and --log-level, the last one given wins.
     EXPECT_EQ(defaults.options->logLevel, engine::LogLevel::Info);
@@ -203,10 +205,31 @@ TEST(CommandLine, TheRadioIsTheOneAskedForElseTheScriptedDongleElseByTheHost) {
     EXPECT_TRUE(Parse({"--print-radio"}).options->printRadio);
 }
 
-TEST(CommandLine, HelpListsEveryRadioAndOutputRow) {
+// A row's option is listed once, however many rows declare it, and is taken where its row may be
+// the one used (the sensors are picked by the device when --sensors is not given).
+TEST(CommandLine, HelpListsEveryRowAndEachRowOptionOnce) {
     const std::string help = HelpText();
-    for (const RadioRow& row : RadioRows()) EXPECT_NE(help.find("\n  " + std::string(row.name)), std::string::npos) << row.name;
-    for (const OutputRow& row : OutputRows()) EXPECT_NE(help.find("\n  " + std::string(row.name)), std::string::npos) << row.name;
+    std::vector<std::span<const RowOption>> options;
+    for (const RadioRow& row : RadioRows()) {
+        EXPECT_NE(help.find("\n  " + std::string(row.name)), std::string::npos) << row.name;
+        options.push_back(row.options);
+    }
+    for (const OutputRow& row : OutputRows()) {
+        EXPECT_NE(help.find("\n  " + std::string(row.name)), std::string::npos) << row.name;
+        options.push_back(row.options);
+    }
+    for (const SensorRow& row : SensorRows()) options.push_back(row.options);
+    for (const auto& rowOptions : options) {
+        for (const RowOption& option : rowOptions) {
+            const std::string line = "\n  " + std::string(option.name) + " ";
+            const auto at = help.find(line);
+            EXPECT_NE(at, std::string::npos) << option.name;
+            EXPECT_EQ(help.find(line, at + 1), std::string::npos) << option.name;
+        }
+    }
+    const auto unpicked = Parse({"--iio-root", "/tmp/iio", "--bus", "unix:path=/b", "--sensors", "linux"});
+    ASSERT_TRUE(unpicked.options) << unpicked.error;
+    EXPECT_TRUE(Parse({"--iio-root", "/tmp/iio"}).options);
     for (const char* option : {"--frames N", "--radio KIND", "--print-radio", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }

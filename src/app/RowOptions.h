@@ -1,0 +1,48 @@
+#pragma once
+// The command-line options a row of a table owns (a radio's, a sensor source's, an output's):
+// the row declares each one, its --help line and the check of its value, and reads the values
+// given when it makes its object. The command line takes them with the app's own options.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+using Problem = std::optional<std::string>;  // a one-line message, or nothing when the value is good
+
+struct RowOption {
+    std::string_view name;         // "--adapter"
+    std::string_view value;        // what the value is called in --help; empty for a flag
+    std::string_view help;         // one line for --help
+    std::string_view listedAfter;  // the option --help lists it after (a table row's or another row's)
+    Problem (*check)(const std::string& value) = nullptr;  // nothing: every value is good
+    // Refused when the command line picks another row of its kind and none of the rows that
+    // declare it ("--adapter is for --radio bluez"); an output's are taken whichever shows.
+    bool onlyWithItsRow = true;
+};
+
+// The values the command line gave the rows' options, by name; a flag's is empty.
+class RowValues {
+public:
+    void Set(std::string_view name, std::string value) { values_.insert_or_assign(std::string(name), std::move(value)); }
+    bool has(std::string_view name) const { return values_.find(name) != values_.end(); }
+    std::optional<std::string> value(std::string_view name) const {
+        const auto it = values_.find(name);
+        return it == values_.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+
+private:
+    std::map<std::string, std::string, std::less<>> values_;
+};
+
+// Shared by the BlueZ radio and the Linux sensors, which both talk D-Bus.
+inline constexpr RowOption kBusOption{
+    "--bus", "ADDRESS", "bluez and linux sensors: this D-Bus instead of the system bus (tests: a private bus)", "--sensors",
+    [](const std::string& v) -> Problem {
+        if (v.empty()) return std::string("--bus needs a D-Bus address, like unix:path=/run/user/1000/bus");
+        return std::nullopt;
+    }};
+
+}  // namespace app
