@@ -1,11 +1,9 @@
 #include "app/App.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
@@ -27,11 +25,8 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
-#include "engine/SystemInfo.h"
-#include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/InputScript.h"
 #include "platform/sdl/SdlLogRouting.h"
-#include "platform/sdl/SdlWindow.h"
 #include "render/Font.h"
 #include "shell/ShellLayout.h"
 
@@ -83,33 +78,32 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
 
     // An input script drives a run without a window: its taps and readings stand in for a device.
     OutputRequest output{o.width, o.height, in.settings.volume, {}, o.rowOptions};
-    std::string noDisplay;
-    const bool headless = o.headless || in.inputScript.has_value() || !platform::sdl::VideoAvailable(&noDisplay);
-    if (headless && !noDisplay.empty()) std::fprintf(stderr, "zelto-face: %s; running headless\n", noDisplay.c_str());
-    if (!headless && !FindOutput("window").make(output, run.output, error)) {
-        std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
-        run.output.Close();
+    if (!o.headless && !in.inputScript) {
+        run.output = FindOutput("window").make(output, error);
+        if (!run.output && !error.empty()) std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
+        error.clear();
     }
-    const bool windowed = run.output.window != nullptr;
+    const bool windowed = run.output != nullptr;
     run.wantsFiles = !windowed || o.screenshotEvery.has_value();
     if (run.wantsFiles && !MakeOutDir(o, run.outDir, error)) return false;
     run.screenshotEvery = o.screenshotEvery.value_or(windowed ? 0 : kHeadlessDefaultScreenshotEvery);
     if (!windowed) {
         output.dataDir = (run.outDir / "data").string();
-        FindOutput("headless").make(output, run.output, error);
+        run.output = FindOutput("headless").make(output, error);
+        if (!run.output) return false;
     }
     if (o.traceFile && !run.trace.Open(*o.traceFile, error)) return false;
 
     std::error_code ec;
-    const fs::path dataDir = run.output.host().PersistentDataPath();
+    const fs::path dataDir = run.output->host().PersistentDataPath();
     fs::create_directories(dataDir, ec);
     run.preferences.emplace(dataDir / "preferences.txt");
     run.assets.emplace(in.assetsDir);
     engine::Backends backends;
-    run.output.Fill(backends);
+    run.output->Fill(backends);
     const SensorRequest sensors{o.rowOptions, in.settings.compassDeclination};
-    run.sensors = ChosenSensors(o.sensors, run.output.headless, sensors).make(sensors, run.output);
-    backends.sensors = run.sensors.sensors;
+    run.sensors = ChosenSensors(o.sensors, *run.output, sensors).make(sensors, *run.output);
+    backends.sensors = &run.sensors->sensors();
     backends.preferences = &*run.preferences;
     backends.assets = &*run.assets;
     backends.storeRedirect = &run.storeLinks;
@@ -122,9 +116,9 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
 
 // The built-in tour for a headless run with nothing to play, with a frame of every step. Over
 // a radio that lists real dongles, in real time, it ends by connecting to the first one listed.
-bool PlayTour(const Options& o, Inputs& in, Run& run, std::string& error) {
+bool PlayTour(Inputs& in, Run& run, std::string& error) {
     const int clicks = in.settings.requiredClicks;
-    if (run.radio->listsNearbyDongles() && o.rowOptions.has("--realtime")) {
+    if (run.radio->listsNearbyDongles() && run.output->keepsWallClock()) {
         double end = 0;
         in.inputScriptText = ShellTourScript(run.screens, clicks, &end);
         in.inputScriptText += ConnectTourScript(run.screens, run.screens.dongles, end, end);
@@ -150,18 +144,10 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
     engine::Scene& scene = run.scene.emplace();
     engine::Random::InitState(o.seed);
     engine::Screen::SetSize(o.width, o.height);
-    if (platform::sdl::SdlWindow* window = run.output.window.get()) {
-        window->onFocus = [&scene](bool focused) { scene.SendApplicationFocus(focused); };
-        window->onPause = [&scene](bool paused) { scene.SendApplicationPause(paused); };
-        const auto start = SDL_GetPerformanceCounter();
-        scene.SetRealtimeSource([start] {
-            return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
-        });
-    }
-    run.output.AttachInput(scene);  // input first, then the radio
+    run.output->AttachInput(scene);  // input first, then the radio
     if (engine::MessagePump* pump = run.radio->pump()) scene.AddMessagePump(*pump);
-    if (run.sensors.pump) scene.AddMessagePump(*run.sensors.pump);
-    run.output.AttachDialogs(scene);
+    if (engine::MessagePump* pump = run.sensors->pump()) scene.AddMessagePump(*pump);
+    run.output->AttachDialogs(scene);
 
     in.settings.version = ZELTO_FACE_VERSION;
     run.onScreenSize = [&run](int width, int height) { shell::ShellLayout::Relayout(run.screens, width, height); };
@@ -175,14 +161,14 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
         // The scripted dongle is chosen at start, as if the user had picked it: the handshake
         // shows the face once the dongle's service is found and subscribes the link.
         run.screens.link->TryConnect(dongle->first, dongle->second);
-    } else if (run.output.headless && !in.inputScript && !PlayTour(o, in, run, error)) {
+    } else if (run.output->headless() && !in.inputScript && !PlayTour(in, run, error)) {
         return false;
     }
     if (in.inputScript) run.steps = in.inputScript->steps;
     double scriptEnd = 0;
     if (in.inputScript) {
         for (const auto& e : in.inputScript->events) scriptEnd = std::max(scriptEnd, e.time + e.duration);
-        run.player.emplace(std::move(*in.inputScript), *run.output.headlessSensors);
+        run.player.emplace(std::move(*in.inputScript), *run.output->scriptedSensors());
     }
 
     run.renderer.SetBackground(shell::ToColor(in.settings.backgroundColour));
@@ -202,7 +188,7 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
     const int fps = o.fps;
     if (o.frames) run.frameLimit = *o.frames;
     if (o.seconds) run.frameLimit = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::llround(*o.seconds * fps)));
-    if (run.output.headless && !run.frameLimit) {
+    if (run.output->headless() && !run.frameLimit) {
         const double once = run.radio->headlessSeconds().value_or(scriptEnd + 1);
         run.frameLimit = static_cast<std::int64_t>(std::ceil(std::max(kHeadlessLeastSeconds, once) * fps));
     }
@@ -235,11 +221,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     run.stderrLog = &logToStderr;
     if (!PickBackends(o, inputs, run, error)) return Fail(error);
     if (!Build(o, inputs, run, error)) return Fail(error);
-    if (run.output.headless) {
-        RunHeadless(o, run);
-    } else {
-        RunWindow(o, run);
-    }
+    run.output->Loop(o, run);
     return WriteOutputs(run);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Where a run shows its frames and takes its input from, one row each: a window on the display
 // (dialogs drawn in the app over the screen), or headless (frames to PNG, sounds recorded,
-// dialogs answered from a list). A row owns its options and makes the host, the sensors, the
-// audio out and the dialogs that go with it; the app runs the loop.
+// dialogs answered from a list). A row owns its options and makes one Output: the host, the
+// readings, the audio out and the dialogs that go with it, and the frame loop that drives the run.
 //
-// The output's own sensors are what Fill installs; the app then puts the row of SensorRows.h it
+// The output's own readings are what Fill installs; the app then puts the row of SensorRows.h it
 // picks in their place (which may be the output's own again).
 
 #include <memory>
@@ -13,30 +13,22 @@
 #include <string_view>
 
 #include "app/RowOptions.h"
-#include "engine/Backends.h"
 
 namespace engine {
+struct Backends;
+class Host;
 class Scene;
-}
-namespace Orbenix::GUI {
-class InAppDialogs;
-}
-namespace platform::dialogs {
-class AnsweredDialogs;
-}
+class Sensors;
+}  // namespace engine
 namespace platform::headless {
-class HeadlessHost;
 class HeadlessSensors;
 class RecordingAudio;
 }  // namespace platform::headless
-namespace platform::sdl {
-class SdlAudio;
-class SdlHost;
-class SdlSensors;
-class SdlWindow;
-}  // namespace platform::sdl
 
 namespace app {
+
+struct Options;
+struct Run;
 
 struct OutputRequest {
     int width = 1280, height = 720;
@@ -45,43 +37,41 @@ struct OutputRequest {
     RowValues options;    // the rows' options given (a row reads its own)
 };
 
-// The made output. Only the members of its kind are set; recordedAudio also stands in for a
-// window's sound when no sound device opens.
-struct Output {
-    Output();
-    ~Output();  // closes
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
+class Output {
+public:
+    virtual ~Output() = default;  // lets go of everything it made, the library under it last
 
-    bool headless = false;
-    bool sdlUsed = false;  // SDL goes down with the output, after everything in it
-    std::unique_ptr<platform::sdl::SdlWindow> window;
-    std::unique_ptr<platform::sdl::SdlHost> sdlHost;
-    std::unique_ptr<platform::sdl::SdlSensors> sdlSensors;
-    std::unique_ptr<platform::sdl::SdlAudio> sdlAudio;
-    std::unique_ptr<Orbenix::GUI::InAppDialogs> inAppDialogs;  // the window's: built in its scene
-    std::unique_ptr<platform::headless::HeadlessHost> headlessHost;
-    std::unique_ptr<platform::headless::HeadlessSensors> headlessSensors;
-    std::unique_ptr<platform::headless::RecordingAudio> recordedAudio;
-    std::unique_ptr<platform::dialogs::AnsweredDialogs> answeredDialogs;
-
-    void Close();  // lets go of everything made, SDL last; an output of no kind is left
-    engine::Host& host() const;
-    void Fill(engine::Backends& backends) const;  // host, sensors, audio out, dialogs
-    void AttachInput(engine::Scene& scene) const;  // the window's events, before the radio's
-    void AttachDialogs(engine::Scene& scene) const;
-    bool quitRequested() const;                    // the app asked to quit
+    virtual bool headless() const = 0;        // frames go to files, not to a screen
+    virtual bool keepsWallClock() const = 0;  // face time keeps to the wall clock
+    virtual std::string_view sensorsRow() const = 0;  // the row of SensorRows.h its own readings are
+    virtual engine::Host& host() = 0;
+    virtual engine::Sensors& sensors() = 0;   // its own readings
+    virtual void Fill(engine::Backends& backends) = 0;   // host, sensors, audio out, dialogs
+    virtual void AttachInput(engine::Scene& scene) = 0;  // its events, before the radio's
+    virtual void AttachDialogs(engine::Scene& scene) = 0;
+    // The sounds, when they are listed instead of played (sounds.txt); nothing otherwise.
+    virtual const platform::headless::RecordingAudio* recordedAudio() const = 0;
+    // The readings an input script's sensor lines set; nothing where no script plays.
+    virtual platform::headless::HeadlessSensors* scriptedSensors() = 0;
+    // Steps the run's scene frame by frame until the run ends (its frame limit, a quit, the
+    // window closed).
+    virtual void Loop(const Options& o, Run& run) = 0;
 };
 
 struct OutputRow {
     std::string_view name;
     std::string_view help;  // one line for --help
     std::span<const RowOption> options;
-    // False with a one-line reason when the output cannot be had (no display to open a window on).
-    bool (*make)(const OutputRequest& request, Output& out, std::string& error);
+    // Nothing with a one-line reason when the output cannot be had (an empty one: no display is
+    // named to open a window on).
+    std::unique_ptr<Output> (*make)(const OutputRequest& request, std::string& error);
 };
 
 std::span<const OutputRow> OutputRows();
 const OutputRow& FindOutput(std::string_view name);  // a name of the table; it is there
+
+// The two outputs' own files make them.
+std::unique_ptr<Output> MakeWindowOutput(const OutputRequest& request, std::string& error);
+std::unique_ptr<Output> MakeHeadlessOutput(const OutputRequest& request, std::string& error);
 
 }  // namespace app

@@ -1,39 +1,26 @@
 #include "app/Run.h"
 
-#include "engine/SystemInfo.h"
-
-#include <SDL.h>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <csignal>
 #include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
-#include <fstream>
 #include <system_error>
-#include <thread>
-#include <unistd.h>
 
-#include "engine/Host.h"
 #include "engine/Input.h"
 #include "engine/Platform.h"
+#include "engine/SystemInfo.h"
 #include "engine/Time.h"
 #include "platform/headless/RecordingAudio.h"
-#include "platform/sdl/SdlHost.h"
-#include "platform/sdl/SdlWindow.h"
 #include "render/Png.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> interrupted{false};
-extern "C" void OnInterrupt(int) { interrupted = true; }
 
 }  // namespace
 
@@ -146,75 +133,12 @@ void DescribeSystem(std::string_view appVersion) {
     engine::SystemInfo::SetOperatingSystem(::uname(&u) == 0 ? std::string(u.sysname) + " " + u.release : "unknown");
 }
 
-void RunHeadless(const Options& o, Run& run) {
-    // No SA_RESTART: a call blocked in the kernel returns EINTR and the loop sees the stop.
-    struct sigaction stop {};
-    stop.sa_handler = OnInterrupt;
-    sigemptyset(&stop.sa_mask);
-    ::sigaction(SIGINT, &stop, nullptr);
-    ::sigaction(SIGTERM, &stop, nullptr);
-    const float dt = 1.0f / static_cast<float>(o.fps);
-    run.pass->deliver = [&run](const render::Frame& f) { run.WriteFrame(f); };
-    const auto wallStart = std::chrono::steady_clock::now();
-    while (run.frames < *run.frameLimit && !interrupted) {
-        if (o.rowOptions.has("--realtime")) {
-            // Face time never runs ahead of the wall clock: the other end of a socket keeps real time.
-            const auto due = wallStart + std::chrono::duration<double>(static_cast<double>(run.frames) * dt);
-            std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
-        }
-        const std::int64_t n = ++run.frames;
-        const bool last = n == *run.frameLimit;
-        run.pass->wanted = (run.screenshotEvery > 0 && (n % run.screenshotEvery == 0 || last)) || run.IsStepFrame(n);
-        if (run.player) run.player->Apply(engine::Time::timeAsDouble() + dt);
-        run.scene->Step(dt);
-        if (run.stderrLog) run.stderrLog->Pump();  // lines held back behind a slow stderr
-        run.trace.Write(*run.screens.face);
-        if (run.output.quitRequested() || (run.player && run.player->quitRequested())) break;
-    }
-}
-
-void RunWindow(const Options& o, Run& run) {
-    platform::sdl::SdlWindow& window = *run.output.window;
-    platform::sdl::SdlHost& host = *run.output.sdlHost;
-    std::vector<platform::sdl::PresentRect> changed;
-    run.pass->deliver = [&](const render::Frame& f) {
-        changed.clear();  // the renderer's damage: only that is uploaded, nothing when none
-        for (const render::PixelBox& b : run.renderer.damage()) changed.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
-        window.Present(f.bytes(), f.width(), f.height(), changed);
-        if (run.screenshotEvery > 0 && engine::Time::frameCount() % run.screenshotEvery == 0) run.WriteFrame(f);
-    };
-    run.pass->wanted = true;
-    const engine::Color bg = run.renderer.background();
-    auto byte = [](float c) { return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
-    window.SetBorderColour(byte(bg.r), byte(bg.g), byte(bg.b));
-    // The frame follows the window: it is drawn at the window's own pixels, so nothing is scaled
-    // and no bars are shown once the next frame is in.
-    window.onFrameSize = [&run](platform::sdl::PixelSize size) { run.SetScreenSize(size.w, size.h); };
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!window.closeRequested() && !host.quitRequested() && !(run.frameLimit && run.frames >= *run.frameLimit)) {
-        const int target = o.fps != 30 ? o.fps : (host.targetFrameRate() > 0 ? host.targetFrameRate() : 30);
-        const Uint64 now = SDL_GetPerformanceCounter();
-        // A stall (a dragged window, a debugger) counts as one long frame, not a jump.
-        const double elapsed = std::min(0.25, static_cast<double>(now - last) / frequency);
-        last = now;
-        ++run.frames;
-        run.scene->Step(static_cast<float>(run.frames == 1 ? 1.0 / target : elapsed));
-        if (run.stderrLog) run.stderrLog->Pump();  // lines held back behind a slow stderr
-        run.trace.Write(*run.screens.face);
-        host.Poll();
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-        const double wait = 1.0 / target - spent;
-        if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
-    }
-}
-
 int WriteOutputs(Run& run) {
     run.scene->SendApplicationQuit();
     run.radio->Finish();
     std::string error;
     if (!run.trace.Close(error)) run.OutputFailed(error);
-    if (run.output.headless && !run.steps.empty()) {
+    if (run.output->headless() && !run.steps.empty()) {
         std::string list;
         for (std::size_t i = 0; i < run.steps.size(); ++i) {
             // A step whose frame did not reach the folder (the run ended before it, or the write
@@ -225,7 +149,7 @@ int WriteOutputs(Run& run) {
         }
         run.WriteText(run.outDir / "steps.txt", list);
     }
-    const platform::headless::RecordingAudio* recorded = run.output.recordedAudio.get();
+    const platform::headless::RecordingAudio* recorded = run.output->recordedAudio();
     const bool soundsWritten = run.wantsFiles && recorded && run.WriteText(run.outDir / "sounds.txt", recorded->Text());
     if (run.wantsFiles) {
         std::printf("zelto-face: %lld frames (%.1f s of face time); %lld written as PNG to %s%s\n",

@@ -1,6 +1,5 @@
 #pragma once
-// Everything one run of the app holds, and the two frame loops: headless (fixed steps, frames
-// written when wanted) and in a window (the wall clock's steps, every frame presented).
+// Everything one run of the app holds; the output it shows on runs its frame loop (Outputs.h).
 
 #include <cstdint>
 #include <filesystem>
@@ -54,11 +53,11 @@ private:
 };
 
 // Everything a run holds, declared so that it goes down in order: the screens and the scene
-// first, the backends they call after them, SDL last.
+// first, the backends they call after them, the output (and the library under it) last.
 struct Run {
-    Output output;
+    std::unique_ptr<Output> output;
     std::unique_ptr<Radio> radio;
-    MadeSensors sensors;
+    std::unique_ptr<SensorSource> sensors;
     std::optional<platform::radio::SessionRecorder> recorder;     // --record
     std::optional<platform::radio::RecordingRadio> recordingRadio;
     std::optional<platform::files::FilePreferences> preferences;
@@ -104,9 +103,6 @@ std::string FrameFileName(std::int64_t frame);  // frame_000042.png
 
 // What the diagnostics report of the device: this build's version, the kernel's name and release.
 void DescribeSystem(std::string_view appVersion);
-
-void RunHeadless(const Options& o, Run& run);
-void RunWindow(const Options& o, Run& run);
 
 // Exit statuses of a run (2, bad input, is given before a run starts).
 inline constexpr int kExitExpectFailed = 1;

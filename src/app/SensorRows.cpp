@@ -8,6 +8,28 @@
 namespace app {
 namespace {
 
+// Sensors the source made itself.
+class Owned final : public SensorSource {
+public:
+    Owned(std::unique_ptr<engine::Sensors> sensors, engine::MessagePump* pump) : sensors_(std::move(sensors)), pump_(pump) {}
+    engine::Sensors& sensors() override { return *sensors_; }
+    engine::MessagePump* pump() override { return pump_; }
+
+private:
+    std::unique_ptr<engine::Sensors> sensors_;
+    engine::MessagePump* pump_;
+};
+
+// The output's own sensors, when they are the row's kind.
+class Borrowed final : public SensorSource {
+public:
+    explicit Borrowed(engine::Sensors& sensors) : sensors_(sensors) {}
+    engine::Sensors& sensors() override { return sensors_; }
+
+private:
+    engine::Sensors& sensors_;
+};
+
 platform::linuxbackend::LinuxSensorOptions LinuxOptions(const SensorRequest& r) {
     platform::linuxbackend::LinuxSensorOptions o;
     if (auto root = r.options.value("--iio-root")) o.iioRoot = *root;
@@ -16,44 +38,20 @@ platform::linuxbackend::LinuxSensorOptions LinuxOptions(const SensorRequest& r) 
     return o;
 }
 
-engine::Sensors* OutputSensors(Output& out) {
-    if (out.headlessSensors) return out.headlessSensors.get();
-    return out.sdlSensors.get();
-}
+bool LinuxAvailable(const SensorRequest& r) { return platform::linuxbackend::LinuxSensorsAvailable(LinuxOptions(r)); }
 
-MadeSensors MakeLinux(const SensorRequest& r, Output& out) {
+std::unique_ptr<SensorSource> MakeLinux(const SensorRequest& r, Output& out) {
     auto options = LinuxOptions(r);
-    options.fallback = OutputSensors(out);
+    options.fallback = &out.sensors();
     auto sensors = platform::linuxbackend::MakeLinuxSensors(options);
-    MadeSensors made;
-    made.sensors = sensors.get();
-    made.pump = sensors.get();  // its D-Bus replies, between frames
-    made.owned = std::move(sensors);
-    return made;
+    engine::MessagePump* pump = sensors.get();  // its D-Bus replies, between frames
+    return std::make_unique<Owned>(std::move(sensors), pump);
 }
 
-MadeSensors MakeSdl(const SensorRequest&, Output& out) {
-    MadeSensors made;
-    if (!out.sdlSensors) {
-        auto sensors = std::make_unique<platform::sdl::SdlSensors>();
-        made.sensors = sensors.get();
-        made.owned = std::move(sensors);
-    } else {
-        made.sensors = out.sdlSensors.get();
-    }
-    return made;
-}
-
-MadeSensors MakeHeadless(const SensorRequest&, Output& out) {
-    MadeSensors made;
-    if (!out.headlessSensors) {
-        auto sensors = std::make_unique<platform::headless::HeadlessSensors>();
-        made.sensors = sensors.get();
-        made.owned = std::move(sensors);
-    } else {
-        made.sensors = out.headlessSensors.get();
-    }
-    return made;
+template <typename Sensors>
+std::unique_ptr<SensorSource> OwnOrBorrowed(std::string_view row, Output& out) {
+    if (out.sensorsRow() == row) return std::make_unique<Borrowed>(out.sensors());
+    return std::make_unique<Owned>(std::make_unique<Sensors>(), nullptr);
 }
 
 const RowOption kLinuxOptions[] = {
@@ -69,9 +67,11 @@ const SensorRow kSensors[] = {
     {"linux",
      "a Linux phone's or board's sensors: IIO accelerometer and magnetometer, iio-sensor-proxy, GeoClue2 "
      "(battery and vibration from SDL)",
-     kLinuxOptions, MakeLinux},
-    {"sdl", "SDL's readings: battery, orientation from the window, vibration; no compass or location", {}, MakeSdl},
-    {"headless", "fixed readings that an input script's sensor lines change", {}, MakeHeadless},
+     kLinuxOptions, LinuxAvailable, MakeLinux},
+    {"sdl", "SDL's readings: battery, orientation from the window, vibration; no compass or location", {}, nullptr,
+     [](const SensorRequest&, Output& out) { return OwnOrBorrowed<platform::sdl::SdlSensors>("sdl", out); }},
+    {"headless", "fixed readings that an input script's sensor lines change", {}, nullptr,
+     [](const SensorRequest&, Output& out) { return OwnOrBorrowed<platform::headless::HeadlessSensors>("headless", out); }},
 };
 
 }  // namespace
@@ -85,12 +85,17 @@ const SensorRow* FindSensors(std::string_view name) {
     return nullptr;
 }
 
-const SensorRow& ChosenSensors(const std::optional<std::string>& asked, bool headless, const SensorRequest& request) {
+const SensorRow& ChosenSensors(const std::optional<std::string>& asked, const Output& output, const SensorRequest& request) {
     if (asked) {
         if (const SensorRow* row = FindSensors(*asked)) return *row;
     }
-    if (headless) return *FindSensors("headless");
-    return *FindSensors(platform::linuxbackend::LinuxSensorsAvailable(LinuxOptions(request)) ? "linux" : "sdl");
+    if (!output.headless()) {
+        for (const SensorRow& row : kSensors) {
+            if (row.available && row.available(request)) return row;
+        }
+    }
+    const SensorRow* own = FindSensors(output.sensorsRow());
+    return own ? *own : kSensors[0];
 }
 
 std::string SensorChoices() {
