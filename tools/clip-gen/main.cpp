@@ -8,6 +8,7 @@
 // (open rest ≈ 15.5°, closed -50°); lower lids close as theirs rises (rest 0°, closed ≈ 32°);
 // a positive slant lowers a lid's nose end.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ToolArguments.h"
 #include "engine/ClipFormat.h"
 #include "engine/Math.h"
 #include "face/EmotionClips.h"
@@ -217,12 +219,18 @@ bool ReadFile(const std::filesystem::path& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::string_view(argv[1]) == "--check";
-    if (!(argc == 2 || check) || std::string_view(argv[1]) == "--help") {
+    constexpr toolcli::Option kOptions[] = {{"--check", 0}, {"--help", 0}};
+    const std::vector<std::string_view> args = toolcli::ArgumentList(argc, argv);
+    const toolcli::Arguments read = toolcli::Read(kOptions, args, 1);
+    auto given = [&](std::string_view name) {
+        return std::any_of(read.given.begin(), read.given.end(), [&](const toolcli::Given& g) { return g.name == name; });
+    };
+    if (!read || read.positionals.size() != 1 || given("--help")) {
         std::fprintf(stderr, "usage: zelto-clip-gen DIR | --check DIR\n");
         return 2;
     }
-    const std::filesystem::path dir = argv[check ? 2 : 1];
+    const bool check = given("--check");
+    const std::filesystem::path dir = read.positionals[0];
     const auto clips = Book();
 
     // What we write must be what the app accepts; a mistake here should never reach the files.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "ToolArguments.h"
 #include "engine/NumberText.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
@@ -87,6 +88,13 @@ ExtraService ParseService(std::string_view text) {
     return s;
 }
 
+const toolcli::Option kOptions[] = {
+    {"-h,--help", 0},    {"--name", 1},     {"--suffix", 1},     {"--address", 1}, {"--rssi", 1},
+    {"--steady-rssi", 0}, {"--scenario", 1}, {"--service", 1},    {"--no-dongle-service", 0},
+    {"--misbehave", 1},  {"--sessions", 1}, {"--timeout", 1},    {"--dir", 1},     {"--quiet", 0},
+    {"--radio", 1},      {"--bus", 1},
+};
+
 }  // namespace
 
 SimOptionsParse ParseSimOptions(std::span<const std::string_view> args) {
@@ -94,69 +102,61 @@ SimOptionsParse ParseSimOptions(std::span<const std::string_view> args) {
     SimOptions o;
     std::optional<std::string> name, suffix, address;
     std::optional<long> rssi;
+    const toolcli::Arguments read = toolcli::Read(kOptions, args);
+    if (read.fault == toolcli::Arguments::Fault::Unknown) {
+        result.error = "unknown argument '" + read.faulty + "' (try --help)";
+        return result;
+    }
+    if (read.fault == toolcli::Arguments::Fault::NoValue) {
+        result.error = read.faulty + " needs a value";
+        return result;
+    }
     try {
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            std::string_view a = args[i];
-            std::optional<std::string_view> inlineValue;
-            if (a.starts_with("--")) {
-                if (const auto eq = a.find('='); eq != std::string_view::npos) {
-                    inlineValue = a.substr(eq + 1);
-                    a = a.substr(0, eq);
-                }
-            }
-            auto value = [&]() -> std::string_view {
-                if (inlineValue) return *inlineValue;
-                if (i + 1 >= args.size()) throw Bad{std::string(a) + " needs a value"};
-                return args[++i];
-            };
-            if (a == "--help" || a == "-h") {
+        for (const toolcli::Given& given : read.given) {
+            const std::string_view a = given.name;
+            const std::string_view v = given.values.empty() ? std::string_view{} : std::string_view(given.values[0]);
+            if (a == "--help") {
                 o.help = true;
             } else if (a == "--name") {
-                name = std::string(value());
+                name = std::string(v);
             } else if (a == "--suffix") {
-                suffix = std::string(value());
+                suffix = std::string(v);
             } else if (a == "--address") {
-                address = std::string(value());
+                address = std::string(v);
                 if (!platform::radio::loopback::ValidAddress(*address)) {
                     throw Bad{"--address '" + *address + "' is not six hex bytes joined by ':'"};
                 }
             } else if (a == "--rssi") {
-                const auto v = value();
                 rssi = Integer(v);
                 if (!rssi || *rssi < -127 || *rssi > 20) throw Bad{"--rssi '" + std::string(v) + "' must be -127..20"};
             } else if (a == "--steady-rssi") {
                 o.dongle.varyRssi = false;
             } else if (a == "--scenario") {
-                o.scenarioFile = std::string(value());
+                o.scenarioFile = std::string(v);
             } else if (a == "--service") {
-                o.dongle.extraServices.push_back(ParseService(value()));
+                o.dongle.extraServices.push_back(ParseService(v));
             } else if (a == "--no-dongle-service") {
                 o.dongle.dongleService = false;
             } else if (a == "--misbehave") {
-                o.dongle.misbehaviours.push_back(ParseMisbehaviour(value()));
+                o.dongle.misbehaviours.push_back(ParseMisbehaviour(v));
             } else if (a == "--sessions") {
-                const auto v = value();
                 const auto n = Integer(v);
                 if (!n || *n < 1 || *n > 1000000) throw Bad{"--sessions '" + std::string(v) + "' must be 1 or more"};
                 o.sessions = static_cast<int>(*n);
             } else if (a == "--timeout") {
-                const auto v = value();
                 const auto s = Number(v);
                 if (!s || *s <= 0) throw Bad{"--timeout '" + std::string(v) + "' is not a number of seconds"};
                 o.timeout = *s;
             } else if (a == "--dir") {
-                o.directory = std::string(value());
+                o.directory = std::string(v);
             } else if (a == "--quiet") {
                 o.dongle.quiet = true;
             } else if (a == "--radio") {
-                const auto v = value();
                 if (v != "loopback" && v != "bluez") throw Bad{"--radio needs loopback or bluez, not '" + std::string(v) + "'"};
                 o.bluez = v == "bluez";
             } else if (a == "--bus") {
-                o.bus = std::string(value());
+                o.bus = std::string(v);
                 if (o.bus->empty()) throw Bad{"--bus needs a D-Bus address"};
-            } else {
-                throw Bad{"unknown argument '" + std::string(args[i]) + "' (try --help)"};
             }
         }
         if (name && suffix) throw Bad{"--name and --suffix cannot both be given"};

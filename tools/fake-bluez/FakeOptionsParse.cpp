@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "ToolArguments.h"
 #include "engine/NumberText.h"
 #include "platform/radio/loopback/DongleDirectory.h"
 
@@ -31,6 +32,14 @@ bool ValidName(std::string_view name) {
     return true;
 }
 
+const toolcli::Option kOptions[] = {
+    {"-h,--help", 0},     {"--no-adapter", 0},    {"--powered-off", 0},  {"--refuse-power", 0},
+    {"--connect-fails", 0}, {"--wrong-types", 0}, {"--no-dongles", 0},   {"--quiet", 0},
+    {"--bus", 1},         {"--dongle", 1},        {"--scenario", 1},     {"--sessions", 1},
+    {"--timeout", 1},     {"--resolve-late", 1},  {"--drop-at", 1},      {"--restart-at", 1},
+    {"--flood-at", 1},    {"--start-notify-late", 1},
+};
+
 }  // namespace
 
 FakeCommandLineParse ParseFakeCommandLine(std::span<const std::string_view> args) {
@@ -41,19 +50,12 @@ FakeCommandLineParse ParseFakeCommandLine(std::span<const std::string_view> args
         result.error = std::move(message);
         return result;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view a = args[i];
-        std::optional<std::string_view> inlineValue;
-        if (auto eq = a.find('='); a.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = a.substr(eq + 1);
-            a = a.substr(0, eq);
-        }
-        auto value = [&]() -> std::optional<std::string_view> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < args.size()) return args[++i];
-            return std::nullopt;
-        };
-        if (a == "--help" || a == "-h") {
+    const toolcli::Arguments read = toolcli::Read(kOptions, args);
+    if (read.fault == toolcli::Arguments::Fault::Unknown) return fail("unknown argument '" + read.faulty + "' (try --help)");
+    if (read.fault == toolcli::Arguments::Fault::NoValue) return fail(read.faulty + " needs a value");
+    for (const toolcli::Given& given : read.given) {
+        const std::string_view a = given.name;
+        if (a == "--help") {
             o.help = true;
         } else if (a == "--no-adapter") {
             o.fake.noAdapter = true;
@@ -70,13 +72,8 @@ FakeCommandLineParse ParseFakeCommandLine(std::span<const std::string_view> args
         } else if (a == "--quiet") {
             o.fake.quiet = true;
         } else {
-            const bool known = a == "--bus" || a == "--dongle" || a == "--scenario" || a == "--sessions" ||
-                               a == "--timeout" || a == "--resolve-late" || a == "--drop-at" || a == "--restart-at" ||
-                               a == "--flood-at" || a == "--start-notify-late";
-            if (!known) return fail("unknown argument '" + std::string(args[i]) + "' (try --help)");
-            const auto v = value();
-            if (!v || v->empty()) return fail(std::string(a) + " needs a value");
-            const std::string text(*v);
+            const std::string& text = given.values.front();
+            if (text.empty()) return fail(std::string(a) + " needs a value");
             if (a == "--bus") {
                 o.bus = text;
             } else if (a == "--scenario") {

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ToolArguments.h"
+
 namespace {
 
 const char* kUsage = R"(usage: zelto-fake-sensors --bus ADDRESS [options]
@@ -59,40 +61,57 @@ bool Number(const char* text, double& out) {
     return end && end != text && *end == '\0';
 }
 
+bool Number(const std::string& text, double& out) { return Number(text.c_str(), out); }
+
+const toolcli::Option kOptions[] = {
+    {"--bus", 1},       {"--orientation", 1}, {"--orientation-then", 2}, {"--orientation-wrong-type", 0},
+    {"--no-accelerometer", 0}, {"--no-proxy", 0}, {"--latitude", 1}, {"--longitude", 1},
+    {"--altitude", 1},  {"--location", 1},    {"--seconds", 1},
+};
+
+// The option's values into o; false when one is not what it takes.
+bool Apply(const toolcli::Given& g, Options& o) {
+    const std::string_view a = g.name;
+    const std::string v = g.values.empty() ? std::string() : g.values[0];
+    double d = 0;
+    if (a == "--bus") {
+        o.bus = v;
+    } else if (a == "--orientation") {
+        o.orientation = v;
+    } else if (a == "--orientation-then") {
+        if (!Number(v, d)) return false;
+        o.thenAfter = d;
+        o.thenOrientation = g.values[1];
+    } else if (a == "--orientation-wrong-type") {
+        o.orientationWrongType = true;
+    } else if (a == "--no-accelerometer") {
+        o.noAccelerometer = true;
+    } else if (a == "--no-proxy") {
+        o.noProxy = true;
+    } else if (a == "--latitude" || a == "--longitude" || a == "--altitude") {
+        if (!Number(v, d)) return false;
+        (a == "--latitude" ? o.latitude : a == "--longitude" ? o.longitude : o.altitude) = d;
+    } else if (a == "--location") {
+        if (v != "denied" && v != "wrong-type" && v != "none") return false;
+        o.location = v;
+    } else if (a == "--seconds") {
+        if (!Number(v, d) || !(d > 0)) return false;
+        o.seconds = d;
+    }
+    return true;
+}
+
 bool Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        double d = 0;
-        if (a == "--bus" && (v = next())) {
-            o.bus = v;
-        } else if (a == "--orientation" && (v = next())) {
-            o.orientation = v;
-        } else if (a == "--orientation-then" && (v = next()) && Number(v, d) && (v = next())) {
-            o.thenAfter = d;
-            o.thenOrientation = v;
-        } else if (a == "--orientation-wrong-type") {
-            o.orientationWrongType = true;
-        } else if (a == "--no-accelerometer") {
-            o.noAccelerometer = true;
-        } else if (a == "--no-proxy") {
-            o.noProxy = true;
-        } else if (a == "--latitude" && (v = next()) && Number(v, d)) {
-            o.latitude = d;
-        } else if (a == "--longitude" && (v = next()) && Number(v, d)) {
-            o.longitude = d;
-        } else if (a == "--altitude" && (v = next()) && Number(v, d)) {
-            o.altitude = d;
-        } else if (a == "--location" && (v = next()) &&
-                   (std::string_view(v) == "denied" || std::string_view(v) == "wrong-type" || std::string_view(v) == "none")) {
-            o.location = v;
-        } else if (a == "--seconds" && (v = next()) && Number(v, d) && d > 0) {
-            o.seconds = d;
-        } else {
-            std::fprintf(stderr, "zelto-fake-sensors: bad argument '%s'\n%s", argv[i], kUsage);
-            return false;
-        }
+    const std::vector<std::string_view> args = toolcli::ArgumentList(argc, argv);
+    const toolcli::Arguments read = toolcli::Read(kOptions, args);
+    std::string bad = read.faulty;
+    for (const toolcli::Given& g : read.given) {
+        if (!bad.empty()) break;
+        if (!Apply(g, o)) bad = g.name;
+    }
+    if (!bad.empty()) {
+        std::fprintf(stderr, "zelto-fake-sensors: bad argument '%s'\n%s", bad.c_str(), kUsage);
+        return false;
     }
     if (o.bus.empty()) {
         std::fprintf(stderr, "zelto-fake-sensors: --bus ADDRESS is required\n%s", kUsage);

@@ -6,23 +6,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ToolArguments.h"
 
 #include "engine/Build.h"
 #include "engine/Log.h"
 #include "tools/link-replay/LinkReplay.h"
 
 int main(int argc, char** argv) {
-    bool development = false;
-    for (int a = 1; a < argc; ++a) {
-        const std::string_view arg = argv[a];
-        if (arg == "--development") {
-            development = true;
-        } else {
-            std::cerr << "usage: zelto-link-replay [--development] < script\n";
-            return 2;
-        }
+    constexpr toolcli::Option kOptions[] = {{"--development", 0}};
+    const std::vector<std::string_view> args = toolcli::ArgumentList(argc, argv);
+    const toolcli::Arguments read = toolcli::Read(kOptions, args);
+    if (!read) {
+        std::cerr << "usage: zelto-link-replay [--development] < script\n";
+        return 2;
     }
-    engine::Build::SetDevelopment(development);
+    engine::Build::SetDevelopment(!read.given.empty());
     engine::Build::SetDevelopmentHost(false);
     engine::StderrLogSink logToStderr;
 

@@ -6,20 +6,27 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "ToolArguments.h"
 
 #include "SoundBook.h"
 #include "Wav.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string_view(argv[1]) == "--help") {
+    constexpr toolcli::Option kOptions[] = {{"--list", 0}, {"--help", 0}};
+    const std::vector<std::string_view> args = toolcli::ArgumentList(argc, argv);
+    const toolcli::Arguments read = toolcli::Read(kOptions, args, 1);
+    const std::size_t count = read.given.size() + read.positionals.size();
+    if (!read || count != 1 || (!read.given.empty() && read.given[0].name == "--help")) {
         std::fprintf(stderr, "usage: sound-gen DIR | --list\n");
-        return argc == 2 ? 0 : 2;
+        return read && count == 1 ? 0 : 2;
     }
-    if (std::string_view(argv[1]) == "--list") {
+    if (!read.given.empty()) {  // --list
         for (const auto& name : soundgen::SoundNames()) std::printf("%s\n", name.c_str());
         return 0;
     }
-    const std::filesystem::path dir = argv[1];
+    const std::filesystem::path dir = read.positionals[0];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
