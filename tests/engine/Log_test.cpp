@@ -83,6 +83,9 @@ TEST(LogRateLimiter, SourcesAreCountedApartAndPlainLogLinesAreNeverHeldBack) {
 
 // A pipe that nobody reads stands for a stopped terminal or a stuck log collector.
 TEST(StderrLogSink, AStderrThatDoesNotKeepUpNeverBlocksAndTheLossIsCounted) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "emscripten's pipe never fills, so nothing pushes back on the sink";
+#endif
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     {

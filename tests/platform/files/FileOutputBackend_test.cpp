@@ -72,6 +72,9 @@ TEST_F(FileOutputBackendTest, TwoWritersShareAFileAndWritesLandBeforeClose) {
 
 // A FIFO at the log's name would block the open until something reads it, and every write after.
 TEST_F(FileOutputBackendTest, AnythingButARegularFileIsRefusedWithoutBlocking) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "emscripten's mkfifo makes a regular file";
+#endif
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO someone reads
     ASSERT_EQ(::mkfifo(Path("unread-fifo").c_str(), 0600), 0);

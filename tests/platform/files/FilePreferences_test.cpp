@@ -207,6 +207,9 @@ TEST_F(FilePreferencesTest, BadLinesAreSkippedTheRestKeptAndTheOriginalSavedAsBa
 
 // A sparse file costs nothing on disk and would cost its whole size in memory.
 TEST_F(FilePreferencesTest, OversizedFileIsNotReadAndIsKeptAsBad) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "emscripten's truncate keeps 32 bits of the length: a 3 GiB file cannot be made";
+#endif
     WriteFile(path(), "zelto-preferences 1\nvolume=7\n");
     fs::resize_file(path(), 3ull << 30);
     {

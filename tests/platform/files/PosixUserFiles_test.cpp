@@ -79,9 +79,11 @@ TEST_F(PosixUserFilesTest, ABadPathIsRefusedAtOnceWithOneLine) {
     };
     std::vector<Case> cases = {
         {dir_.string(), refused(dir_.string(), "not a regular file")},
-        {fifo, refused(fifo, "not a regular file")},
         {"/dev/zero", refused("/dev/zero", "not a regular file")},
+#ifndef __EMSCRIPTEN__  // there mkfifo makes a regular file, and /proc/self/mem reads as an empty one
+        {fifo, refused(fifo, "not a regular file")},
         {"/proc/self/mem", refused("/proc/self/mem", "read error (Input/output error)")},
+#endif
         {Path("missing.txt"), refused(Path("missing.txt"), "no such file")},
         {Path("missing.txt") + "/below", refused(Path("missing.txt") + "/below", "no such file")},
         {large, refused(large, "larger than 4 MiB")},
