@@ -135,9 +135,8 @@ if ! built zlib; then
   begin zlib
   src=$(fetch zlib zlib)
   mkdir -p "$work/zlib/obj" "$deps/include" "$deps/lib"
-  for c in "$src"/*.c; do
-    step zlib emcc -O2 -DHAVE_UNISTD_H -DZ_HAVE_UNISTD_H -c "$c" -o "$work/zlib/obj/$(basename "$c" .c).o"
-  done
+  step zlib sh -c 'cd "$1" && printf "%s\n" *.c | xargs -P "$2" -I{} emcc -O2 -DHAVE_UNISTD_H -DZ_HAVE_UNISTD_H -c {} -o "$3/{}.o"' \
+    sh "$src" "$jobs" "$work/zlib/obj"
   rm -f "$deps/lib/libz.a"
   step zlib emar rcs "$deps/lib/libz.a" "$work"/zlib/obj/*.o
   cp "$src/zlib.h" "$src/zconf.h" "$deps/include/"
