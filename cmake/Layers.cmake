@@ -95,8 +95,10 @@ function(zelto_layer_tests name dir)
   if(EMSCRIPTEN)
     # Under node each case would be a start of its own, and listing them runs the suite through
     # the emulator at build time: a suite is one test. NODERAWFS gives it the host's files.
+    # The code is optimised as it is compiled; the link's own -O3 over the whole program takes
+    # eight times as long as -O1 and runs the suite no faster.
     target_link_options(${name}_tests PRIVATE
-      -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1)
+      -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1 -O1)
     add_test(NAME ${name} COMMAND ${name}_tests)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   else()
