@@ -44,11 +44,12 @@ void SceneSwitcher::ValidateSceneHolders() {
 void SceneSwitcher::SwitchScene(int sceneId) {
     ValidateSceneHolders();
     // A missing holder would leave no screen at all; the one shown stays instead.
-    if (sceneId < 0 || static_cast<std::size_t>(sceneId) >= scenes.size() || scenes[sceneId] == nullptr) {
+    const auto index = static_cast<std::size_t>(sceneId);
+    if (sceneId < 0 || index >= scenes.size() || scenes[index] == nullptr) {
         engine::Debug::LogError("The requested scene was not found. Make sure it is available.");
         return;
     }
-    scenes[sceneId]->SetActive(true);
+    scenes[index]->SetActive(true);
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         if (static_cast<int>(i) != sceneId && scenes[i]) scenes[i]->SetActive(false);
     }

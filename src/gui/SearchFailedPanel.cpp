@@ -46,8 +46,9 @@ void SearchFailedPanel::Update() {
 void SearchFailedPanel::ActivateStepAnimation() {
     const int n = static_cast<int>(stepsToTake.size());
     engine::Debug::Log("Starting animation for step " + std::to_string(currentStep));
-    if (currentStep > 0 && currentStep <= n && stepsToTake[currentStep - 1]) stepsToTake[currentStep - 1]->OnEndStep();
-    if (currentStep >= 0 && currentStep < n && stepsToTake[currentStep]) stepsToTake[currentStep]->OnBeginStep();
+    const auto step = [&](int i) { return stepsToTake[static_cast<std::size_t>(i)]; };
+    if (currentStep > 0 && currentStep <= n && step(currentStep - 1)) step(currentStep - 1)->OnEndStep();
+    if (currentStep >= 0 && currentStep < n && step(currentStep)) step(currentStep)->OnBeginStep();
     if (currentStep >= n - 1) StatusChanged(currentStep + 1);
 }
 

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
         if (!n) continue;
         if (*n < 1 || *n > static_cast<int>(trace.size())) {
             Fault(std::string(moods[i]) + ": no trace line for frame " + std::to_string(*n));
-        } else if (const std::string clip = DominantClip(trace[*n - 1]); clip != clips[i]) {
+        } else if (const std::string clip = DominantClip(trace[static_cast<std::size_t>(*n - 1)]); clip != clips[i]) {
             Fault(std::string(moods[i]) + ": the face shows " + clip + ", not " + clips[i]);
         }
         auto f = run.MostOpen(*n);

@@ -194,8 +194,8 @@ TEST_F(StatsMenuTest, TheDevelopmentHostShowsMadeUpValuesRedrawnEveryFiveSeconds
         const std::string accelerationText =
             std::to_string(acceleration) + " bytes: " +
             ToHexText(CentralZeltoScript::FloatToBytes(static_cast<float>(acceleration), -20, 20, 2).view());
-        for (int i = 1; i <= 3; ++i) EXPECT_EQ(sensorLines[i], "Acceleration: " + accelerationText);
-        for (int i = 4; i <= 6; ++i) EXPECT_EQ(sensorLines[i], "User Acceleration: " + accelerationText);
+        for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(sensorLines[i], "Acceleration: " + accelerationText);
+        for (std::size_t i = 4; i <= 6; ++i) EXPECT_EQ(sensorLines[i], "User Acceleration: " + accelerationText);
         EXPECT_EQ(sensorLines[7], "Longitude: 12.37188 bytes: 38-F3-45-41");
         const auto le = [](std::int32_t v) {
             const auto u = static_cast<std::uint32_t>(v);

@@ -76,7 +76,7 @@ TEST(LogRateLimiter, SourcesAreCountedApartAndPlainLogLinesAreNeverHeldBack) {
     // More sources than the limiter holds: each still gets its first lines.
     l.lines.clear();
     for (int i = 0; i < 200; ++i) {
-        l.limiter.Write(LogType::Error, "source " + std::string(1, static_cast<char>('A' + i % 26)) + std::string(i / 26, 'x'));
+        l.limiter.Write(LogType::Error, "source " + std::string(1, static_cast<char>('A' + i % 26)) + std::string(static_cast<std::size_t>(i / 26), 'x'));
     }
     EXPECT_EQ(l.lines.size(), 200u);
 }

@@ -72,7 +72,7 @@ TEST(EyeColourChanger, PaintsTheStoreColoursAndRepaintsOnlyWhatChanged) {
     s.scene.Step(kFrame);
     EXPECT_EQ(s.materials[0]->color(), (Color{Byte(250), Byte(128), Byte(5), 1}));
     EXPECT_NEAR(s.materials[0]->color().g, 0.50196f, 1e-5);
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(s.materials[i]->color(), kLayout);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(s.materials[i]->color(), kLayout);
 }
 
 TEST(EyeColourChanger, ZeroBytesPresentAtTheFirstCheckCountAsApplied) {

@@ -39,7 +39,7 @@ TEST(EmotionsDemoChanger, StepsThroughTheTableFromItsSecondEmotionAndWraps) {
     const int n = static_cast<int>(keys.size());
     for (int tap = 1; tap <= n + 2; ++tap) {
         stage.emotions->OnClick();
-        EXPECT_EQ(FullWeights(), std::vector<std::uint8_t>{keys[tap % n]}) << "tap " << tap;
+        EXPECT_EQ(FullWeights(), std::vector<std::uint8_t>{keys[static_cast<std::size_t>(tap % n)]}) << "tap " << tap;
         EXPECT_EQ(stage.instructionChanges, tap);
     }
 }

@@ -162,7 +162,8 @@ SimOptionsParse ParseSimOptions(std::span<const std::string_view> args) {
         if (name && suffix) throw Bad{"--name and --suffix cannot both be given"};
         o.dongle.name = name ? *name : std::string(kDefaultNamePrefix) + (suffix ? *suffix : std::string(kDefaultSuffix));
         if (o.dongle.name.empty() || o.dongle.name.size() > 64) throw Bad{"the name must have 1 to 64 characters"};
-        for (unsigned char c : o.dongle.name) {
+        for (const char ch : o.dongle.name) {
+            const auto c = static_cast<unsigned char>(ch);
             if (c < 0x20 || c == 0x7F) throw Bad{"the name may not hold control characters"};
         }
         if (address) o.dongle.address = *address;

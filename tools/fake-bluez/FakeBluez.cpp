@@ -198,7 +198,7 @@ void FakeBluez::MakeAdapter() {
         adapter_->emitPropertiesChangedSignal(kAdapter1, {"Discovering"});
         Line("discovery stopped");
     });
-    o.registerMethod("SetDiscoveryFilter").onInterface(kAdapter1).withInputParamNames("filter").implementedAs([this](const Props& filter) {
+    o.registerMethod("SetDiscoveryFilter").onInterface(kAdapter1).withInputParamNames("filter").implementedAs([](const Props& filter) {
         for (const auto& [key, value] : filter) {
             const bool ok = key == "Transport"       ? value.containsValueOfType<std::string>()
                             : key == "UUIDs"         ? value.containsValueOfType<std::vector<std::string>>()

@@ -26,7 +26,8 @@ std::optional<long> Integer(std::string_view s) {
 
 bool ValidName(std::string_view name) {
     if (name.empty() || name.size() > 248) return false;
-    for (unsigned char c : name) {
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) return false;
     }
     return true;

@@ -269,7 +269,7 @@ std::string LinkReplay::Sensor(const std::vector<std::string_view>& words) {
     } else if (kind == "accel" || kind == "user-accel") {
         if (!argumentCount(3)) return wrongCount(kind == "accel" ? "accel <x> <y> <z>" : "user-accel <x> <y> <z>");
         float axes[3];
-        for (int a = 0; a < 3; ++a) {
+        for (std::size_t a = 0; a < 3; ++a) {
             const auto value = ParseFloat(words[2 + a]);
             if (!value) return std::string(kind) + " " + Quoted(words[2 + a]) + " is not a number";
             axes[a] = *value;
@@ -282,7 +282,7 @@ std::string LinkReplay::Sensor(const std::vector<std::string_view>& words) {
             return "touch count " + Quoted(words[2]) + " is not 0.." + std::to_string(engine::Input::kMaxTouches);
         }
         float figures[4];
-        for (int f = 0; f < 4; ++f) {
+        for (std::size_t f = 0; f < 4; ++f) {
             const auto value = ParseFloat(words[3 + f]);
             if (!value) return "touch " + Quoted(words[3 + f]) + " is not a number";
             figures[f] = *value;
@@ -305,7 +305,7 @@ std::string LinkReplay::Sensor(const std::vector<std::string_view>& words) {
             sensors_.locationStatus = engine::LocationServiceStatus::Stopped;
         } else if (words.size() == 6 && words[2] == "running") {
             float fix[3];
-            for (int f = 0; f < 3; ++f) {
+            for (std::size_t f = 0; f < 3; ++f) {
                 const auto value = ParseFloat(words[3 + f]);
                 if (!value) return "location " + Quoted(words[3 + f]) + " is not a number";
                 fix[f] = *value;

@@ -312,7 +312,7 @@ void SdlWindow::PresentToTexture(const std::uint8_t* rgba, std::span<const Prese
             r.w = std::min(c.x + c.w, width) - r.x;
             r.h = std::min(c.y + c.h, height) - r.y;
             if (r.w <= 0 || r.h <= 0) continue;
-            SDL_UpdateTexture(texture_, &r, rgba + (static_cast<std::size_t>(r.y) * width + r.x) * 4, width * 4);
+            SDL_UpdateTexture(texture_, &r, rgba + (static_cast<std::size_t>(r.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(r.x)) * 4, width * 4);
             bytesPresented_ += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h) * 4;
         }
     }

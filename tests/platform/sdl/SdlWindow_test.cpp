@@ -168,7 +168,7 @@ TEST_F(DummyVideo, OnlyTheChangedBoxesArePresentedAndAnUnchangedFrameNotAtAll) {
     ASSERT_TRUE(window.usesWindowSurface()) << "the dummy driver has no accelerated renderer";
     std::vector<std::uint8_t> pixels(200 * 100 * 4);
     auto paint = [&](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-        std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * 200 + x) * 4];
+        std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * 200 + static_cast<std::size_t>(x)) * 4];
         p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
     };
     auto shown = [&](int x, int y) {

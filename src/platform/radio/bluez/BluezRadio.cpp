@@ -48,7 +48,8 @@ bool ValidUUID(std::string_view u) {
 
 bool PrintableName(std::string_view name) {
     if (name.empty() || name.size() > 248) return false;  // 248: the longest name a device may have
-    for (unsigned char c : name) {
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) return false;
     }
     return true;

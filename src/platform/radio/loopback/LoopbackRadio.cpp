@@ -26,7 +26,8 @@ RadioCore::Options CoreOptions(const LoopbackRadio::Options& o) {
 
 bool PrintableName(std::string_view name) {
     if (name.empty()) return false;
-    for (unsigned char c : name) {
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) return false;
     }
     return true;

@@ -363,7 +363,8 @@ TEST_F(BluezRadioTest, AFloodIsDeliveredInOrderAFewHundredCallsAFrame) {
     ASSERT_TRUE(Until([&] { return heard_.values.size() == kCount; }, 20));
     EXPECT_LE(maxCalls_, 100u);
     for (int i = 0; i < kCount; ++i) {
-        ASSERT_EQ(heard_.values[i][2] << 8 | heard_.values[i][3], i);
+        const auto& v = heard_.values[static_cast<std::size_t>(i)];
+        ASSERT_EQ(v[2] << 8 | v[3], i);
     }
 }
 
