@@ -166,6 +166,17 @@ const framesOf = (page) => page.evaluate(() => {
   }
 });
 
+// Waits for the page to step frames; a page that logs an error (one that cannot start) fails
+// at once.
+async function steppedTo(page, log, frames) {
+  await until(() => `frame ${frames} of the page (its log:\n${log.join('\n')})`, async () => {
+    if (log.some((line) => line.startsWith('Error:') || line.startsWith('page error:'))) {
+      throw new Error(`the page failed; its log:\n${log.join('\n')}`);
+    }
+    return (await framesOf(page)) >= frames;
+  }, 60000);
+}
+
 async function canvasPixels(page) {
   const {width, height, data} = await page.evaluate(() => {
     const canvas = document.getElementById('face');
@@ -213,8 +224,7 @@ async function pageFrame(viewport, name, frames, input) {
     const query = new URLSearchParams({step: String(STEP), seed: String(SEED), frames: String(frames)});
     if (input) query.set('input', input);
     await page.goto(`${site.url}?${query}`);
-    await until(() => `frame ${frames} of the page (its log:\n${log.join('\n')})`,
-      async () => (await framesOf(page)) >= frames, 60000);
+    await steppedTo(page, log, frames);
     await page.screenshot({path: join(work, `page-${viewport.name}-${name}.png`)});
     return await canvasPixels(page);
   } finally {
@@ -227,7 +237,7 @@ before(async () => {
   emptyDongles = join(work, 'no-dongles');
   await mkdir(emptyDongles, {recursive: true, mode: 0o700});
   for (const [what, path] of [['the web build', join(SITE, 'index.html')], ['the desktop app', FACE], ['the dongle simulator', SIM]]) {
-    await access(path, constants.R_OK).catch(() => { throw new Error(`${what} is not there: ${path}`); });
+    await access(path, constants.R_OK).catch(() => { throw new Error(`${what} is not there: ${path} (build it first)`); });
   }
   site = await serve(SITE);
   // Web Bluetooth is behind the experimental features; nothing reaches for the network.
@@ -327,6 +337,7 @@ function pageHooks(name) {
     return start.apply(this, args);
   };
   test.notify = (bytes) => {
+    if (!test.subscribed) throw new Error('the page subscribed to no characteristic');
     const value = new DataView(new Uint8Array(bytes).buffer);
     Object.defineProperty(test.subscribed, 'value', {configurable: true, get: () => value});
     test.subscribed.dispatchEvent(new Event('characteristicvaluechanged'));
@@ -342,7 +353,9 @@ describe('Web Bluetooth through the emulated adapter, in the phone\'s viewport',
   let tour, native, page, bt;
   const log = [], writes = [], gatt = [], subscribed = [];
   const ids = {};
-  let chooser = {prompts: 0, selected: false};
+  const chooser = {prompts: 0, selected: false};
+  // What the checks after them need; without it they are skipped, not failed again.
+  let listed = false, connected = false;
 
   before(async () => {
     tour = await tourOf(PHONE);
@@ -405,7 +418,7 @@ describe('Web Bluetooth through the emulated adapter, in the phone\'s viewport',
     await page.evaluateOnNewDocument(pageHooks, DONGLE.name);
     await page.setViewport(PHONE);
     await page.goto(site.url);
-    await until('the page\'s first frames', async () => (await framesOf(page)) > FPS, 30000);
+    await steppedTo(page, log, FPS);
     await sleep(1000);  // the search the main screen starts
   });
 
@@ -417,25 +430,30 @@ describe('Web Bluetooth through the emulated adapter, in the phone\'s viewport',
     await until('the dongle picked in the chooser', () => chooser.selected, 5000);
     await until(() => `the page to list ${DONGLE.name} (its log:\n${log.join('\n')})`,
       () => log.some((l) => l.includes(`Name: ${DONGLE.name}`)), 5000);
+    listed = true;
   });
 
-  test('tapping it, then Connect, connects, discovers the service and subscribes', async () => {
+  test('tapping it, then Connect, connects, discovers the service and subscribes', async (t) => {
+    if (!listed) return t.skip('the dongle was not listed');
     await tap(tour.entry);
     await sleep(500);
     await tap(tour.connectButton);
     await until(() => `the connection and discovery (seen: ${gatt.join(', ') || 'nothing'})`,
       () => gatt.includes('connection') && gatt.includes('discovery'), 10000);
     await until('the subscription to the notify characteristic', () => subscribed.includes(ids.notify), 10000);
+    connected = true;
   });
 
-  test('the face\'s greeting arrives byte for byte', async () => {
+  test('the face\'s greeting arrives byte for byte', async (t) => {
+    if (!connected) return t.skip('no connection');
     const {connect} = await native;
     await until('the greeting', () => writes.length >= connect.length, 5000);
     for (const w of writes) assert.deepEqual([w.characteristic, w.type], [ids.write, 'write-without-response']);
     assert.deepEqual(writes.map((w) => hex(w.data)), connect.map(hex));
   });
 
-  test('notifications are answered as the native face answers them', async () => {
+  test('notifications are answered as the native face answers them', async (t) => {
+    if (!connected) return t.skip('no connection');
     const {steps} = await native;
     assert.ok(steps.length >= 9, `the native session recorded ${steps.length} steps`);
     for (const step of steps) {
@@ -451,7 +469,8 @@ describe('Web Bluetooth through the emulated adapter, in the phone\'s viewport',
     }
   });
 
-  test('a dropped link returns to the main screen with its banner "Device disconnected."', async () => {
+  test('a dropped link returns to the main screen with its banner "Device disconnected."', async (t) => {
+    if (!connected) return t.skip('no connection');
     const {frames} = await native;
     // The banner is where the native frames with and without it differ, below the panels.
     const box = differences(frames.banner, frames.gone, {y0: frames.banner.height >> 1});
