@@ -1,8 +1,9 @@
 #pragma once
 // The app's command line. The build-flavour options (--development, --release,
 // --development-host) are taken out first by engine::Build::ApplyCommandLine; the rest is parsed
-// here, by CLI11 under our own messages. Both "--option value" and "--option=value" are accepted;
-// a repeated option keeps its last value.
+// here, by CLI11 under our own messages, with the options the radio, sensor and output rows own
+// (RowOptions.h). Both "--option value" and "--option=value" are accepted; a repeated option
+// keeps its last value.
 
 #include <cstdint>
 #include <optional>

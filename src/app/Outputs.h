@@ -47,7 +47,9 @@ public:
     virtual engine::Host& host() = 0;
     virtual engine::Sensors& sensors() = 0;   // its own readings
     virtual void Fill(engine::Backends& backends) = 0;   // host, sensors, audio out, dialogs
-    virtual void AttachInput(engine::Scene& scene) = 0;  // its events, before the radio's
+    // Its events, before the radio's (a window's also tell the scene of focus and pause, and its
+    // wall clock becomes the scene's).
+    virtual void AttachInput(engine::Scene& scene) = 0;
     virtual void AttachDialogs(engine::Scene& scene) = 0;
     // The sounds, when they are listed instead of played (sounds.txt); nothing otherwise.
     virtual const platform::headless::RecordingAudio* recordedAudio() const = 0;
