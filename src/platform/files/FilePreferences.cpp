@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "engine/TextLines.h"
 
 namespace platform::files {
 
@@ -62,21 +63,17 @@ struct Parsed {
 };
 
 // Keeps every line that parses and counts the rest: one bad line must not cost every other
-// value. CRLF line ends and a missing final line end are accepted, as an editor may leave them.
+// value. Any line end, a byte-order mark and a missing final line end are accepted, as an editor
+// may leave them.
 Parsed Parse(std::string_view content) {
     Parsed out;
     auto bad = [&](int lineNumber, std::string what) {
         if (out.badLines++ == 0) out.firstFault = "line " + std::to_string(lineNumber) + " " + std::move(what);
     };
-    std::size_t pos = 0;
-    int lineNumber = 0;
-    while (pos < content.size()) {
-        ++lineNumber;
-        std::size_t end = content.find('\n', pos);
-        if (end == std::string_view::npos) end = content.size();
-        std::string_view line = content.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    engine::TextLines lines(content);
+    for (engine::TextLine each; lines.Next(each);) {
+        const int lineNumber = each.number;
+        const std::string_view line = each.text;
 
         if (lineNumber == 1) {
             if (line == kHeader) continue;

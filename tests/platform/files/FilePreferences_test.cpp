@@ -144,6 +144,8 @@ TEST_F(FilePreferencesTest, ReadsTheFileFormat) {
 TEST_F(FilePreferencesTest, LineEndsAsEditorsLeaveThemAreRead) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"CRLF line ends", "zelto-preferences 1\r\nvolume=7\r\nlives=3\r\n"},
+        {"CR line ends", "zelto-preferences 1\rvolume=7\rlives=3\r"},
+        {"mixed line ends and a byte-order mark", "\xEF\xBB\xBFzelto-preferences 1\rvolume=7\r\nlives=3\n"},
         {"no final line end", "zelto-preferences 1\nvolume=7\nlives=3"},
         {"blank lines", "zelto-preferences 1\n\nvolume=7\n\nlives=3\n\n"},
     };
