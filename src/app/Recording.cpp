@@ -34,6 +34,7 @@ bool StartRecording(const Options& o, const shell::ShellTunables& t, Run& run, e
     if (!run.recorder->Open(error)) return false;
     // Face time, which a replay keeps to the scenario's times.
     run.recordingRadio.emplace(*backends.blePlugin, *run.recorder, [] { return engine::Time::timeAsDouble(); });
+    if (auto dongle = run.radio->connectAtStart()) run.recordingRadio->Remember(dongle->second, dongle->first);
     backends.blePlugin = &*run.recordingRadio;
     return true;
 }

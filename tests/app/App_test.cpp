@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/radio/Scenario.h"
 #include "render/Frame.h"
 #include "render/Png.h"
 
@@ -327,6 +328,20 @@ TEST_F(AppRun, ARecordingOfAnySizeTheAppMakesReplays) {
                   &err),
               0)
         << err;
+}
+
+TEST_F(AppRun, ARecordingOfAScriptedDongleKeepsItsNameAndAddress) {
+    WriteFile("named.txt", "name Zelto \\x231  robot\ndevice AB:CD:EF:01:02:03\nat 0.1 ping\n");
+    std::string err;
+    ASSERT_EQ(Run({"--headless", "--seconds", "1", "--size", "16x9", "--out", Path("out"), "--scenario", Path("named.txt"),
+                   "--record", Path("rec.txt")},
+                  &err),
+              0)
+        << err;
+    const auto replayed = platform::radio::ParseScenario(ReadFile(Path("rec.txt")));
+    ASSERT_TRUE(replayed.value) << replayed.error.message;
+    EXPECT_EQ(replayed.value->name, "Zelto #1  robot");
+    EXPECT_EQ(replayed.value->device, "AB:CD:EF:01:02:03");
 }
 
 TEST_F(AppRun, AMissingSoundIsNamed) {

@@ -64,6 +64,27 @@ std::vector<std::optional<std::uint8_t>> HexList(std::span<const std::string_vie
     return out;
 }
 
+// A name or device value with its \xHH escapes made bytes; any other backslash is itself.
+std::string Unescaped(std::string_view word, std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+            throw Fault{std::string(word) + " may hold printable ASCII characters only (\\xHH for any other byte)"};
+        }
+        const int hi = c == '\\' && i + 3 < value.size() && value[i + 1] == 'x' ? HexDigit(value[i + 2]) : -1;
+        const int lo = hi >= 0 ? HexDigit(value[i + 3]) : -1;
+        if (lo < 0) {
+            out += c;
+            continue;
+        }
+        if (hi == 0 && lo == 0) throw Fault{std::string(word) + " cannot hold a NUL byte"};
+        out += static_cast<char>(hi * 16 + lo);
+        i += 3;
+    }
+    return out;
+}
+
 class Parser {
 public:
     ScenarioParse Run(std::string_view text) {
@@ -90,17 +111,12 @@ private:
         if (word == "device" || word == "name") {
             if (!scenario_.steps.empty()) throw Fault{std::string(word) + " must come before the first step"};
             if (rest.empty()) throw Fault{std::string(word) + " needs a value"};
-            const std::string_view value = Trim(line.substr(word.size()));
-            for (char c : value) {
-                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-                    throw Fault{std::string(word) + " may hold printable ASCII characters only"};
-                }
-            }
+            const std::string value = Unescaped(word, Trim(line.substr(word.size())));
             if (word == "device") {
                 if (rest.size() != 1) throw Fault{"device takes one address without spaces"};
-                scenario_.device = std::string(value);
+                scenario_.device = value;
             } else {
-                scenario_.name = std::string(value);
+                scenario_.name = value;
             }
         } else if (word == "from") {
             if (rest.size() != 2) throw Fault{"from takes a sender type and a sender id"};
@@ -267,6 +283,22 @@ double Scenario::duration() const {
 }
 
 ScenarioParse ParseScenario(std::string_view text) { return Parser().Run(text); }
+
+std::string ScenarioValueText(std::string_view value, bool oneWord) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto b = static_cast<unsigned char>(value[i]);
+        const bool edge = i == 0 || i + 1 == value.size();
+        if (b < 0x20 || b > 0x7E || b == '#' || b == '\\' || (b == ' ' && (oneWord || edge))) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
     std::string out;

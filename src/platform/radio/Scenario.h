@@ -7,6 +7,8 @@
 //
 //   device AA:BB:CC:DD:EE:01     the dongle's address (default "ZE:LT:00:00:00:01"); before any step
 //   name Zelto-Demo              the name the dongle advertises (default "Zelto-Script"); before any step
+//                                In both, \xHH stands for any byte but NUL ('#' is \x23, '\' is
+//                                \x5C), so a recorded name or address reads back as it was.
 //   from 2 7                     sender type and id written into the header of later packets (default 1 1)
 //
 //   at 1.5 <packet>              send at 1.5 s; times never go back
@@ -71,6 +73,10 @@ struct Scenario {
 using ScenarioParse = engine::TextParse<Scenario>;  // the scenario, or the text's first fault
 
 ScenarioParse ParseScenario(std::string_view text);
+
+// A name or address as a name or device line writes it, to read back as value: '#', '\', bytes
+// outside printable ASCII and spaces at either end (with oneWord, every space) as \xHH.
+std::string ScenarioValueText(std::string_view value, bool oneWord);
 
 // Space-separated upper-case hex, "06 05 01".
 std::string HexBytes(std::span<const std::uint8_t> bytes);

@@ -120,7 +120,8 @@ TEST(Scenario, MalformedLinesAreNamedWithTheirFault) {
         {"at 0 ping\ndevice X", 2, "device must come before the first step"},
         {"device", 1, "device needs a value"},
         {"device a b", 1, "device takes one address without spaces"},
-        {"name Zelto\x01", 1, "name may hold printable ASCII characters only"},
+        {"name Zelto\x01", 1, "name may hold printable ASCII characters only (\\xHH for any other byte)"},
+        {"name Zelto\\x00", 1, "name cannot hold a NUL byte"},
         {"from 1", 1, "from takes a sender type and a sender id"},
         {"from 1 300", 1, "sender id '300' is not a number from 0 to 255"},
         {"at 0 repeat", 1, "repeat needs a time after 0"},
@@ -134,6 +135,20 @@ TEST(Scenario, MalformedLinesAreNamedWithTheirFault) {
         EXPECT_EQ(parsed.error.line, c.line);
         EXPECT_EQ(parsed.error.message, c.message);
     }
+}
+
+TEST(Scenario, ANameOrAddressWrittenForAScenarioReadsBackAsItWas) {
+    const std::string values[] = {"Zelto #1", " two  spaces ", "back\\slash \\x41", "Zelt\xC3\xB6\n\x01\x7F", "_"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        const auto parsed = ParseScenario("name " + ScenarioValueText(value, false) + "  # a comment\ndevice " +
+                                          ScenarioValueText(value, true) + "\nat 1 ping\n");
+        ASSERT_TRUE(parsed.value) << parsed.error.message;
+        EXPECT_EQ(parsed.value->name, value);
+        EXPECT_EQ(parsed.value->device, value);
+    }
+    // Written by hand, a backslash that starts no escape is itself.
+    EXPECT_EQ(ParseScenario("name A\\B \\x4\n").value->name, "A\\B \\x4");
 }
 
 TEST(Scenario, PacketsThatCannotBeFramedAreRefused) {

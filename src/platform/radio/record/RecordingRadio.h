@@ -43,9 +43,12 @@ public:
                                             std::span<const std::uint8_t> data) override;
     void DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) override;
 
+    // The advertised name of a dongle, for the recording; discovery tells it by itself, a
+    // dongle connected to without a search (a scripted one) is told here.
+    void Remember(std::string_view address, std::string_view name);
+
 private:
     static constexpr std::size_t kMaxNames = 256;
-    void Remember(std::string_view address, std::string_view name);  // the advertised name, for the recording
     DiscoveryHandler Remembering(DiscoveryHandler onDiscovered);
 
     engine::BlePlugin& inner_;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/Log.h"
+#include "platform/radio/Scenario.h"
 
 namespace platform::radio {
 namespace {
@@ -34,11 +35,9 @@ std::size_t PutHex(std::span<char> out, std::size_t pos, std::span<const std::ui
     return pos;
 }
 
-// Names and addresses come from the radio: keep them on one line of plain text.
-std::string PlainWord(std::string_view s) {
-    std::string out;
-    for (char c : s) out += (static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F) ? c : '_';
-    return out.empty() ? std::string("_") : out;
+// Names and addresses come from the radio: written so that they read back as they were.
+std::string ValueText(std::string_view s, bool oneWord) {
+    return s.empty() ? std::string("_") : ScenarioValueText(s, oneWord);
 }
 
 // Pseudo file systems whose regular files are the kernel's settings and state, by the magic
@@ -105,7 +104,7 @@ void SessionRecorder::Subscribed(std::string_view address, std::string_view name
                          options_.radio + (options_.exact ? ", every byte exact" : "")) &&
                     Line(options_.exact ? "# Answers are exact, location included."
                                         : "# Device readings and location in the answers are written as \"..\".") &&
-                    Line("name " + PlainWord(name)) && Line("device " + PlainWord(address));
+                    Line("name " + ValueText(name, false)) && Line("device " + ValueText(address, true));
     for (const auto& bytes : connectingWrites_) {
         if (!ok) break;
         Wrote(bytes);

@@ -84,7 +84,7 @@ TEST_F(SessionRecorderTest, ASessionBecomesAScenarioOfStepsAndTheirAnswers) {
             ASSERT_TRUE(r.Open(error)) << error;
             PlaySession(r);
         }
-        EXPECT_EQ(Body(), std::string("name Zelto_Dongle_7\n"
+        EXPECT_EQ(Body(), std::string("name Zelto Dongle\\x0A7\n"
                                       "device ZE:LT:00:00:00:07\n"
                                       "expect 02 05 01\n"
                                       "at 0.500 notify 05 01 02 07 FE\n"
