@@ -25,6 +25,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "engine/TextLines.h"
 #include "platform/headless/InputScript.h"
 #include "platform/sdl/SdlLogRouting.h"
 #include "render/Font.h"
@@ -46,7 +47,7 @@ constexpr double kHeadlessLeastSeconds = 8;
 constexpr int kHeadlessDefaultScreenshotEvery = 15;            // two frames a second at 30 fps
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "zelto-face: %s\n", message.c_str());
+    std::fprintf(stderr, "zelto-face: %s\n", engine::OneLine(message).c_str());
     return 2;
 }
 
@@ -80,7 +81,7 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     OutputRequest output{o.width, o.height, in.settings.volume, {}, o.rowOptions};
     if (!o.headless && !in.inputScript) {
         run.output = FindOutput("window").make(output, error);
-        if (!run.output && !error.empty()) std::fprintf(stderr, "zelto-face: %s; running headless\n", error.c_str());
+        if (!run.output && !error.empty()) std::fprintf(stderr, "zelto-face: %s; running headless\n", engine::OneLine(error).c_str());
         error.clear();
     }
     const bool windowed = run.output != nullptr;

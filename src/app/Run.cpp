@@ -13,6 +13,7 @@
 #include "engine/Input.h"
 #include "engine/Platform.h"
 #include "engine/SystemInfo.h"
+#include "engine/TextLines.h"
 #include "engine/Time.h"
 #include "platform/headless/RecordingAudio.h"
 #include "render/Png.h"
@@ -49,7 +50,7 @@ void Run::WriteFrame(const render::Frame& f) {
 }
 
 void Run::OutputFailed(const std::string& message) {
-    std::fprintf(stderr, "zelto-face: %s\n", message.c_str());
+    std::fprintf(stderr, "zelto-face: %s\n", engine::OneLine(message).c_str());
     outputFailed = true;
 }
 

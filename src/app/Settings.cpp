@@ -133,22 +133,22 @@ std::optional<std::string> Apply(const Key& key, std::string_view value, Setting
     if (auto f = std::get_if<Field<float>>(&key.field)) {
         const auto v = engine::ParseNumber(value);
         if (!v || !std::isfinite(*v) || *v < key.range.low || *v > key.range.high) {
-            return name + " needs a number from " + range + ", not '" + std::string(value) + "'";
+            return name + " needs a number from " + range + ", not " + engine::Quoted(value);
         }
         (*f)(s) = static_cast<float>(*v);
     } else if (auto i = std::get_if<Field<int>>(&key.field)) {
         const auto v = ParseWhole<int>(value);
         if (!v || *v < key.range.low || *v > key.range.high) {
-            return name + " needs a whole number from " + range + ", not '" + std::string(value) + "'";
+            return name + " needs a whole number from " + range + ", not " + engine::Quoted(value);
         }
         (*i)(s) = *v;
     } else if (auto c = std::get_if<Field<Colour>>(&key.field)) {
         const auto v = ParseColour(value);
-        if (!v) return name + " needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '" + std::string(value) + "'";
+        if (!v) return name + " needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not " + engine::Quoted(value);
         (*c)(s) = *v;
     } else if (auto l = std::get_if<Field<std::vector<Colour>>>(&key.field)) {
         const std::string wanted = name + " needs " + Number(key.range.low) + " to " + Number(key.range.high) +
-                                   " colours as 'R G B A' or '#RRGGBBAA', separated by commas, not '" + std::string(value) + "'";
+                                   " colours as 'R G B A' or '#RRGGBBAA', separated by commas, not " + engine::Quoted(value);
         std::vector<Colour> list;
         std::string_view rest = value;
         while (true) {

@@ -1,5 +1,7 @@
 #include "engine/Log.h"
 
+#include "engine/TextLines.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,7 +59,16 @@ Event<std::string_view, std::string_view, LogType>& LogMessageReceived() {
 }
 
 namespace {
-void Emit(std::string_view message, LogType type) { LogMessageReceived().Raise(message, std::string_view{}, type); }
+// Messages carry text from outside (a device's name, another program's error): whatever it
+// holds, every sink gets one printable line of bounded length.
+void Emit(std::string_view message, LogType type) {
+    if (message.size() <= kMaxLineBytes && !HasControl(message)) {
+        LogMessageReceived().Raise(message, std::string_view{}, type);
+        return;
+    }
+    const std::string line = OneLine(message);
+    LogMessageReceived().Raise(line, std::string_view{}, type);
+}
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

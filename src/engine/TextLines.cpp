@@ -1,5 +1,6 @@
 #include "engine/TextLines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,15 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsControl(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x20 || b == 0x7F;
+}
+
+// The text's first bytes, up to limit, not ending inside a UTF-8 character.
+std::string_view CharacterStart(std::string_view text, std::size_t limit) {
+    std::size_t n = std::min(limit, text.size());
+    if (n < text.size()) {
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    return text.substr(0, n);
 }
 
 }  // namespace
@@ -100,12 +110,17 @@ std::optional<std::int64_t> ParseInteger(std::string_view token, std::int64_t lo
 }
 
 std::string Quoted(std::string_view word) {
-    std::string out;
-    out.reserve(word.size() + 2);
-    out += '\'';
-    out += word;
-    out += '\'';
-    return out;
+    if (word.size() > kMaxQuotedBytes) {
+        return "'" + Printable(CharacterStart(word, kMaxQuotedBytes)) + "...' (" + std::to_string(word.size()) + " bytes)";
+    }
+    return "'" + Printable(word) + "'";
+}
+
+std::string OneLine(std::string_view text) {
+    if (text.size() > kMaxLineBytes) {
+        return Printable(CharacterStart(text, kMaxLineBytes)) + "... (" + std::to_string(text.size()) + " bytes in all)";
+    }
+    return Printable(text);
 }
 
 std::string Printable(std::string_view text) {
@@ -137,6 +152,9 @@ bool HasControl(std::string_view text) {
 }
 
 std::string PrintablePath(std::string_view path) {
+    if (path.size() > kMaxQuotedBytes) {
+        return PrintablePath(CharacterStart(path, kMaxQuotedBytes)) + "... (" + std::to_string(path.size()) + " bytes)";
+    }
     if (!HasControl(path)) return std::string(path);
     std::string escaped;
     for (char c : path) {

@@ -6,6 +6,7 @@
 // A reader walks the lines, takes each apart with these pieces and stops at the first fault,
 // giving it back in a TextParse. Nothing here throws.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,7 +75,13 @@ std::optional<double> ParseReal(std::string_view token, double low, double high)
 std::optional<std::int64_t> ParseInteger(std::string_view token, std::int64_t low, std::int64_t high,
                                          bool allowHex = false);
 
-// A word in a message: 'word'.
+// How much of a value from outside a message quotes, and how long a whole message line gets:
+// a value of megabytes must not make a line of megabytes.
+inline constexpr std::size_t kMaxQuotedBytes = 200;
+inline constexpr std::size_t kMaxLineBytes = 2048;
+
+// A word in a message: 'word', printable (as Printable below); past kMaxQuotedBytes only its
+// start, "'start...' (N bytes)".
 std::string Quoted(std::string_view word);
 
 // The text with every control byte written out (\n, \r, \t, \xHH), so that what a file holds
@@ -82,9 +89,14 @@ std::string Quoted(std::string_view word);
 std::string Printable(std::string_view text);
 bool HasControl(std::string_view text);
 
+// A message as one line may carry it: printable, and past kMaxLineBytes cut (at a character's
+// start) with "... (N bytes in all)".
+std::string OneLine(std::string_view text);
+
 // A path as it may stand in a one-line message: as it is when every byte is printable, otherwise
 // in double quotes with control bytes, quotes and backslashes escaped (\n, \r, \t, \", \\, \xHH),
-// so that a crafted name can neither split the line nor hide part of itself.
+// so that a crafted name can neither split the line nor hide part of itself. Past
+// kMaxQuotedBytes only its start is given, as Quoted gives it.
 std::string PrintablePath(std::string_view path);
 
 // "FILE:LINE: message", or "FILE: message" for a fault of the whole text.

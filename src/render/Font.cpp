@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/TextLines.h"
+
 namespace render {
 namespace {
 
@@ -35,19 +37,20 @@ FontLoadResult Font::Load(const std::string& path) {
     // FreeType opens the path itself and would wait for ever on a FIFO; only a regular file can be a font.
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return {nullptr, path + ": no such file"};
-    if (!std::filesystem::is_regular_file(status)) return {nullptr, path + ": not a regular file"};
+    const std::string shown = engine::PrintablePath(path);  // a settings value: any bytes, any length
+    if (!std::filesystem::exists(status)) return {nullptr, shown + ": no such file"};
+    if (!std::filesystem::is_regular_file(status)) return {nullptr, shown + ": not a regular file"};
     auto impl = std::make_unique<Impl>();
-    if (FT_Error e = FT_Init_FreeType(&impl->library)) return {nullptr, path + ": cannot start FreeType: " + FreeTypeMessage(e)};
+    if (FT_Error e = FT_Init_FreeType(&impl->library)) return {nullptr, shown + ": cannot start FreeType: " + FreeTypeMessage(e)};
     if (FT_Error e = FT_New_Face(impl->library, path.c_str(), 0, &impl->face)) {
         impl->face = nullptr;
-        return {nullptr, path + ": not a usable font file: " + FreeTypeMessage(e)};
+        return {nullptr, shown + ": not a usable font file: " + FreeTypeMessage(e)};
     }
     if (!(impl->face->face_flags & FT_FACE_FLAG_SCALABLE)) {
-        return {nullptr, path + ": the font has only fixed-size bitmaps; a scalable (outline) font is needed"};
+        return {nullptr, shown + ": the font has only fixed-size bitmaps; a scalable (outline) font is needed"};
     }
     if (FT_Select_Charmap(impl->face, FT_ENCODING_UNICODE) != 0) {
-        return {nullptr, path + ": the font has no Unicode character map"};
+        return {nullptr, shown + ": the font has no Unicode character map"};
     }
     return {std::shared_ptr<Font>(new Font(std::move(impl), path)), {}};
 }

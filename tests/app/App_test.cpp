@@ -344,6 +344,34 @@ TEST_F(AppRun, ARecordingOfAScriptedDongleKeepsItsNameAndAddress) {
     EXPECT_EQ(replayed.value->device, "AB:CD:EF:01:02:03");
 }
 
+// What a file holds reaches the exit line written out and cut short, never raw or whole.
+TEST_F(AppRun, TheExitLineShowsAnyValueAsOneBoundedPrintableLine) {
+    const fs::path assets = dir_ / "assets";
+    fs::copy(ZELTO_ASSETS_DIR, assets, fs::copy_options::recursive);
+    std::string clip = ReadFile((assets / "Clips/default.json").string());
+    clip.replace(clip.find("\"default\""), 9, "\"\\u001b[2J\\u0000\\nError: forged\"");
+    { std::ofstream(assets / "Clips/default.json") << clip; }
+    WriteFile("font.txt", "font.file = " + std::string(3'000'000, 'f') + "\n");
+    struct Case {
+        std::vector<std::string> args;
+        AppPaths paths;
+        std::string ending;
+    } cases[] = {
+        {{"--headless"}, {"", assets.string()}, "named '\\x1B[2J\\x00\\nError: forged', the file says 'default'\n"},
+        {{"--headless", "--settings", Path("font.txt")}, {"", ZELTO_ASSETS_DIR}, "... (3000000 bytes): no such file\n"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(Run(c.args, &err, c.paths), 2);
+        EXPECT_TRUE(err.ends_with(c.ending)) << err.substr(0, 300);
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.find_first_of(std::string("\x1B\0", 2)), std::string::npos) << line;
+            EXPECT_LT(line.size(), 1000u);
+        }
+    }
+}
+
 TEST_F(AppRun, AMissingSoundIsNamed) {
     // A copy of the assets without one sound.
     const fs::path assets = dir_ / "assets";

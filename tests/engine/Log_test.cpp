@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/TextLines.h"
+
 namespace {
 
 using engine::LogRateLimiter;
@@ -144,6 +146,20 @@ TEST(StderrLogSink, ALevelShowsItsOwnLinesAndThoseAboveIt) {
         ::close(pipe[0]);
         ::close(pipe[1]);
     }
+}
+
+// Device names and other programs' error texts end up in messages: each reaches the sinks as
+// one printable line of bounded size, whatever it holds.
+TEST(Log, AMessageReachesEverySinkAsOnePrintableLine) {
+    std::vector<std::string> seen;
+    const auto subscription = engine::LogMessageReceived().Connect(
+        [&](std::string_view message, std::string_view, LogType) { seen.emplace_back(message); });
+    engine::Debug::LogWarning(std::string("IIO device 'acc\x1B[2J\nError: forged\0tail'", 39));
+    engine::Debug::LogError("bluetoothd: " + std::string(3'000'000, 'x'));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "IIO device 'acc\\x1B[2J\\nError: forged\\x00tail'");
+    EXPECT_LE(seen[1].size(), engine::kMaxLineBytes + 40);
+    EXPECT_TRUE(seen[1].ends_with("... (3000012 bytes in all)")) << seen[1].substr(seen[1].size() - 40);
 }
 
 TEST(LogLevel, NamesReadBackAndNothingElseIsALevel) {

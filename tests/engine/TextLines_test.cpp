@@ -119,5 +119,26 @@ TEST(TextLines, FaultsAreOneLineWhateverThePathOrTextHolds) {
     }
 }
 
+TEST(TextLines, ValuesFromOutsideAreQuotedPrintableAndBounded) {
+    const std::string huge(3'000'000, 'a');
+    const std::string longPath = "/" + std::string(kMaxQuotedBytes + 50, 'p');
+    struct Case {
+        const char* what;
+        std::string got, expected;
+    };
+    const Case cases[] = {
+        {"a word", Quoted("sync"), "'sync'"},
+        {"escapes and a NUL", Quoted(std::string("\x1B[2J\nError: x\0y", 15)), "'\\x1B[2J\\nError: x\\x00y'"},
+        {"a huge value", Quoted(huge), "'" + std::string(kMaxQuotedBytes, 'a') + "...' (3000000 bytes)"},
+        // A cut never ends inside a character.
+        {"a cut character", Quoted(std::string(kMaxQuotedBytes - 1, 'a') + "\xC3\xB6" + std::string(10, 'b')),
+         "'" + std::string(kMaxQuotedBytes - 1, 'a') + "...' (211 bytes)"},
+        {"a long path", PrintablePath(longPath), longPath.substr(0, kMaxQuotedBytes) + "... (251 bytes)"},
+        {"a line", OneLine("Zelto\rError: forged"), "Zelto\\rError: forged"},
+        {"a huge line", OneLine(huge), std::string(kMaxLineBytes, 'a') + "... (3000000 bytes in all)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "engine/DongleProtocol.h"
+#include "engine/TextLines.h"
 
 namespace dongle_sim {
 namespace {
@@ -227,7 +228,7 @@ int RunBluezDongle(const SimOptions& o, platform::radio::Scenario scenario, cons
     BluezDongle dongle(o.dongle, std::move(scenario), std::cout);
     std::string error;
     if (!dongle.Start(o.bus.value_or(""), error)) {
-        std::fprintf(stderr, "zelto-dongle-sim: %s\n", error.c_str());
+        std::fprintf(stderr, "zelto-dongle-sim: %s\n", engine::OneLine(error).c_str());
         return 2;
     }
     std::cout << "running " << source << " on every session; stop with Ctrl-C" << std::endl;
@@ -244,7 +245,7 @@ int RunBluezDongle(const SimOptions& o, platform::radio::Scenario scenario, cons
             dongle.Wait(0.05);
         }
     } catch (const sdbus::Error& e) {
-        std::fprintf(stderr, "zelto-dongle-sim: the bus failed: %s\n", e.getMessage().c_str());
+        std::fprintf(stderr, "zelto-dongle-sim: the bus failed: %s\n", engine::OneLine(e.getMessage()).c_str());
         return 1;
     }
     if (dongle.failed()) return 2;

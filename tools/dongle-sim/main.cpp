@@ -23,7 +23,7 @@ std::atomic<bool> stopRequested{false};
 extern "C" void OnStop(int) { stopRequested = true; }
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "zelto-dongle-sim: %s\n", message.c_str());
+    std::fprintf(stderr, "zelto-dongle-sim: %s\n", engine::OneLine(message).c_str());
     return 2;
 }
 

@@ -28,7 +28,7 @@ std::atomic<bool> stopRequested{false};
 extern "C" void OnStop(int) { stopRequested = true; }
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "zelto-fake-bluez: %s\n", message.c_str());
+    std::fprintf(stderr, "zelto-fake-bluez: %s\n", engine::OneLine(message).c_str());
     return 2;
 }
 
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             ::poll(&fd, 1, static_cast<int>(std::min(wait, 0.1) * 1000.0 + 0.999));
         }
     } catch (const sdbus::Error& e) {
-        std::fprintf(stderr, "zelto-fake-bluez: the bus failed: %s\n", e.getMessage().c_str());
+        std::fprintf(stderr, "zelto-fake-bluez: the bus failed: %s\n", engine::OneLine(e.getMessage()).c_str());
         return 1;
     }
     fake.PrintSummary();
