@@ -211,6 +211,25 @@ BENCHMARK(BM_ShownMinute)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// One frame of the main screen left alone, as a window shows it (nothing changed, nothing drawn):
+// what a frame's logic and the renderer's look for changes cost, per frame.
+void BM_IdleMainFrame(benchmark::State& state) {
+    constexpr float dt = 1.0f / kFps;
+    Shown app(Screen::Main, false);
+    if (!app.shell.error.empty()) {
+        state.SkipWithError(app.shell.error.c_str());
+        return;
+    }
+    for (int i = 0; i < 3 * kFps; ++i) app.scene->Step(dt);
+    app.window = {};
+    const auto before = benchsupport::allocationCount();
+    for (auto _ : state) app.scene->Step(dt);
+    state.counters["allocs/frame"] =
+        static_cast<double>(benchsupport::allocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters["presented%"] = 100.0 * static_cast<double>(app.window.presented) / static_cast<double>(app.window.frames);
+}
+BENCHMARK(BM_IdleMainFrame)->Unit(benchmark::kMicrosecond);
+
 void BM_DamagedFrame(benchmark::State& state) {
     const auto screen = static_cast<Screen>(state.range(0));
     constexpr float dt = 1.0f / kFps;
