@@ -5,6 +5,11 @@
 
 namespace engine {
 
+int Component::NewTypeNumber() {
+    static int next = 0;
+    return next++;
+}
+
 Scene& Component::scene() const { return gameObject_->scene(); }
 
 void Component::SetEnabled(bool enabled) {

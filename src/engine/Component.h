@@ -74,8 +74,18 @@ private:
 
     using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
+    // A small number for each component type, handed out as types are first attached, so a
+    // lookup by type is an index into a table instead of a dynamic_cast per component.
+    static int NewTypeNumber();
+    template <typename T>
+    static int TypeNumber() {
+        static const int number = NewTypeNumber();
+        return number;
+    }
+
     GameObject* gameObject_ = nullptr;
     Cloner cloner_ = nullptr;
+    int typeNumber_ = -1;           // of its own type (the most derived), set when attached
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -129,10 +129,11 @@ void GameObject::LookAt(Vec3 worldPoint, Vec3 worldUp) {
 
 void GameObject::LookAt(const GameObject& target, Vec3 worldUp) { LookAt(target.position(), worldUp); }
 
-Component& GameObject::Attach(std::unique_ptr<Component> component, Component::Cloner cloner) {
+Component& GameObject::Attach(std::unique_ptr<Component> component, Component::Cloner cloner, int typeNumber) {
     Component& ref = *component;
     ref.gameObject_ = this;
     ref.cloner_ = cloner;
+    ref.typeNumber_ = typeNumber;
     components_.push_back(std::move(component));
     scene_->Register(ref);
     scene_->Refresh(ref);

@@ -77,7 +77,9 @@ private:
     friend class Component;
 
     GameObject(Scene& scene, std::string name, std::string tag);
-    Component& Attach(std::unique_ptr<Component> component, Component::Cloner cloner);
+    Component& Attach(std::unique_ptr<Component> component, Component::Cloner cloner, int typeNumber);
+    template <typename T>
+    static bool IsA(const Component& component);
 
     template <typename T>
     static std::unique_ptr<Component> CloneAs(const Component& original) {
@@ -106,15 +108,29 @@ T& GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
-    Attach(std::move(component), &GameObject::CloneAs<T>);
+    Attach(std::move(component), &GameObject::CloneAs<T>, Component::TypeNumber<T>());
     return ref;
+}
+
+// Whether a type is a T is the same for every component of that type: asked once with a
+// dynamic_cast, then read from T's table by the component's type number (0 not yet asked, 1 yes,
+// 2 no). The table grows only when a type is first met.
+template <typename T>
+bool GameObject::IsA(const Component& component) {
+    static std::vector<unsigned char> answers;
+    const auto i = static_cast<std::size_t>(component.typeNumber_);
+    if (i < answers.size() && answers[i] != 0) return answers[i] == 1;
+    if (i >= answers.size()) answers.resize(i + 1, 0);
+    const bool yes = dynamic_cast<const T*>(&component) != nullptr;
+    answers[i] = yes ? 1 : 2;
+    return yes;
 }
 
 template <typename T>
 T* GameObject::GetComponent() const {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
     for (const auto& c : components_) {
-        if (c->destroyed_) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (!c->destroyed_ && IsA<T>(*c)) return static_cast<T*>(c.get());
     }
     return nullptr;
 }

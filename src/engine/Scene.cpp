@@ -172,7 +172,7 @@ void Scene::CloneInto(const GameObject& original, GameObject& copy, CloneMap& ma
             Debug::LogError("A component of '" + original.name_ + "' cannot be copied; the copy goes without it");
             continue;
         }
-        Component& added = copy.Attach(std::move(clone), c->cloner_);
+        Component& added = copy.Attach(std::move(clone), c->cloner_, c->typeNumber_);
         map.components_[c.get()] = &added;
         made.push_back(&added);
     }
