@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include "engine/Build.h"
@@ -14,7 +13,10 @@
 namespace platform::sdl {
 namespace {
 
-constexpr std::int64_t kMouseFinger = -1;
+constexpr int kMousePointer = -1;
+
+// SDL's finger ids are the touch screen driver's small numbers, so an int holds them.
+int Pointer(SDL_FingerID finger) { return static_cast<int>(finger); }
 
 // The GL renderer's name, with the renderer's context current (SDL makes it so on creation).
 std::string GlRendererName() {
@@ -460,21 +462,9 @@ engine::Vec2 SdlWindow::FingerToFrame(float nx, float ny) const {
 }
 
 void SdlWindow::DeliverMessages() {
-    // Last frame's ended touches go; the rest are held still until an event moves them.
-    for (auto it = touches_.begin(); it != touches_.end();) {
-        auto& t = it->second;
-        if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) {
-            fingerIds_.erase(it->first);
-            it = touches_.erase(it);
-        } else {
-            // A touch that began and ended between two frames shows as begun first, then ended.
-            t.phase = endNextFrame_.erase(it->first) ? engine::TouchPhase::Ended : engine::TouchPhase::Stationary;
-            ++it;
-        }
-    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
-    Publish();
+    touches_.Publish();
     if (const PixelSize now = frameSize(); !(now == reported_) && now.w > 0 && now.h > 0) {
         reported_ = now;
         if (onFrameSize) onFrameSize(now);
@@ -482,39 +472,6 @@ void SdlWindow::DeliverMessages() {
 }
 
 void SdlWindow::Handle(const SDL_Event& e) {
-    auto begin = [&](std::int64_t finger, engine::Vec2 at, float pressure, int taps) {
-        std::set<int> used;
-        for (const auto& [f, id] : fingerIds_) used.insert(id);
-        int id = 0;
-        while (used.count(id)) ++id;  // like a phone: the lowest free finger id
-        fingerIds_[finger] = id;
-        engine::Touch t;
-        t.fingerId = id;
-        t.position = at;
-        t.pressure = pressure;
-        t.maximumPossiblePressure = 1;
-        t.phase = engine::TouchPhase::Began;
-        t.tapCount = std::max(1, taps);
-        touches_[finger] = t;
-    };
-    auto move = [&](std::int64_t finger, engine::Vec2 at, float pressure) {
-        auto it = touches_.find(finger);
-        if (it == touches_.end() || it->second.phase == engine::TouchPhase::Ended) return;
-        it->second.position = at;
-        it->second.pressure = pressure;
-        if (it->second.phase != engine::TouchPhase::Began) it->second.phase = engine::TouchPhase::Moved;
-    };
-    auto end = [&](std::int64_t finger, engine::Vec2 at) {
-        auto it = touches_.find(finger);
-        if (it == touches_.end()) return;
-        it->second.position = at;
-        if (it->second.phase == engine::TouchPhase::Began) {
-            endNextFrame_.insert(finger);
-        } else {
-            it->second.phase = engine::TouchPhase::Ended;
-        }
-    };
-
     switch (e.type) {
         case SDL_QUIT: closeRequested_ = true; break;
         case SDL_WINDOWEVENT:
@@ -550,9 +507,9 @@ void SdlWindow::Handle(const SDL_Event& e) {
             if (button >= 0) engine::Input::SetMouseButton(button, down);
             if (button == 0) {
                 if (down) {
-                    begin(kMouseFinger, at, 1.0f, e.button.clicks);
+                    touches_.Press(kMousePointer, at, 1.0f, e.button.clicks);
                 } else {
-                    end(kMouseFinger, at);
+                    touches_.Release(kMousePointer, at);
                 }
             }
             break;
@@ -561,7 +518,7 @@ void SdlWindow::Handle(const SDL_Event& e) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             const engine::Vec2 at = ToFrame(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             engine::Input::SetMousePosition(at);
-            move(kMouseFinger, at, 1.0f);
+            touches_.Move(kMousePointer, at);
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -570,26 +527,16 @@ void SdlWindow::Handle(const SDL_Event& e) {
             break;
         }
         case SDL_FINGERDOWN:
-            begin(static_cast<std::int64_t>(e.tfinger.fingerId), FingerToFrame(e.tfinger.x, e.tfinger.y),
-                  e.tfinger.pressure, 1);
+            touches_.Press(Pointer(e.tfinger.fingerId), FingerToFrame(e.tfinger.x, e.tfinger.y), e.tfinger.pressure);
             break;
         case SDL_FINGERMOTION:
-            move(static_cast<std::int64_t>(e.tfinger.fingerId), FingerToFrame(e.tfinger.x, e.tfinger.y),
-                 e.tfinger.pressure);
+            touches_.Move(Pointer(e.tfinger.fingerId), FingerToFrame(e.tfinger.x, e.tfinger.y), e.tfinger.pressure);
             break;
         case SDL_FINGERUP:
-            end(static_cast<std::int64_t>(e.tfinger.fingerId), FingerToFrame(e.tfinger.x, e.tfinger.y));
+            touches_.Release(Pointer(e.tfinger.fingerId), FingerToFrame(e.tfinger.x, e.tfinger.y));
             break;
         default: break;
     }
-}
-
-void SdlWindow::Publish() {
-    std::vector<engine::Touch> list;
-    list.reserve(touches_.size());
-    for (const auto& [finger, t] : touches_) list.push_back(t);
-    std::sort(list.begin(), list.end(), [](const engine::Touch& a, const engine::Touch& b) { return a.fingerId < b.fingerId; });
-    engine::Input::SetTouches(list.data(), list.size());
 }
 
 }  // namespace platform::sdl

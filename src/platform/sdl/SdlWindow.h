@@ -19,8 +19,6 @@
 #include <SDL.h>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +26,7 @@
 
 #include "engine/Input.h"
 #include "engine/Scene.h"
+#include "engine/TouchTracker.h"
 
 namespace platform::sdl {
 
@@ -110,14 +109,13 @@ public:
     std::function<void(bool paused)> onPause;    // minimised (true) or shown again (false)
     std::function<void(PixelSize frame)> onFrameSize;  // the window's size changed: frameSize() is this now
 
-    // engine::MessagePump: ages last frame's touches, then takes every waiting event.
+    // engine::MessagePump: takes every waiting event, then publishes the frame's touches.
     void DeliverMessages() override;
 
 private:
     engine::Vec2 ToFrame(float windowX, float windowY) const;        // window points -> engine pixels
     engine::Vec2 FingerToFrame(float normalX, float normalY) const;  // 0..1 of the window -> engine pixels
     void Handle(const SDL_Event& e);
-    void Publish();
     bool MakeTexture(int width, int height, std::string* error);
     PixelSize OutputSize() const;  // the window's drawing pixels
     void FitBox(int outputWidth, int outputHeight);  // the picture's place in the window, kept shape
@@ -146,9 +144,7 @@ private:
     std::vector<SDL_Rect> surfaceRects_;
     std::uint64_t bytesPresented_ = 0, presents_ = 0;
     bool closeRequested_ = false;
-    std::map<std::int64_t, engine::Touch> touches_;  // by finger; the mouse is finger -1
-    std::map<std::int64_t, int> fingerIds_;
-    std::set<std::int64_t> endNextFrame_;
+    engine::TouchTracker touches_;  // the mouse is pointer -1
 };
 
 }  // namespace platform::sdl

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "engine/Input.h"
@@ -130,6 +131,45 @@ TEST_F(DummyVideo, AClickIsATouchThatBeginsAndEndsInLaterFramesCountedFromTheBot
     EXPECT_EQ(engine::Input::GetTouch(0).phase, engine::TouchPhase::Ended);
     Frame();
     EXPECT_EQ(engine::Input::touchCount(), 0);
+}
+
+TEST_F(DummyVideo, TouchScreenFingersAreTouchesNumberedFromZero) {
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y, float pressure = 1) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;  // 0..1 of the window
+        e.tfinger.y = y;
+        e.tfinger.pressure = pressure;
+        e.tfinger.windowID = SDL_GetWindowID(window.window());
+        Push(e);
+    };
+    auto touches = [] {
+        std::vector<std::tuple<int, engine::TouchPhase, float, float, float>> out;
+        for (int i = 0; i < engine::Input::touchCount(); ++i) {
+            const engine::Touch& t = engine::Input::GetTouch(i);
+            out.emplace_back(t.fingerId, t.phase, t.position.x, t.position.y, t.pressure);
+        }
+        return out;
+    };
+    using P = engine::TouchPhase;
+    using T = std::tuple<int, P, float, float, float>;
+
+    finger(SDL_FINGERDOWN, 4001, 0.25f, 0.2f, 0.5f);
+    finger(SDL_FINGERDOWN, 4002, 0.5f, 0.5f);
+    Frame();
+    EXPECT_EQ(touches(), (std::vector<T>{{0, P::Began, 50, 80, 0.5f}, {1, P::Began, 100, 50, 1}}));
+    finger(SDL_FINGERMOTION, 4001, 0.75f, 0.2f, 0.25f);
+    Frame();
+    EXPECT_EQ(touches(), (std::vector<T>{{0, P::Moved, 150, 80, 0.25f}, {1, P::Stationary, 100, 50, 1}}));
+    finger(SDL_FINGERUP, 4001, 1, 0);
+    Frame();
+    EXPECT_EQ(touches(), (std::vector<T>{{0, P::Ended, 200, 100, 0.25f}, {1, P::Stationary, 100, 50, 1}}));
+    finger(SDL_FINGERDOWN, 4003, 0, 1);
+    Frame();
+    EXPECT_EQ(touches(), (std::vector<T>{{0, P::Began, 0, 0, 1}, {1, P::Stationary, 100, 50, 1}})) << "the freed id comes back";
+    EXPECT_FALSE(engine::Input::GetMouseButton(0)) << "a finger is no mouse button";
 }
 
 TEST_F(DummyVideo, KeysAreHeldUntilReleasedAndClosingTheWindowAsksToQuit) {
