@@ -224,12 +224,12 @@ bool InputScriptPlayer::finished() const { return next_ >= script_.events.size()
 
 void InputScriptPlayer::Apply(double time) {
     constexpr double kSlack = 1e-9;  // frame times are sums of float steps
-    std::erase_if(touches_, [](const ActiveTouch& t) { return t.touch.phase == engine::TouchPhase::Ended; });
-    // A touch that began in an earlier frame: held, or ended once its time is up (a tap ends in
-    // the frame after it began).
-    for (auto& t : touches_) {
-        t.touch.phase = time + kSlack >= t.endTime ? engine::TouchPhase::Ended : engine::TouchPhase::Stationary;
-    }
+    // Touches of earlier frames come up once their time is up (a tap in the frame after it began).
+    std::erase_if(touches_, [&](const HeldTouch& t) {
+        if (time + kSlack < t.releaseTime) return false;
+        tracker_.Release(t.pointer);
+        return true;
+    });
     std::erase_if(keys_, [&](const HeldKey& k) {
         if (time + kSlack < k.releaseTime) return false;
         engine::Input::SetKey(k.key, false);
@@ -240,18 +240,11 @@ void InputScriptPlayer::Apply(double time) {
     while (next_ < script_.events.size() && script_.events[next_].time <= time + kSlack) {
         const InputEvent& e = script_.events[next_++];
         switch (e.kind) {
-            case Kind::Touch: {
-                ActiveTouch t;
-                t.touch.fingerId = nextFinger_++;
-                t.touch.position = {e.position.x, static_cast<float>(engine::Screen::height()) - e.position.y};
-                t.touch.pressure = e.pressure;
-                t.touch.maximumPossiblePressure = 1;
-                t.touch.phase = engine::TouchPhase::Began;
-                t.touch.tapCount = e.tapCount;
-                t.endTime = e.time + e.duration;
-                touches_.push_back(t);
+            case Kind::Touch:
+                tracker_.Press(nextPointer_, {e.position.x, static_cast<float>(engine::Screen::height()) - e.position.y},
+                               e.pressure, e.tapCount);
+                touches_.push_back({nextPointer_++, e.time + e.duration});
                 break;
-            }
             case Kind::Scroll:
                 scrollAt_ = engine::Vec2{e.position.x, static_cast<float>(engine::Screen::height()) - e.position.y};
                 engine::Input::AddScroll({0, e.number});
@@ -271,16 +264,14 @@ void InputScriptPlayer::Apply(double time) {
         }
     }
 
-    std::vector<engine::Touch> now;
-    now.reserve(touches_.size());
+    tracker_.Publish();
+    // The pointer follows the first touch and is down while any touch is.
     bool pointerDown = false;
-    for (const auto& t : touches_) {
-        now.push_back(t.touch);
-        pointerDown = pointerDown || t.touch.phase != engine::TouchPhase::Ended;
+    for (int i = 0; i < engine::Input::touchCount(); ++i) {
+        pointerDown = pointerDown || engine::Input::GetTouch(i).phase != engine::TouchPhase::Ended;
     }
-    engine::Input::SetTouches(now.data(), now.size());
-    if (!touches_.empty()) {
-        engine::Input::SetMousePosition(touches_.front().touch.position);
+    if (engine::Input::touchCount() > 0) {
+        engine::Input::SetMousePosition(engine::Input::GetTouch(0).position);
     } else if (scrollAt_) {
         engine::Input::SetMousePosition(*scrollAt_);
     }

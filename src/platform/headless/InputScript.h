@@ -35,6 +35,7 @@
 #include "engine/Math.h"
 #include "engine/Sensors.h"
 #include "engine/TextLines.h"
+#include "engine/TouchTracker.h"
 
 namespace platform::headless {
 
@@ -85,9 +86,9 @@ public:
     bool finished() const;  // every event applied and released
 
 private:
-    struct ActiveTouch {
-        engine::Touch touch;
-        double endTime;
+    struct HeldTouch {
+        int pointer;
+        double releaseTime;
     };
     struct HeldKey {
         engine::KeyCode key;
@@ -97,9 +98,10 @@ private:
     InputScript script_;
     HeadlessSensors& sensors_;
     std::size_t next_ = 0;
-    std::vector<ActiveTouch> touches_;
+    engine::TouchTracker tracker_;
+    std::vector<HeldTouch> touches_;
     std::vector<HeldKey> keys_;
-    int nextFinger_ = 0;
+    int nextPointer_ = 0;
     bool quit_ = false;
     std::optional<engine::Vec2> scrollAt_;  // where this frame's wheel turns, bottom-left pixels
 };
