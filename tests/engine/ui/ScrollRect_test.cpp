@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/Input.h"
 #include "engine/Scene.h"
+#include "engine/TouchTracker.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -126,6 +128,38 @@ TEST_F(List, ADragScrollsWithoutTappingAndAShortPressStillTaps) {
     clicked.clear();
     Tap({300, 50});  // row 3 lies under the view: cut off, it takes no touch
     EXPECT_TRUE(clicked.empty());
+}
+
+TEST_F(List, APressDragsTheListOnlyOnceItHasMovedMoreThanTwelvePixels) {
+    struct Case {
+        Vec2 by;
+        bool drags;
+    };
+    const Case cases[] = {{{0, 12}, false}, {{0, 12.5f}, true}, {{8, 8}, false}, {{9, 9}, true}, {{0, -13}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.by.x << ", " << c.by.y);
+        scroll.ScrollTo(0);
+        clicked.clear();
+        // As a backend feeds it: raw events, the frame's touches published before each frame.
+        engine::TouchTracker finger;
+        const Vec2 from{300, 150};  // on row 2
+        finger.Press(1, from);
+        for (int step = 1; step <= 4; ++step) {
+            finger.Publish();
+            Frame();
+            const float k = static_cast<float>(step) / 4;
+            finger.Move(1, {from.x + c.by.x * k, from.y + c.by.y * k});
+        }
+        finger.Publish();
+        Frame();
+        finger.Release(1);
+        for (int i = 0; i < 2; ++i) {
+            finger.Publish();
+            Frame();
+        }
+        EXPECT_EQ(clicked.empty(), c.drags) << "a press that drags is no tap";
+        EXPECT_NEAR(scroll.offset(), c.drags ? std::max(0.0f, c.by.y) : 0.0f, 0.01f);
+    }
 }
 
 TEST_F(List, TheScrollBarShowsOnlyWhenThereIsMoreAndWhereTheViewIs) {
