@@ -4,6 +4,7 @@
 // in. The link (ble/), the chooser (gui/) and every radio (platform/) read them from here.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -34,6 +35,10 @@ constexpr bool OnTheBase(std::string_view full, std::string_view shortForm) {
 static_assert(detail::OnTheBase(kServiceUUID, kShortServiceUUID));
 static_assert(detail::OnTheBase(kReadCharacteristicUUID, kShortReadCharacteristicUUID));
 static_assert(detail::OnTheBase(kWriteCharacteristicUUID, kShortWriteCharacteristicUUID));
+
+// The longest address a radio names a dongle by: a Bluetooth address takes 17 characters, a
+// browser's device id 24. Screens that show an address leave room for this many.
+inline constexpr std::size_t kLongestAddress = 24;
 
 inline constexpr std::uint8_t kFaceModuleType = 5;
 

@@ -59,9 +59,15 @@ namespace Kit = Orbenix::GUI::LayoutKit;
 namespace Palette = Orbenix::GUI::Palette;
 
 constexpr float kBannerHeight = 76;
-constexpr float kBannerWidth = 480;
+// Wide enough for two lines of its longest message: a failed connection with the longest address.
+constexpr float kBannerWidth = 700;
+constexpr float kBannerFontSize = 22;
+constexpr float kBannerGap = 12;         // from the widgets beside it
+constexpr float kVersionWidth = 180;
+constexpr float kExitReach = 116 + 150;  // the exit control's left edge, from the right
+constexpr float kFaceButtonsBand = 92;   // the face screen's Back and "?", from the top
 // The banner rises into its slot: in the main screen's footer, clear of the header and the panels,
-// or at the top of the face screen between its buttons.
+// or at the top of the face screen between its buttons (in portrait, under them).
 constexpr float kBannerShownY = 0;
 constexpr float kBannerHiddenY = -(kBannerHeight + 200);
 constexpr float kBannerSlide = 0.3f;
@@ -202,7 +208,7 @@ void BuildBanner(engine::Scene& scene, const ShellTunables& t, ShellScreens& out
     panel.raycastTarget = false;
     Kit::Panel(panel.gameObject(), "Accent", Place::Fill({0, 0}, {0, 1}, {0, 14}, {-6, 14}), Palette::kAccent, 3).raycastTarget =
         false;
-    Text& text = Kit::Label(panel.gameObject(), "Message", Place::Fill({0, 0}, {1, 1}, {28, 6}, {20, 6}), "", 24,
+    Text& text = Kit::Label(panel.gameObject(), "Message", Place::Fill({0, 0}, {1, 1}, {28, 6}, {20, 6}), "", kBannerFontSize,
                             Palette::kText, TextAnchor::MiddleCenter);
 
     auto& shower = root.AddComponent<Orbenix::GUI::NotificationShower>();
@@ -315,7 +321,7 @@ void BuildMainScreen(GameObject& holder, const ShellTunables& t, ShellScreens& o
     Orbenix::GUI::PhantomButtonController& exitToggle = *out.exitToggle;
     Bind(*out.moreButton, [&exitToggle] { exitToggle.Toggle(); });
 
-    out.versionLabel = &Kit::Label(canvas, "VersionLabel", Place::Corner({0, 0}, {40, 34}, {240, 30}), "Version " + t.version, 18,
+    out.versionLabel = &Kit::Label(canvas, "VersionLabel", Place::Corner({0, 0}, {40, 34}, {kVersionWidth, 30}), "Version " + t.version, 18,
                                    Palette::kMuted, TextAnchor::MiddleLeft);
 
     // The hidden preview control lies over the title, above it in drawing order.
@@ -550,21 +556,29 @@ void ScreenLayoutFollower::Apply(int width, int height) {
         set(dongleArea, Place::Fill({0, 0}, {0.55f, 1}, {40, 92}, {12, 130}));
         set(mainTour, Place::Fill({0.55f, 0}, {1, 1}, {12, 92}, {40, 130}));
     }
-    faceShown_ = FaceShown();
-    if (faceShown_) {
-        // Between Back (up to 172 units from the left) and "?" at the right.
-        set(bannerSlot, Place::Corner({0.5f, 1}, {0, -18}, {std::min(kBannerWidth, units.x - 2 * 188), kBannerHeight}));
-    } else if (portrait_) {
-        set(bannerSlot, Place::Corner({0.5f, 0}, {0, 92}, {std::min(kBannerWidth + 80, units.x - 80), kBannerHeight}));
-    } else {
-        set(bannerSlot, Place::Corner({0.5f, 0}, {0, 8}, {kBannerWidth, kBannerHeight}));
-    }
     // The version label starts right of the development build's log button, which sits on a
     // canvas of its own in the same corner.
     logsShown_ = LogsShown();
     float versionX = 40;
     if (logsShown_ & 1) versionX = std::max(versionX, logButton->rect({w, h}).xMax() / scale + 16);
-    set(versionLabel, Place::Corner({0, 0}, {versionX, 34}, {240, 30}));
+    set(versionLabel, Place::Corner({0, 0}, {versionX, 34}, {kVersionWidth, 30}));
+
+    faceShown_ = FaceShown();
+    if (faceShown_ && portrait_) {
+        set(bannerSlot, Place::Corner({0.5f, 1}, {0, -kFaceButtonsBand}, {std::min(kBannerWidth, units.x - 48), kBannerHeight}));
+    } else if (faceShown_) {
+        // Between Back (up to 172 units from the left) and "?" at the right.
+        set(bannerSlot, Place::Corner({0.5f, 1}, {0, -18}, {std::min(kBannerWidth, units.x - 2 * 188), kBannerHeight}));
+    } else if (portrait_) {
+        set(bannerSlot, Place::Corner({0.5f, 0}, {0, 92}, {std::min(kBannerWidth, units.x - 80), kBannerHeight}));
+    } else {
+        // In the footer between the version label and the exit control: centred on the screen
+        // where that leaves it room, else moved toward the side that has it.
+        const float left = versionX + kVersionWidth + kBannerGap, right = units.x - kExitReach - kBannerGap;
+        const float span = std::max(0.0f, std::min(kBannerWidth, right - left));
+        const float centre = std::clamp(units.x / 2, left + span / 2, std::max(left + span / 2, right - span / 2));
+        set(bannerSlot, Place::Corner({0, 0}, {centre - span / 2, 8}, {span, kBannerHeight}));
+    }
     // A portrait screen is too narrow for the preview label between the face screen's log and
     // statistics buttons: it goes above them, and the face's tour above it.
     float previewY = 20;

@@ -9,6 +9,7 @@
 #include "ble/CentralZeltoScript.h"
 #include "ble/FaceState.h"
 #include "engine/Build.h"
+#include "engine/DongleProtocol.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/ui/Button.h"
@@ -333,6 +334,24 @@ struct ScreenSize {
 };
 constexpr ScreenSize kSizes[] = {{720, 1280}, {1080, 2340}, {1440, 3200}, {1280, 720}, {1920, 1080}, {2340, 1080}};
 
+// Every message the banner shows, with the widest Bluetooth address, a browser's device id as
+// long as an address gets, and the largest count of taps the settings allow.
+std::vector<std::string> BannerTexts() {
+    constexpr std::string_view kDeviceId = "kJ8d9mWQ2x0bZs7VtN4pRg==";
+    std::string longest;
+    for (std::size_t i = 0; i < engine::dongle::kLongestAddress; ++i) longest += kDeviceId[i % kDeviceId.size()];
+    return {"Please select a dongle first",
+            "Please connect to a Zelto device.",
+            "Tap again to stop connecting",
+            "Stopped establishing connection.",
+            "Device disconnected.",
+            "Failed to connect to DD:DD:DD:DD:DD:DD. Please try again.",
+            "Failed to connect to " + longest + ". Please try again.",
+            "Failed to connect to dongle. Please try again.",
+            "Preview mode started.",
+            "You are 98 steps from entering preview mode."};
+}
+
 // Where a text's lines land in its box, in pixels, and whether they fit it.
 struct Inked {
     Rect rect;
@@ -446,6 +465,16 @@ protected:
         }
     }
 
+    // Each message in turn, then the banner gone again.
+    void ShowEveryBanner(const std::string& what) {
+        for (const std::string& text : BannerTexts()) {
+            Orbenix::GUI::NotificationShower::Show(text);
+            Seconds(0.4f);
+            Check(what + " \"" + text + "\"");
+        }
+        Seconds(tunables.bannerSeconds + 0.5f);
+    }
+
     render::TextPainter painter;
     std::shared_ptr<render::Font> font = render::Font::Load(render::Font::kDefaultPath).font;
 };
@@ -471,10 +500,7 @@ TEST_F(ShellFit, EveryPanelFitsEveryScreenShape) {
             Frames(1);
             Check(at + " no tour");
 
-            Orbenix::GUI::NotificationShower::Show("Please connect to a Zelto device.");
-            Seconds(0.5f);
-            Check(at + " banner");
-            Seconds(tunables.bannerSeconds + 0.5f);
+            ShowEveryBanner(at + " main screen banner");
 
             s.dongles.searchFailed->SetActive(true);
             Frames(1);
@@ -498,6 +524,7 @@ TEST_F(ShellFit, EveryPanelFitsEveryScreenShape) {
             EnterPreview();
             Frames(2);
             Check(at + " preview");
+            ShowEveryBanner(at + " face screen banner");
             Orbenix::GUI::HelpMenu& faceTour = *s.faceTour.menu;
             faceTour.ManualHelpOpen();
             for (std::size_t slide = 0; slide < s.faceTour.slides.size(); ++slide) {

@@ -114,6 +114,10 @@ private:
             const std::string value = Unescaped(word, Trim(line.substr(word.size())));
             if (word == "device") {
                 if (rest.size() != 1) throw Fault{"device takes one address without spaces"};
+                if (value.size() > engine::dongle::kLongestAddress) {
+                    throw Fault{"device takes an address of at most " + std::to_string(engine::dongle::kLongestAddress) +
+                                " characters"};
+                }
                 scenario_.device = value;
             } else {
                 scenario_.name = value;

@@ -5,7 +5,8 @@
 // One instruction a line; '#' starts a comment. Any line end works and a UTF-8 byte-order mark is
 // skipped. Times are seconds since the face subscribed to the dongle's notifications.
 //
-//   device AA:BB:CC:DD:EE:01     the dongle's address (default "ZE:LT:00:00:00:01"); before any step
+//   device AA:BB:CC:DD:EE:01     the dongle's address (default "ZE:LT:00:00:00:01"), at most 24
+//                                characters; before any step
 //   name Zelto-Demo              the name the dongle advertises (default "Zelto-Script"); before any step
 //                                In both, \xHH stands for any byte but NUL ('#' is \x23, '\' is
 //                                \x5C), so a recorded name or address reads back as it was.

@@ -120,6 +120,7 @@ TEST(Scenario, MalformedLinesAreNamedWithTheirFault) {
         {"at 0 ping\ndevice X", 2, "device must come before the first step"},
         {"device", 1, "device needs a value"},
         {"device a b", 1, "device takes one address without spaces"},
+        {"device 0123456789ABCDEF012345678", 1, "device takes an address of at most 24 characters"},
         {"name Zelto\x01", 1, "name may hold printable ASCII characters only (\\xHH for any other byte)"},
         {"name Zelto\\x00", 1, "name cannot hold a NUL byte"},
         {"from 1", 1, "from takes a sender type and a sender id"},
