@@ -136,6 +136,10 @@ void DescribeSystem(std::string_view appVersion) {
 
 int WriteOutputs(Run& run) {
     run.scene->SendApplicationQuit();
+    // What the components asked for on their way out (the radio's shutdown) answers between
+    // frames; no frame follows, so it is handed over here.
+    run.scene->DeliverMessages();
+    if (run.stderrLog) run.stderrLog->Pump();
     run.radio->Finish();
     std::string error;
     if (!run.trace.Close(error)) run.OutputFailed(error);

@@ -337,11 +337,15 @@ void Scene::RemovePass(FrameSlot slot, FramePass& pass) {
     std::erase(slot == FrameSlot::ClipSampling ? samplingPasses_ : renderPasses_, &pass);
 }
 
+void Scene::DeliverMessages() {
+    for (std::size_t i = 0; i < pumps_.size(); ++i) pumps_[i]->DeliverMessages();
+}
+
 void Scene::Step(float dt) {
     const double realtime = realtime_ ? realtime_() : Time::timeAsDouble() + dt;
     Time::BeginFrame(dt, realtime);
 
-    for (std::size_t i = 0; i < pumps_.size(); ++i) pumps_[i]->DeliverMessages();
+    DeliverMessages();
 
     while (startsPending_) {
         startsPending_ = false;

@@ -83,6 +83,7 @@ public:
 
     // Frame loop.
     void Step(float dt);                                 // one frame of dt seconds
+    void DeliverMessages();                              // what the pumps hold, without a frame (at quit)
     void SetRealtimeSource(std::function<double()> source);  // wall clock; default: stepped time
     void AddMessagePump(MessagePump& pump);
     void RemoveMessagePump(MessagePump& pump);

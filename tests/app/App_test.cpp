@@ -107,6 +107,12 @@ TEST_F(AppRun, TheAppStartsOnItsMainScreenAndTheDemoDongleIsAnOption) {
     EXPECT_NE(ReadFile(Path("demo.jsonl")).find("\"pose_angry\":1"), std::string::npos);
 }
 
+TEST_F(AppRun, WhatTheRadioQueuedAtQuitIsDeliveredBeforeTheRunEnds) {
+    std::string err;
+    ASSERT_EQ(Run({"--headless", "--seconds", "1", "--size", "160x90", "--out", Path("quit")}, &err), 0);
+    EXPECT_NE(err.find("Successfully de-initialized bluetooth plugin"), std::string::npos) << err;
+}
+
 TEST_F(AppRun, AHeadlessRunWithNothingToPlayTakesTheAppsOwnTour) {
     ASSERT_EQ(Run({"--headless", "--size", "320x180", "--out", Path("tour")}), 0);
     const std::string steps = ReadFile(Path("tour/steps.txt"));
