@@ -77,6 +77,7 @@ constexpr float kMenuFadeOut = 0.6f;
 struct Slide {
     const char* title;
     const char* body;
+    const char* portraitBody = nullptr;  // where the body names a place that portrait moves
 };
 
 // The main screen's tour: what the robot needs, connecting, and the way to look without one.
@@ -89,6 +90,8 @@ constexpr Slide kMainSlides[] = {
      "for a face to connect."},
     {"Connect",
      "Dongles near you appear in the list on the left. Tap yours, then tap Connect. The face comes up as soon as "
+     "the dongle answers; Back on the face screen brings you here again.",
+     "Dongles near you appear in the list above. Tap yours, then tap Connect. The face comes up as soon as "
      "the dongle answers; Back on the face screen brings you here again."},
     {"No robot at hand?",
      "Tap the Zelto Face title five times to try the face in preview mode. Tap the face's left half to change its "
@@ -145,7 +148,8 @@ HelpTourParts BuildTour(GameObject& parent, const Place& place, std::span<const 
         GameObject& s = slidePanel("Slide" + std::to_string(i));
         GameObject& c = *s.FindChild("Content");
         Kit::Label(c, "Title", Place::Band(true, 0, 44), slides[i].title, 30, Palette::kAccent);
-        Kit::Label(c, "Body", Place::Fill({0, 0}, {1, 1}, {0, 0}, {0, 58}), slides[i].body, 22);
+        Text& bodyText = Kit::Label(c, "Body", Place::Fill({0, 0}, {1, 1}, {0, 0}, {0, 58}), slides[i].body, 22);
+        if (slides[i].portraitBody) tour.orientedTexts.push_back({&bodyText, slides[i].body, slides[i].portraitBody});
         Kit::Label(c, "Page", Place::Corner({1, 1}, {0, 0}, {90, 30}),
                    std::to_string(i + 1) + " / " + std::to_string(slides.size()), 18, Palette::kMuted, TextAnchor::UpperRight);
         s.SetActive(i == 0);  // the first slide is up unless the tour decides otherwise
@@ -484,6 +488,9 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
     f.eyeSpacingPortrait = t.eyeSpacingPortrait;
     f.previewLabel = out.previewText->GetComponent<engine::ui::RectTransform>();
     f.faceTour = out.faceTour.root->GetComponent<engine::ui::RectTransform>();
+    for (const HelpTourParts* tour : {&out.mainTour, &out.faceTour}) {
+        f.orientedTexts.insert(f.orientedTexts.end(), tour->orientedTexts.begin(), tour->orientedTexts.end());
+    }
     if (!out.diagnostics.screens.empty() && out.diagnostics.screens.front().button) {
         f.logButton = out.diagnostics.screens.front().button->GetComponent<engine::ui::RectTransform>();
     }
@@ -549,6 +556,9 @@ void ScreenLayoutFollower::Apply(int width, int height) {
         t->sizeDelta = p.size;
     };
     // Header 130 units, footer 92; in portrait the banner has a band of its own over the footer.
+    for (const OrientedText& o : orientedTexts) {
+        if (o.text) o.text->text = portrait_ ? o.portrait : o.landscape;
+    }
     if (portrait_) {
         set(dongleArea, Place::Fill({0, 0.5f}, {1, 1}, {40, 8}, {40, 130}));
         set(mainTour, Place::Fill({0, 0}, {1, 0.5f}, {40, 176}, {40, 8}));

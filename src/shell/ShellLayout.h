@@ -66,9 +66,15 @@ class OnAppStart;
 
 namespace shell {
 
+// A text that names where something is on the screen, in both orientations.
+struct OrientedText {
+    engine::ui::Text* text = nullptr;
+    std::string landscape, portrait;
+};
+
 // What moves when the screen changes shape, and the rule that places it: portrait stacks the
-// dongle area over the tour, landscape sets them side by side; a layout unit is as large as
-// lets the orientation's reference size fit the screen whole.
+// dongle area over the tour, landscape sets them side by side, and the tours' words follow; a
+// layout unit is as large as lets the orientation's reference size fit the screen whole.
 class ScreenLayoutFollower : public engine::Component {
 public:
     engine::Vec2 reference{1280, 720};            // landscape reference; portrait uses it turned
@@ -87,6 +93,7 @@ public:
     float eyeRadius = 0.02f;
     float eyeSpacing = 1.5f;                      // centres apart, in eyeball diameters
     float eyeSpacingPortrait = 1.2f;
+    std::vector<OrientedText> orientedTexts;      // the tours' words for where things are
 
     // Lays everything out for a screen of width x height pixels (nothing for an empty size).
     void Apply(int width, int height);
@@ -116,6 +123,7 @@ struct HelpTourParts {
     engine::ui::Button* closeButton = nullptr;
     engine::ui::Toggle* dontShowAgain = nullptr;
     engine::ui::Button* helpButton = nullptr;  // the screen's "?" that reopens the tour
+    std::vector<OrientedText> orientedTexts;   // slides that say where things are
 };
 
 // Everything the layout placed, for the app's wiring and for tests.

@@ -299,6 +299,8 @@ TEST_F(Shell, TheLayoutFollowsTheScreenIntoPortraitAndBack) {
     auto rectOf = [](const GameObject* o) { return o->GetComponent<engine::ui::RectTransform>()->pixelRect(); };
     const engine::ui::Rect area = rectOf(s.dongleArea), tour = rectOf(s.mainTour.root);
     EXPECT_LT(area.xMax(), tour.x) << "landscape: side by side";
+    const engine::ui::Text& connectSlide = *s.mainTour.slides[2]->FindChild("Content")->FindChild("Body")->GetComponent<engine::ui::Text>();
+    EXPECT_NE(connectSlide.text.find("the list on the left"), std::string::npos) << connectSlide.text;
     const float r = Orbenix::Face::FaceRig::kEyeRadius;
     EXPECT_FLOAT_EQ(s.face->rig.leftSocket.localPosition().x, tunables.eyeSpacing * r) << "today's look";
     EXPECT_FLOAT_EQ(s.face->rig.rightSocket.localPosition().x, -tunables.eyeSpacing * r);
@@ -307,6 +309,7 @@ TEST_F(Shell, TheLayoutFollowsTheScreenIntoPortraitAndBack) {
     engine::Screen::SetSize(1080, 2340);
     ShellLayout::Relayout(s, 1080, 2340);
     EXPECT_TRUE(s.follower->portrait());
+    EXPECT_NE(connectSlide.text.find("the list above"), std::string::npos) << connectSlide.text;
     const engine::ui::Rect portraitArea = rectOf(s.dongleArea), portraitTour = rectOf(s.mainTour.root);
     EXPECT_GT(portraitArea.y, portraitTour.yMax()) << "portrait: the dongles over the tour";
     EXPECT_NEAR(portraitArea.width, portraitTour.width, 1);
@@ -320,6 +323,7 @@ TEST_F(Shell, TheLayoutFollowsTheScreenIntoPortraitAndBack) {
     EXPECT_FALSE(s.follower->portrait());
     EXPECT_EQ(rectOf(s.dongleArea), area);
     EXPECT_EQ(rectOf(s.mainTour.root), tour);
+    EXPECT_NE(connectSlide.text.find("the list on the left"), std::string::npos) << connectSlide.text;
 }
 
 // Every screen at every common shape: each panel in turn, then nothing leaves the screen, no two
