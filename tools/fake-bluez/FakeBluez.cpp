@@ -33,6 +33,17 @@ using Reply = std::shared_ptr<sdbus::Result<>>;
 
 sdbus::Error BluezError(const char* name, const char* text) { return sdbus::Error(std::string("org.bluez.Error.") + name, text); }
 
+// A signal that tells clients what went away fails when the bus itself is going away (a
+// shutdown race); nobody is left to hear it then, and it must not end the fake from inside a
+// bus callback.
+template <class Emit>
+void Quietly(Emit&& emit) {
+    try {
+        emit();
+    } catch (const sdbus::Error&) {
+    }
+}
+
 std::vector<std::uint8_t> PingOf(int i) {
     return {engine::dongle::kFaceModuleType, 0x01, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i),
             engine::dongle::kPingCode};
@@ -60,10 +71,12 @@ struct FakeBluez::Device {
     bool dropFired = false, restartFired = false, floodFired = false, wrongFired = false;
     struct {
         bool active = false, failed = false;
-        int total = 0, answered = 0;
-        double started = 0;
+        int total = 0, sent = 0, answered = 0;
+        int last = -1;          // the ping answered last
+        double started = 0, lastHeard = 0;
     } flood;
-    std::vector<std::vector<std::uint8_t>> writes;
+    std::vector<std::vector<std::uint8_t>> writes;  // the first kKeptWrites of them
+    std::size_t writeCount = 0;
     // A dongle that is an application registered by another program (zelto-dongle-sim --radio
     // bluez): its GATT calls go on to that program's objects, its values come from them.
     struct Remote {
@@ -121,7 +134,7 @@ void FakeBluez::Line(const std::string& text, bool always) {
 }
 
 void FakeBluez::Fail(const std::string& text) {
-    failures_.push_back(text);
+    failures_.Add(text);
     Line("FAIL " + text, true);
 }
 
@@ -131,6 +144,13 @@ int FakeBluez::passed() const {
         if (d->run) n += d->run->passed();
     }
     return n;
+}
+
+std::size_t FakeBluez::writeCount(const std::string& address) const {
+    for (const auto& d : devices_) {
+        if (d->dongle.address == address && !d->gone) return d->writeCount;
+    }
+    return 0;
 }
 
 const std::vector<std::vector<std::uint8_t>>& FakeBluez::writes(const std::string& address) const {
@@ -163,7 +183,11 @@ bool FakeBluez::Start(std::string& error) {
                                         } catch (const sdbus::Error&) {
                                             return;
                                         }
-                                        if (!name.empty() && name[0] == ':' && newOwner.empty()) Gone(name);
+                                        try {
+                                            if (!name.empty() && name[0] == ':' && newOwner.empty()) Gone(name);
+                                        } catch (const sdbus::Error& e) {
+                                            Line("the bus failed while " + name + " left: " + e.getMessage(), true);
+                                        }
                                     });
     } catch (const sdbus::Error& e) {
         error = "cannot serve org.bluez: " + e.getName() + " " + e.getMessage();
@@ -219,7 +243,7 @@ void FakeBluez::MakeAdapter() {
         for (auto& d : devices_) {
             if (d->path != path || !d->object) continue;
             if (d->connected) EndSession(*d, "the device was removed");
-            d->object->emitInterfacesRemovedSignal();
+            Quietly([&] { d->object->emitInterfacesRemovedSignal(); });
             d->object.reset();
             return;
         }
@@ -293,10 +317,10 @@ void FakeBluez::RemoveAdapter() {
     for (auto& d : devices_) {
         if (d->connected || d->connecting) EndSession(*d, "the adapter was unplugged");
         RemoveGatt(*d);
-        if (d->object) d->object->emitInterfacesRemovedSignal();
+        if (d->object) Quietly([&] { d->object->emitInterfacesRemovedSignal(); });
         d->object.reset();
     }
-    adapter_->emitInterfacesRemovedSignal();
+    Quietly([&] { adapter_->emitInterfacesRemovedSignal(); });
     adapter_.reset();
     discovering_ = false;
 }
@@ -372,7 +396,7 @@ void FakeBluez::Gone(const std::string& owner) {
         if (!d->remote || d->remote->owner != owner || d->gone) continue;
         Line(d->dongle.name + " is gone: its program left the bus", true);
         if (d->connected || d->connecting) EndSession(*d, "the dongle's program left");
-        if (d->object && nameOwned_) d->object->emitInterfacesRemovedSignal();
+        if (d->object && nameOwned_) Quietly([&] { d->object->emitInterfacesRemovedSignal(); });
         d->object.reset();
         d->remote->values.reset();
         d->gone = true;
@@ -574,7 +598,7 @@ void FakeBluez::MakeGatt(Device& device) {
 void FakeBluez::RemoveGatt(Device& d) {
     for (auto* o : {&d.writeChar, &d.readChar, &d.service}) {
         if (!*o) continue;
-        if (nameOwned_) (*o)->emitInterfacesRemovedSignal();
+        if (nameOwned_) Quietly([&] { (*o)->emitInterfacesRemovedSignal(); });
         o->reset();
     }
     d.notifying = false;
@@ -585,17 +609,18 @@ void FakeBluez::EndSession(Device& d, const std::string& why) {
     const bool hadSession = d.connected;
     if (d.remote && d.notifying) {
         // What bluetoothd tells a peripheral application when its central goes.
-        d.remote->read->callMethodAsync("StopNotify").onInterface(kCharacteristic1).uponReplyInvoke([](const sdbus::Error*) {});
+        Quietly([&] { d.remote->read->callMethodAsync("StopNotify").onInterface(kCharacteristic1).uponReplyInvoke([](const sdbus::Error*) {}); });
     }
     d.connecting = false;
     d.connected = false;
     d.resolved = false;
     RemoveGatt(d);
-    if (d.object && nameOwned_) d.object->emitPropertiesChangedSignal(kDevice1, {"Connected", "ServicesResolved"});
+    if (d.object && nameOwned_) Quietly([&] { d.object->emitPropertiesChangedSignal(kDevice1, {"Connected", "ServicesResolved"}); });
     if (!hadSession || !d.run) return;
     d.run->End();
     ReportFailures(d);
     if (d.flood.active) {
+        d.flood.active = false;
         Fail("flood: the session ended with " + std::to_string(d.flood.answered) + " of " + std::to_string(d.flood.total) +
              " pings answered");
     }
@@ -606,6 +631,38 @@ void FakeBluez::EndSession(Device& d, const std::string& why) {
     passedBefore_ += d.run->passed();
     d.run.reset();
     ++sessionsEnded_;
+}
+
+void FakeBluez::Flood(Device& d) {
+    auto& f = d.flood;
+    // As fast as the face answers, never more unanswered than its write queue holds, and a
+    // slice a step; a bus whose queue is full takes the rest at the next step.
+    try {
+        for (int n = 0; n < kFloodSlice && f.sent < f.total && f.sent - f.answered < kFaceWriteQueue; ++n) {
+            SetValue(d, PingOf(f.sent));
+            ++f.sent;
+        }
+    } catch (const sdbus::Error&) {
+    }
+    // Answers that were lost never come: a flood is over once the face has been quiet a while.
+    if (Now() - f.lastHeard > kFloodQuiet) EndFlood(d);
+}
+
+void FakeBluez::EndFlood(Device& d) {
+    auto& f = d.flood;
+    f.active = false;
+    const int missing = f.total - f.answered;
+    if (missing > 0 && !f.failed) {
+        f.failed = true;
+        Fail("flood: " + std::to_string(missing) + " of " + std::to_string(f.total) + " pings unanswered");
+    }
+    if (!f.failed) ++floodsAnswered_;
+    char took[32];
+    std::snprintf(took, sizeof took, "%.2f", Now() - f.started);
+    Line("flood: " + (missing > 0 ? std::to_string(f.answered) + " of " : std::string()) + std::to_string(f.total) +
+             " pings answered" + (f.failed ? "" : " in order") + " in " + took + " s",
+         true);
+    if (d.run) d.run->Resume(clock_());
 }
 
 void FakeBluez::DropLink(const std::string& address) {
@@ -634,27 +691,27 @@ void FakeBluez::Notify(const std::string& address, const std::vector<std::uint8_
 }
 
 void FakeBluez::Written(Device& d, const std::vector<std::uint8_t>& bytes) {
-    d.writes.push_back(bytes);
+    // A soak writes millions: the first few are kept for tests, the rest only counted.
+    if (d.writes.size() < kKeptWrites) d.writes.push_back(bytes);
+    ++d.writeCount;
     const std::string hex = platform::radio::HexBytes(bytes);
     if (!d.run) return;
     auto& f = d.flood;
     if (f.active) {
-        const int i = f.answered++;
-        const bool inOrder = bytes.size() == 6 && bytes[0] == 5 && bytes[1] == static_cast<std::uint8_t>(i >> 8) &&
-                             bytes[2] == static_cast<std::uint8_t>(i) && bytes[5] == 0x41;
-        if (!inOrder && !f.failed) {
+        // Ping i carries i's low 16 bits; the face may drop answers (its write queue is bounded),
+        // so an answer is to the first ping after the last one answered that carries its number.
+        const bool pong = bytes.size() == 6 && bytes[0] == 5 && bytes[5] == 0x41;
+        const int carried = pong ? (bytes[1] << 8) | bytes[2] : -1;
+        const int i = pong ? f.last + 1 + ((carried - (f.last + 1)) % 65536 + 65536) % 65536 : -1;
+        if (!pong || i >= f.sent) {
+            if (!f.failed) Fail("flood: " + hex + " after the answer to ping " + std::to_string(f.last) + " answers no ping sent");
             f.failed = true;
-            Fail("flood: answer " + std::to_string(i) + " is " + hex + ", not the answer to ping " + std::to_string(i));
+        } else {
+            ++f.answered;
+            f.last = i;
         }
-        if (f.answered == f.total) {
-            f.active = false;
-            if (!f.failed) ++floodsAnswered_;
-            char took[32];
-            std::snprintf(took, sizeof took, "%.2f", Now() - f.started);
-            Line("flood: " + std::to_string(f.total) + " pings answered" + (f.failed ? "" : " in order") + " in " + took + " s",
-                 true);
-            d.run->Resume(clock_());
-        }
+        f.lastHeard = Now();
+        if (f.last + 1 == f.total) EndFlood(d);
         return;
     }
     const auto v = d.run->Written(bytes);
@@ -714,12 +771,11 @@ void FakeBluez::Drive(Device& d) {
             Line("misbehaving: flooding the face with " + std::to_string(options_.floodCount) + " pings", true);
             d.flood.active = true;
             d.flood.total = options_.floodCount;
-            d.flood.started = Now();
+            d.flood.started = d.flood.lastHeard = Now();
             d.run->Hold(now);
-            for (int i = 0; i < options_.floodCount; ++i) SetValue(d, PingOf(i));
         }
     }
-    if (d.flood.active) return;
+    if (d.flood.active) return Flood(d);
     while (const platform::radio::ScenarioStep* step = d.run->NextDue(now)) {
         ReportFailures(d);
         SetValue(d, step->bytes);
@@ -766,6 +822,10 @@ double FakeBluez::UntilNext() const {
     const double clock = clock_();
     for (const auto& d : devices_) {
         if (!d->run) continue;
+        if (d->flood.active) {
+            const auto& f = d->flood;
+            wait = std::min(wait, f.sent < f.total && f.sent - f.answered < kFaceWriteQueue ? 0.002 : f.lastHeard + kFloodQuiet - now);
+        }
         wait = std::min(wait, d->run->UntilNext(clock));
         if (d->run->subscribed()) {
             const double t = d->run->time(clock);
@@ -784,7 +844,7 @@ void FakeBluez::PrintSummary() {
         if (d->connected) EndSession(*d, "the fake stopped");
     }
     Line("fake-bluez: " + std::to_string(sessionsEnded_) + " session(s), " + std::to_string(passed()) +
-             " expectation(s) met, " + std::to_string(failures_.size()) + " failed",
+             " expectation(s) met, " + std::to_string(failures_.count()) + " failed",
          true);
 }
 

@@ -66,6 +66,9 @@ struct FakeOptions {
 };
 
 inline constexpr const char* kAdapterPath = "/org/bluez/hci0";
+// The face's BlueZ radio keeps this many writes (4096 waiting behind 256 unanswered) and drops
+// the rest by design: a flood never has more pings than that unanswered.
+inline constexpr int kFaceWriteQueue = 4096 + 256;
 
 // "/org/bluez/hci0/dev_AA_BB_CC_DD_EE_FF"
 std::string DevicePath(const std::string& address);
@@ -98,8 +101,11 @@ public:
     int passed() const;
     int connectCalls() const { return connectCalls_; }
     int floodsAnswered() const { return floodsAnswered_; }
-    const std::vector<std::string>& failures() const { return failures_; }
-    const std::vector<std::vector<std::uint8_t>>& writes(const std::string& address) const;
+    const std::vector<std::string>& failures() const { return failures_.last(); }  // the latest
+    std::size_t failureCount() const { return failures_.count(); }
+    const std::vector<std::vector<std::uint8_t>>& writes(const std::string& address) const;  // the first kKeptWrites
+    std::size_t writeCount(const std::string& address) const;                                // all of them
+    static constexpr std::size_t kKeptWrites = 64;
     void PrintSummary();
 
 private:
@@ -123,6 +129,10 @@ private:
     void EndSession(Device& d, const std::string& why);
     void Drive(Device& d);
     void Written(Device& d, const std::vector<std::uint8_t>& bytes);
+    void Flood(Device& d);     // the next slice of a flood
+    void EndFlood(Device& d);  // every answer came, or the face has been quiet a while (kFloodQuiet)
+    static constexpr int kFloodSlice = 4096;     // pings a step at most
+    static constexpr double kFloodQuiet = 5.0;   // seconds without an answer that end a flood
     void ReportFailures(Device& d);
     void SetValue(Device& d, std::vector<std::uint8_t> value);
     Device* Find(const std::string& address);
@@ -150,7 +160,7 @@ private:
     std::unique_ptr<void, std::function<void(void*)>> ownerWatch_;  // sdbus::Slot of NameOwnerChanged
 
     int sessionsStarted_ = 0, sessionsEnded_ = 0, passedBefore_ = 0, connectCalls_ = 0, floodsAnswered_ = 0;
-    std::vector<std::string> failures_;
+    platform::radio::FailureRecord failures_;  // a face that fails for hours must not grow the fake
 };
 
 }  // namespace fake_bluez

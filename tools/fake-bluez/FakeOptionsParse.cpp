@@ -159,7 +159,9 @@ Misbehaving:
   --start-notify-late S  StartNotify is answered S seconds late; values come before it
   --drop-at T            the link drops T seconds after the face subscribed
   --restart-at T         bluetoothd restarts T seconds after the face subscribed
-  --flood-at T[:N]       N pings at once at T (default 1000), each to be answered in order
+  --flood-at T[:N]       N pings from T on (default 1000), each to be answered in order; at most
+                         4352 wait for their answers at a time, as the face's BlueZ radio keeps
+                         4096 writes waiting behind 256 unanswered and drops the rest by design
   --wrong-types          also send properties and signals of the wrong shape once subscribed
 )";
 }

@@ -456,3 +456,66 @@ TEST_F(BluezRadioTest, WritesQueueInOrderAndAnOverflowDrops) {
 }
 
 }  // namespace
+
+// ---- the fake itself, as long runs and hostile options use it -----------------------------------
+
+namespace {
+
+// A soak writes millions of times: the fake counts them and keeps only the first few.
+TEST_F(BluezRadioTest, TheFakeCountsAFacesWritesWithoutKeepingThem) {
+    ConnectAndSubscribe();
+    constexpr std::size_t kWrites = 10000;
+    for (std::size_t i = 0; i < kWrites; ++i) {
+        Write({5, 1, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 1, 0x41});
+        if (i % 100 == 99) Frames(1);
+    }
+    ASSERT_TRUE(Until([&] { return fake_->writeCount(kA) == kWrites; }, 30)) << fake_->writeCount(kA) << " " << radio_->droppedWrites();
+    EXPECT_EQ(fake_->writes(kA).size(), fake_bluez::FakeBluez::kKeptWrites);
+    EXPECT_EQ(radio_->droppedWrites(), 0u);
+}
+
+// A flood of many times the face's write queue comes as fast as the face answers: nothing is
+// dropped, every ping is answered in order.
+TEST_F(BluezRadioTest, TheFakesFloodNeverOutrunsTheFacesWriteQueue) {
+    fake_bluez::FakeOptions o;
+    o.floodAt = 0.1;
+    o.floodCount = 3 * fake_bluez::kFaceWriteQueue;
+    StartFake(std::move(o));
+    MakeRadio();
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.characteristics.size() == 2; }));
+    // The face's answer to each ping: its header back, then the ping code's answer.
+    radio_->SubscribeCharacteristicWithDeviceAddress(
+        kA, engine::dongle::kServiceUUID, engine::dongle::kReadCharacteristicUUID, [](std::string_view, std::string_view) {},
+        [this](std::string_view, std::string_view, std::span<const std::uint8_t> d) {
+            if (d.size() == 5) Write({5, d[2], d[3], 5, 1, 0x41});
+        });
+    ASSERT_TRUE(Until([&] { return fake_->floodsAnswered() == 1 || !fake_->failures().empty(); }, 120));
+    EXPECT_EQ(fake_->floodsAnswered(), 1) << transcript_.str().substr(0, 2000);
+    EXPECT_TRUE(fake_->failures().empty());
+    EXPECT_EQ(radio_->droppedWrites(), 0u);
+}
+
+// The bus goes away under the fake (a test's teardown, a shutdown): what it then tells its
+// clients fails, quietly, and never ends it.
+TEST(FakeBluez, ABusThatGoesAwayNeverEndsTheFake) {
+    auto bus = std::make_unique<testsupport::PrivateBus>();
+    if (bus->address().empty()) GTEST_SKIP() << "dbus-daemon could not be started";
+    auto connection = sdbus::createSessionBusConnectionWithAddress(bus->address());
+    std::ostringstream transcript;
+    auto scenario = platform::radio::ParseScenario("at 1 ping\n");
+    fake_bluez::FakeOptions options;
+    options.dongles = {{"ZeltoDongleA01", kA, -50}};
+    fake_bluez::FakeBluez fake(*connection, options, std::move(*scenario.value), transcript);
+    std::string error;
+    ASSERT_TRUE(fake.Start(error)) << error;
+    bus.reset();
+    ::usleep(100 * 1000);
+    EXPECT_NO_THROW(fake.RemoveAdapter());
+    EXPECT_NO_THROW(fake.PrintSummary());
+}
+
+}  // namespace
