@@ -35,6 +35,7 @@ mergeInto(LibraryManager.library, {
         c.style.touchAction = 'none';
         c.addEventListener('pointerdown', (ev) => {
           ZW.unlockAudio();
+          ZW.askMotion();
           try { c.setPointerCapture(ev.pointerId); } catch (e) {}
           const [x, y] = ZW.at(ev);
           ZW.push([1, ev.pointerId, x, y, ev.pointerType === 'mouse' ? ev.button : 0]);
@@ -145,6 +146,14 @@ mergeInto(LibraryManager.library, {
         try { ZW.audio = new AC(); } catch (e) { return; }
       }
       if (ZW.audio.state === 'suspended') ZW.audio.resume().catch(() => {});
+    },
+    // Some browsers give motion and orientation only once the user allowed them, asked on a tap.
+    askMotion() {
+      if (ZW.motionAsked) return;
+      ZW.motionAsked = true;
+      for (const E of [window.DeviceMotionEvent, window.DeviceOrientationEvent]) {
+        if (E && typeof E.requestPermission === 'function') E.requestPermission().catch(() => {});
+      }
     },
     requestWakeLock() {
       if (!navigator.wakeLock || ZW.wakeLock) return;
