@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "ble/CentralZeltoScript.h"
 #include "engine/Backends.h"
 #include "engine/Build.h"
 #include "engine/Input.h"

@@ -1,0 +1,12 @@
+# Writes SITE/sw.js from IN, its cache named after VERSION and a digest of the program's files.
+set(digest "")
+foreach(file zelto-face.js zelto-face.wasm zelto-face.data index.html)
+  if(EXISTS "${SITE}/${file}")
+    file(SHA256 "${SITE}/${file}" one)
+    string(APPEND digest "${one}")
+  endif()
+endforeach()
+string(SHA256 digest "${digest}")
+string(SUBSTRING "${digest}" 0 16 digest)
+set(ZELTO_SITE_STAMP "${VERSION}-${digest}")
+configure_file("${IN}" "${SITE}/sw.js" @ONLY)
