@@ -11,7 +11,7 @@ install(FILES packaging/zelto-face.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icon
 install(FILES packaging/zelto-face.service DESTINATION lib/systemd/user)
 install(FILES README.md docs/PORTING.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-face OPTIONAL)
 
-get_directory_property(ZELTO_PACKAGE_VERSION DIRECTORY src/app DEFINITION ZELTO_FACE_VERSION)
+set(ZELTO_PACKAGE_VERSION "${ZELTO_FACE_VERSION}")
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "zelto-face")

@@ -23,7 +23,9 @@ packages=(
   # apt-get source unpacks with dpkg-source.
   dpkg-dev
   # GoogleTest's sources; nlohmann's JSON headers are copied as they are.
-  googletest nlohmann-json3-dev
+  googletest nlohmann-json3-dev libcli11-dev
+  # The site's icons are drawn from the app's SVG icon.
+  librsvg2-bin
   # The render suite's font is read from the host under node.
   fonts-dejavu-core
 )
@@ -91,6 +93,7 @@ stamp[libpng]="libpng1.6 ${version[libpng1.6]} ${stamp[zlib]}"
 stamp[freetype]="freetype ${version[freetype]} ${stamp[zlib]}"
 stamp[googletest]="googletest $(installed googletest) emscripten $emscripten_version"
 stamp[json]="nlohmann-json3-dev $(installed nlohmann-json3-dev)"
+stamp[cli11]="libcli11-dev $(installed libcli11-dev)"
 
 built() { [ "$(cat "$deps/stamps/$1" 2>/dev/null)" = "${stamp[$1]}" ]; }
 work=$deps/work
@@ -176,4 +179,13 @@ if ! built json; then
   cp -r /usr/include/nlohmann "$deps/include/"
   cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
   finish json
+fi
+# The sound generator, built for the web to make the page's sounds, reads its command line with it.
+if ! built cli11; then
+  begin cli11
+  mkdir -p "$deps/include" "$deps/share/cmake"
+  rm -rf "$deps/include/CLI" "$deps/share/cmake/CLI11"
+  cp -r /usr/include/CLI "$deps/include/"
+  cp -r /usr/share/cmake/CLI11 "$deps/share/cmake/"
+  finish cli11
 fi
