@@ -59,7 +59,7 @@ public:
               std::FILE* out = engine::LogLevelOf(type) == engine::LogLevel::Error ? stderr : stdout;
               std::fprintf(out, "%s: %.*s\n", engine::LogTypeName(type), static_cast<int>(line.size()), line.data());
           }) {
-        subscription_ = engine::LogMessageReceived().Subscribe(
+        subscription_ = engine::LogMessageReceived().Connect(
             [this](std::string_view message, std::string_view, engine::LogType type) {
                 if (engine::LogLevelOf(type) <= engine::LogLevel::Info) limiter_.Write(type, message);
             });
@@ -256,7 +256,7 @@ bool WebApp::Start() {
             return false;
         }
         canvas.publishTouches = false;  // the script's touches, not the page's
-        player.emplace(std::move(script.value), scriptSensors);
+        player.emplace(std::move(*script.value), scriptSensors);
     }
     last = zw_now();
     return true;

@@ -12,22 +12,24 @@ mergeInto(LibraryManager.library, {
       accel: [0, 0, 0], user: [0, 0, 0], heading: -1, battery: -1, charging: -1,
       location: null, locationStatus: 0, watch: null,
     },
-    audio: null, voices: new Map(), buffers: new Map(),
+    audio: null, voices: null, buffers: null,        // Maps, made by init (a library's data is copied as text)
     wakeLock: null, keepAwake: false,
     prefix: 'zelto-face.',
 
-    canvas() { return Module['canvas'] || document.getElementById('face'); },
-    push(e) {
+    canvas: function() { return Module['canvas'] || document.getElementById('face'); },
+    push: function(e) {
       if (ZW.events.length >= ZW.maxEvents && e[0] === 2) return;
       ZW.events.push(e);
     },
     // Pixels from the canvas's bottom-left, in device pixels, as the app draws them.
-    at(ev) {
+    at: function(ev) {
       const c = ZW.canvas(), r = c.getBoundingClientRect();
       const sx = c.width / Math.max(1, r.width), sy = c.height / Math.max(1, r.height);
       return [(ev.clientX - r.left) * sx, c.height - (ev.clientY - r.top) * sy];
     },
-    init() {
+    init: function() {
+      ZW.voices = new Map();
+      ZW.buffers = new Map();
       if (typeof window === 'undefined') return;
       const start = () => {
         const c = ZW.canvas();
@@ -75,7 +77,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('blur', () => ZW.push([9, 0, 0, 0, 0]));
       ZW.startSensors();
     },
-    startSensors() {
+    startSensors: function() {
       const g = 9.80665, s = ZW.sensors;
       window.addEventListener('devicemotion', (ev) => {
         const a = ev.accelerationIncludingGravity, u = ev.acceleration;
@@ -128,7 +130,7 @@ mergeInto(LibraryManager.library, {
         }).catch(() => {});
       }
     },
-    orientation() {
+    orientation: function() {
       const t = (screen.orientation && screen.orientation.type) || '';
       if (t === 'portrait-primary') return 1;
       if (t === 'portrait-secondary') return 2;
@@ -139,7 +141,7 @@ mergeInto(LibraryManager.library, {
       }
       return 0;
     },
-    unlockAudio() {
+    unlockAudio: function() {
       if (!ZW.audio) {
         const AC = window.AudioContext || window.webkitAudioContext;
         if (!AC) return;
@@ -148,14 +150,14 @@ mergeInto(LibraryManager.library, {
       if (ZW.audio.state === 'suspended') ZW.audio.resume().catch(() => {});
     },
     // Some browsers give motion and orientation only once the user allowed them, asked on a tap.
-    askMotion() {
+    askMotion: function() {
       if (ZW.motionAsked) return;
       ZW.motionAsked = true;
       for (const E of [window.DeviceMotionEvent, window.DeviceOrientationEvent]) {
         if (E && typeof E.requestPermission === 'function') E.requestPermission().catch(() => {});
       }
     },
-    requestWakeLock() {
+    requestWakeLock: function() {
       if (!navigator.wakeLock || ZW.wakeLock) return;
       navigator.wakeLock.request('screen').then((lock) => {
         ZW.wakeLock = lock;

@@ -14,20 +14,21 @@ mergeInto(LibraryManager.library, {
     queue: [],
     maxQueue: 4096,
     maxWritesQueued: 4096,        // writes waiting behind the one in flight; more are dropped
-    devices: new Map(),           // id -> {device, chars: Map(uuid -> characteristic), writes: [], writing, state}
+    devices: null,                // id -> {device, chars: Map(uuid -> characteristic), writes: [], writing, state}
     scanning: false, wantChooser: false, chooserOpen: false, picked: false,
     areas: [],
     service: '0000fa00-0000-1000-8000-00805f9b34fb',
     namePrefix: 'Zelto',
     dropped: 0,
 
-    push(e) {
+    push: function(e) {
       // Notifications beyond the bound are dropped (a flood); connection events never are.
       if (ZWB.queue.length >= ZWB.maxQueue && e[0] === 6) { ++ZWB.dropped; return; }
       ZWB.queue.push(e);
     },
-    why(err) { return (err && (err.message || err.name)) ? String(err.message || err.name) : 'unknown error'; },
-    init() {
+    why: function(err) { return (err && (err.message || err.name)) ? String(err.message || err.name) : 'unknown error'; },
+    init: function() {
+      ZWB.devices = new Map();
       if (typeof window === 'undefined') return;
       const start = () => {
         const c = Module['canvas'] || document.getElementById('face');
@@ -45,7 +46,7 @@ mergeInto(LibraryManager.library, {
         navigator.bluetooth.addEventListener('availabilitychanged', (ev) => ZWB.push([9, '', ev.value ? 'on' : 'off']));
       }
     },
-    entry(device) {
+    entry: function(device) {
       let d = ZWB.devices.get(device.id);
       if (!d) {
         d = {device, chars: new Map(), writes: [], writing: false, state: 'idle'};
@@ -57,11 +58,11 @@ mergeInto(LibraryManager.library, {
       }
       return d;
     },
-    report(device) {
+    report: function(device) {
       ZWB.entry(device);
       ZWB.push([1, device.id, device.name || '', '', 0]);
     },
-    choose() {
+    choose: function() {
       ZWB.chooserOpen = true;
       navigator.bluetooth.requestDevice({filters: [{namePrefix: ZWB.namePrefix}], optionalServices: [ZWB.service]})
         .then((device) => {
@@ -75,7 +76,7 @@ mergeInto(LibraryManager.library, {
           ZWB.push([11, '', 'the browser chooser: ' + ZWB.why(err)]);
         });
     },
-    lost(d, why) {
+    lost: function(d, why) {
       const was = d.state;
       d.state = 'idle';
       d.chars.clear();
@@ -83,7 +84,7 @@ mergeInto(LibraryManager.library, {
       if (was === 'connected') ZWB.push([7, d.device.id, why]);
       else if (was === 'connecting') ZWB.push([8, d.device.id, why]);
     },
-    pump(d) {
+    pump: function(d) {
       if (d.writing || d.state !== 'connected') return;
       const w = d.writes[0];
       if (!w) return;
