@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/InputScript.h"
 #include "platform/radio/web/WebBluetoothRadio.h"
+#include "platform/radio/web/browser/BrowserBluetoothPage.h"
 #include "platform/web/WebAudio.h"
 #include "platform/web/WebBrowser.h"
 #include "platform/web/WebCanvas.h"
@@ -166,7 +168,8 @@ struct WebApp {
     std::optional<platform::files::FileAssets> assets;
     std::optional<StoreLinks> storeLinks;
     Orbenix::GUI::InAppDialogs dialogs;
-    platform::radio::web::WebBluetoothRadio radio;
+    platform::radio::web::BrowserBluetoothPage bluetoothPage;
+    platform::radio::web::WebBluetoothRadio radio{bluetoothPage};
     platform::web::WebCanvas canvas;
     std::optional<engine::ScopedBackends> installed;
 
@@ -283,7 +286,8 @@ void WebApp::ChooserAreas() {
             return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
         })) {
         shownAreas = chooserAreas;
-        radio.SetChooserAreas(reinterpret_cast<const int*>(shownAreas.data()), static_cast<int>(shownAreas.size()));
+        static_assert(sizeof(platform::web::CanvasBox) == 4 * sizeof(int));
+        radio.SetChooserAreas(std::span<const int>(reinterpret_cast<const int*>(shownAreas.data()), 4 * shownAreas.size()));
     }
 }
 

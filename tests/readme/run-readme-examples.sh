@@ -52,6 +52,7 @@ while IFS= read -r cmd; do
     "scripts/test.sh" | "scripts/test.sh -- -R SceneLifecycle") echo "skip: $cmd: the suite that runs this test"; continue ;;
     "cmake -S . -B build-release"* | "build-release/"*) echo "skip: $cmd: a second whole build"; continue ;;
     "scripts/package-check.sh") echo "skip: $cmd: a package build of its own"; continue ;;
+    "scripts/web.sh" | "scripts/web.sh --build-only") echo "skip: $cmd: the web build of its own (CI runs it: scripts/web.sh --test)"; continue ;;
     "sudo "* | "zelto-face") echo "skip: $cmd: installs on this machine, or runs what was installed"; continue ;;
     "build/tools/dongle-sim/zelto-dongle-sim "*) echo "skip: $cmd: a simulator stays up until stopped or a face connects"; continue ;;
     "build/src/app/zelto-face --radio bluez"* | "dbus-daemon "* | "build/tools/fake-bluez/zelto-fake-bluez "*)

@@ -1,114 +1,65 @@
 #pragma once
-// A Bluetooth LE central in the browser, through Web Bluetooth (library_web_bluetooth.js).
+// A Bluetooth LE central in the browser, through Web Bluetooth: a transport on the radio core.
 //
 // The browser hands out devices only through its own chooser, opened by a user gesture: a search
-// lists the dongles the site may already use (getDevices) and arms the chooser, which a tap on
-// one of the chooser areas opens (the root names them: the refresh button, the empty list);
-// every dongle picked joins the list as a discovery. Connecting, service and characteristic
-// discovery, notifications on the read characteristic and writes without response go through
-// the browser's GATT calls; the browser's answers are queued by the page and delivered here,
-// between frames, at most maxCallsPerDelivery handler calls a frame.
+// lists the dongles the site may already use, and arms the chooser, which a tap on one of the
+// chooser areas opens (the web root names them: the refresh button, the empty list); every
+// dongle picked joins the list as a discovery. Devices are known by the browser's opaque device
+// id, which stands for the address. Connecting, service and characteristic discovery,
+// notifications and writes without response are the browser's GATT calls; their answers come
+// back through the page's queue (BluetoothPage), read once a frame within the core's budget.
 //
-// The browser cannot switch Bluetooth off and on: a search with the first-search flag cleared
-// reports the restart's steps a moment apart, as the other radios do, and then searches. Without
-// Web Bluetooth (a browser that lacks it) initialising fails with kUnavailable.
+// The browser cannot switch Bluetooth off and on: the restart of a search with the first-search
+// flag cleared only reports its steps, as the core does for every radio. Without Web Bluetooth
+// initialising fails with kUnavailable, which the face logs; the page says it on screen.
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
+#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/BlePlugin.h"
-#include "engine/Scene.h"
+#include "platform/radio/RadioCore.h"
+#include "platform/radio/web/BluetoothPage.h"
 
 namespace platform::radio::web {
 
-class WebBluetoothRadio final : public engine::BlePlugin, public engine::MessagePump {
+class WebBluetoothRadio final : public RadioCore {
 public:
     static constexpr std::string_view kUnavailable = "This browser has no Web Bluetooth";
     struct Options {
-        std::function<double()> clock;   // seconds; the page's clock by default
-        double restartStepTime = 0.6;
-        double connectTimeout = 10.0;
+        std::function<double()> clock;  // seconds; a steady wall clock by default
+        double connectTimeout = 10.0;   // a dongle the browser has not connected by then fails
         std::size_t maxCallsPerDelivery = 1024;
     };
 
-    WebBluetoothRadio();
-    explicit WebBluetoothRadio(Options options);
+    WebBluetoothRadio(BluetoothPage& page, Options options);
+    explicit WebBluetoothRadio(BluetoothPage& page) : WebBluetoothRadio(page, Options{}) {}
 
-    // Where a tap opens the browser's chooser: x, y, width, height per area, device pixels from
-    // the canvas's top-left.
-    void SetChooserAreas(const int* rects, int count);
-
-    void DeliverMessages() override;
+    void SetChooserAreas(std::span<const int> rects) { page_.ChooserAreas(rects); }
 
     void Initialize(bool asCentral, bool asPeripheral, Action onInitialized, ErrorHandler onError) override;
     void DeInitialize(Action onDeInitialized) override;
     bool IsBluetoothEnabled() override { return available_ && bluetoothOn_; }
-    bool HasLocationPermission() override { return true; }  // the browser asks for Bluetooth itself
-    void EnableBluetooth(bool enable) override;
-    void RetrieveListOfPeripheralsWithServices(std::span<const std::string_view> serviceUUIDs,
-                                               DiscoveryHandler onDiscovered) override;
-    void ScanForPeripheralsWithServices(std::span<const std::string_view> serviceUUIDs, DiscoveryHandler onDiscovered,
-                                        AdvertisingHandler onAdvertising, StatusHandler onStatus, bool rssiOnly,
-                                        int recordType, bool isFirstSearch) override;
-    void FlushScan(DiscoveryHandler onDiscovered) override { discovered_ = std::move(onDiscovered); }
-    void StopScan() override;
-    bool IsScanning() override { return scanning_; }
-    void PauseMessages(bool pause) override { paused_ = pause; }
-    void ConnectToPeripheral(std::string_view address, AddressHandler onConnected, ServiceHandler onService,
-                             CharacteristicHandler onCharacteristic, AddressHandler onDisconnected,
-                             Action onFailedToConnect) override;
-    void SubscribeCharacteristicWithDeviceAddress(std::string_view address, std::string_view serviceUUID,
-                                                  std::string_view characteristicUUID,
-                                                  NotificationStateHandler onNotificationState,
-                                                  ValueHandler onValue) override;
-    void WriteCharacteristicWithoutResponse(std::string_view address, std::string_view serviceUUID,
-                                            std::string_view characteristicUUID,
-                                            std::span<const std::uint8_t> data) override;
-    void DisconnectPeripheral(std::string_view address, AddressHandler onDisconnected) override;
 
 private:
-    struct Peripheral {
-        enum class State { Connecting, Connected, Closed };
-        std::string address, name;
-        State state = State::Connecting;
-        double deadline = 0;
-        AddressHandler onConnected, onDisconnected;
-        ServiceHandler onService;
-        CharacteristicHandler onCharacteristic;
-        Action onFailedToConnect;
-        std::string subscribed;  // the characteristic notified to onValue
-        std::shared_ptr<ValueHandler> onValue;
-        std::shared_ptr<NotificationStateHandler> onState;
-    };
-    struct StatusStep {
-        double time;
-        const char* status;
-    };
+    void Poll(double now) override;
+    void Overdue(double now) override;
+    void SetBluetooth(bool on) override { bluetoothOn_ = on; }
+    void StartSearch() override { page_.Scan(true); }
+    void StopSearch() override { page_.Scan(false); }
+    std::shared_ptr<Peripheral> NewPeripheral(std::string_view address, std::string& why) override;
+    bool OpenLink(const std::shared_ptr<Peripheral>& p, std::string& why) override;
+    void DropLink(Peripheral& p) override { page_.Disconnect(p.address); }
+    void CloseLink(Peripheral& p) override { page_.Disconnect(p.address); }
+    bool StartNotifications(Peripheral& p, std::string_view serviceUUID, std::string_view characteristicUUID,
+                            const std::shared_ptr<NotificationStateHandler>& onState, std::string& why) override;
+    const char* WriteValue(Peripheral& p, std::string_view serviceUUID, std::string_view characteristicUUID,
+                           std::span<const std::uint8_t> data) override;
+    void Handle(const BluetoothPage::Event& e);
 
-    double Now() const { return clock_(); }
-    void Queue(std::function<void()> call) { queue_.push_back(std::move(call)); }
-    Peripheral* Find(std::string_view address);
-    void Lose(Peripheral& p, const std::string& why);
-    void AdvanceRestart(double now);
-    bool TakeEvent(std::size_t& budget);  // false: none waiting
-
-    Options options_;
-    std::function<double()> clock_;
-    bool available_ = false, initialized_ = false, bluetoothOn_ = true;
-    bool scanning_ = false, discovering_ = false, paused_ = false;
-    DiscoveryHandler discovered_;
-    AdvertisingHandler advertising_;
-    StatusHandler status_;
-    std::vector<StatusStep> restart_;
-    std::deque<std::function<void()>> queue_;
-    std::vector<std::shared_ptr<Peripheral>> peripherals_;
-    std::vector<std::uint8_t> data_;  // an event's bytes, kept so a notification allocates nothing
-    std::size_t droppedWrites_ = 0;
+    BluetoothPage& page_;
+    bool available_ = false, bluetoothOn_ = true;
+    std::map<std::string, std::string, std::less<>> names_;  // by address: the names the browser gave
 };
 
 }  // namespace platform::radio::web
