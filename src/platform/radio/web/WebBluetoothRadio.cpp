@@ -83,10 +83,10 @@ void WebBluetoothRadio::Overdue(double now) {
 
 void WebBluetoothRadio::Poll(double) {
     BluetoothPage::Event e;
+    // Each answer pays for what it reports; the rest waits in the page for the next frame.
     while (Budget() > 0 && page_.Next(e)) {
-        const std::size_t before = Budget();
+        Take();
         Handle(e);
-        if (Budget() == before) Spend();  // an answer that reported nothing still costs its turn
     }
     if (const int dropped = page_.TakeDroppedCount(); dropped > 0) {
         Warn(std::to_string(dropped) + " notifications dropped: more came than the page keeps");
