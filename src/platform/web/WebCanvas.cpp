@@ -50,7 +50,6 @@ void WebCanvas::Present(const std::uint8_t* rgba, int width, int height, std::sp
 }
 
 void WebCanvas::DeliverMessages() {
-    touches_.BeginFrame();
     BrowserEvent e;
     char key[32];
     while (zw_input_next(&e, key, sizeof key)) {
@@ -83,6 +82,7 @@ void WebCanvas::DeliverMessages() {
                 engine::Input::AddScroll({e.x, e.y});
                 break;
             case BrowserEvent::Hidden:
+                if (e.id != 0) touches_.CancelAll();  // a page in the background has no fingers on it
                 if (onHidden) onHidden(e.id != 0);
                 break;
             case BrowserEvent::Focus:
