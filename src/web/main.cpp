@@ -221,8 +221,8 @@ bool WebApp::Start() {
     platform::web::WebCanvas::Size(width, height);
     frame.emplace(width, height);
     engine::Screen::SetSize(width, height);
-    engine::Random::InitState(options.seed);
     engine::Scene& s = scene.emplace();
+    engine::Random::InitState(options.seed);  // after the scene, which starts its own sequence
     // A fixed step keeps every clock of the scene stepped, as the desktop's headless runs do.
     if (!options.step) s.SetRealtimeSource([start = zw_now()] { return zw_now() - start; });
     canvas.onHidden = [&s](bool hidden) { s.SendApplicationPause(hidden); };
