@@ -30,7 +30,11 @@
 #include "engine/SystemInfo.h"
 #include "engine/Time.h"
 #include "engine/ui/RectTransform.h"
+#include "gui/CentralScript.h"
+#include "gui/DongleChooserLayout.h"
 #include "gui/InAppDialogs.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ScrollRect.h"
 #include "platform/files/FileAssets.h"
 #include "platform/headless/HeadlessSensors.h"
 #include "platform/headless/InputScript.h"
@@ -279,8 +283,10 @@ void WebApp::ChooserAreas() {
         chooserAreas.push_back({static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(static_cast<float>(h) - r.yMax())),
                                 static_cast<int>(std::ceil(r.width)), static_cast<int>(std::ceil(r.height))});
     };
-    add(screens.refreshButtonSlot);
-    if (screens.dongleList && screens.dongleList->childCount() == 0) add(screens.dongleList);
+    const Orbenix::GUI::DongleChooserParts& d = screens.dongles;
+    if (d.refreshButton) add(&d.refreshButton->gameObject());
+    // The list's viewport, while no dongle is listed in it.
+    if (d.scroll && d.scanner && d.scanner->zeltoDevicesCount == 0) add(&d.scroll->gameObject());
     if (chooserAreas.size() != shownAreas.size() ||
         !std::equal(chooserAreas.begin(), chooserAreas.end(), shownAreas.begin(), [](const auto& a, const auto& b) {
             return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
