@@ -11,7 +11,6 @@ int zw_input_next(void* event, char* key, int keyCapacity);  // 0: no event wait
 double zw_now();                                              // seconds, the page's clock
 int zw_open_url(const char* url);                             // 0: not a web link, not opened
 void zw_keep_awake(int on);
-void zw_fullscreen();
 void zw_user_agent(char* out, int capacity);
 int zw_pref_get(const char* key, int fallback);
 int zw_pref_set(const char* key, int value);

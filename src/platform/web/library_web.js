@@ -60,6 +60,12 @@ mergeInto(LibraryManager.library, {
           ev.preventDefault();
         }, {passive: false});
         c.addEventListener('contextmenu', (ev) => ev.preventDefault());
+        // A double tap or click asks for the whole screen (an installed page starts with it).
+        c.addEventListener('dblclick', () => {
+          if (document.fullscreenElement) { document.exitFullscreen().catch(() => {}); return; }
+          const el = document.documentElement;
+          if (el.requestFullscreen) el.requestFullscreen().catch(() => {});
+        });
       };
       if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start); else start();
       const key = (kind) => (ev) => {
@@ -230,11 +236,6 @@ mergeInto(LibraryManager.library, {
   zw_keep_awake: function(on) {
     ZW.keepAwake = !!on;
     if (on) { ZW.requestWakeLock(); } else if (ZW.wakeLock) { ZW.wakeLock.release().catch(() => {}); ZW.wakeLock = null; }
-  },
-  zw_fullscreen: function() {
-    const el = document.documentElement;
-    if (document.fullscreenElement || !el.requestFullscreen) return;
-    el.requestFullscreen().catch(() => {});
   },
   zw_user_agent: function(out, cap) { stringToUTF8(navigator.userAgent || 'a browser', out, cap); },
 
