@@ -2,6 +2,8 @@
 # The arm64 build: installs the cross compiler, the arm64 libraries and qemu, cross-builds into
 # build-arm64/, runs the test suite under qemu and builds build-arm64/zelto-face_<version>_arm64.deb.
 #   scripts/arm64.sh [-- ctest arguments]
+# Last, where it can (root, binfmt_misc), the package is installed into an arm64 Debian root with
+# apt and its app's frames compared with the native app's (scripts/arm64-root-check.sh).
 # The tests that start another program of ours (the app, the simulator, the fake bluetoothd from a
 # shell script) need the kernel to hand arm64 programs to qemu by itself (binfmt_misc); where that
 # cannot be registered, only the suites that start none run, and the script says so.
@@ -67,4 +69,16 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" "${ctest_scope[@]}" "${
 
 rm -f "$build"/zelto-face_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-echo "arm64: built $(ls "$PWD/$build"/zelto-face_*_arm64.deb)" >&2
+deb=$(ls "$PWD/$build"/zelto-face_*_arm64.deb)
+echo "arm64: built $deb" >&2
+
+if [ ${#ctest_scope[@]} -gt 0 ] || [ "$(id -u)" -ne 0 ]; then
+  echo "arm64: the package is not tried in an arm64 root (that takes root and binfmt_misc)" >&2
+  exit 0
+fi
+# The native app the frames are compared with, in the tree scripts/test.sh builds.
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_WERROR="${ZELTO_WERROR:-OFF}" >/dev/null
+fi
+cmake --build build --target zelto-face -j "$jobs" >/dev/null
+scripts/arm64-root-check.sh "$deb" build/src/app/zelto-face
