@@ -21,7 +21,7 @@ scripts/setup.sh
 # makes an arm64 Debian root with.
 native=(crossbuild-essential-arm64 qemu-user-static debootstrap)
 arm64=(libgtest-dev libgmock-dev libsdl2-dev libsdl2-mixer-dev libpng-dev libasound2-dev
-       libfreetype-dev libsdbus-c++-dev
+       libfreetype-dev libsdbus-c++-dev libwayland-dev
        # Not used by us; without it listed apt refuses libsdl2-mixer-dev:arm64.
        libjack-dev)
 missing=()

@@ -9,6 +9,7 @@
 
 #include "engine/Build.h"
 #include "engine/Log.h"
+#include "platform/sdl/WaylandSeat.h"
 
 namespace platform::sdl {
 namespace {
@@ -74,6 +75,15 @@ bool VideoAvailable(std::string* why) {
     const char* display = std::getenv("WAYLAND_DISPLAY");
     if (!display || !*display) display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
+    // Only Wayland to open on (SDL tries X first where both are named).
+    const char* x11 = std::getenv("DISPLAY");
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    const bool wayland = (!x11 || !*x11) && (!forced || !*forced || std::strstr(forced, "wayland"));
+    std::string sdlVersion;
+    if (wayland && SdlWaylandNeedsSeat(&sdlVersion) && WaylandHasSeat() == false) {
+        if (why) *why = std::string("the Wayland compositor ") + display + " offers no input seat, and SDL " + sdlVersion + "'s Wayland video crashes without one";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = std::string("the display ") + display + " cannot be opened (" + SDL_GetError() + ")";
         return false;
@@ -160,6 +170,7 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
     // A renderer only where a GPU draws for it: SDL's first "accelerated" pick on a machine
     // without one is a software GL rasteriser, dearer than scaling into the window's surface.
     std::string why;
+    bool gpuless = false;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_) {
         SDL_RendererInfo info{};
@@ -170,23 +181,33 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
             why = "the accelerated renderer is " + driver + (gl.empty() ? "" : " on " + gl) + ", drawn without a GPU";
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
+            gpuless = driver != "software";
         } else {
             why = "renderer " + driver + (gl.empty() ? "" : " on " + gl);
         }
     } else {
-        why = "no accelerated renderer";
+        why = std::string("no accelerated renderer (") + SDL_GetError() + ")";
     }
     if (!renderer_) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         surfaceMode_ = SDL_GetWindowSurface(window_) != nullptr;
         if (!surfaceMode_) {
-            // No surface either: SDL's software renderer is the last way to show a frame.
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-            why += "; no window surface (" + std::string(SDL_GetError()) + ")";
+            const std::string surfaceError = SDL_GetError();
+            why += "; no window surface" + (surfaceError.empty() ? std::string() : " (" + surfaceError + ")");
+            // Wayland has no native framebuffer: the GL rasteriser is then the cheapest way left
+            // to show a frame, the changed boxes still the only ones uploaded.
+            if (gpuless) {
+                renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+                if (!renderer_) why += std::string("; the accelerated renderer again: ") + SDL_GetError();
+            }
+            if (!renderer_) {
+                renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+                if (!renderer_) why += std::string("; no software renderer (") + SDL_GetError() + ")";
+            }
         }
     }
     if (!renderer_ && !surfaceMode_) {
-        error = std::string("cannot draw into the window: ") + SDL_GetError();
+        error = "nothing can draw into the window: " + why;
         return false;
     }
     if (engine::Build::isDevelopment()) {
@@ -319,9 +340,18 @@ void SdlWindow::PresentToTexture(const std::uint8_t* rgba, std::span<const Prese
         }
     }
     const PixelSize out = OutputSize();
-    if (out.w != outputWidth_ || out.h != outputHeight_) FitBox(out.w, out.h);
-    SDL_SetRenderDrawColor(renderer_, border_.r, border_.g, border_.b, 255);
-    SDL_RenderClear(renderer_);
+    if (out.w != outputWidth_ || out.h != outputHeight_) {
+        FitBox(out.w, out.h);
+        // Unscaled, each window pixel is one frame pixel: a filter would only cost (a GL
+        // rasteriser without a GPU spends most of a present sampling).
+        const bool unscaled = Turned({boxW_, boxH_}, rotation_) == PixelSize{frameWidth_, frameHeight_};
+        SDL_SetTextureScaleMode(texture_, unscaled ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    }
+    // Bars only where the picture leaves some; the copy covers the rest.
+    if (boxW_ < out.w || boxH_ < out.h) {
+        SDL_SetRenderDrawColor(renderer_, border_.r, border_.g, border_.b, 255);
+        SDL_RenderClear(renderer_);
+    }
     const PresentRect r = UnturnedRect({boxX_, boxY_, boxW_, boxH_}, rotation_);
     const SDL_Rect to{r.x, r.y, r.w, r.h};
     SDL_RenderCopyEx(renderer_, texture_, nullptr, &to, static_cast<double>(rotation_), nullptr, SDL_FLIP_NONE);
