@@ -20,10 +20,8 @@ scripts/setup.sh
 # Native tools beside the arm64 libraries: the cross compiler, qemu, and what the package check
 # makes an arm64 Debian root with.
 native=(crossbuild-essential-arm64 qemu-user-static debootstrap)
-arm64=(libgtest-dev libgmock-dev libsdl2-dev libsdl2-mixer-dev libpng-dev libasound2-dev
-       libfreetype-dev libsdbus-c++-dev libwayland-dev
-       # Not used by us; without it listed apt refuses libsdl2-mixer-dev:arm64.
-       libjack-dev)
+arm64=(libgtest-dev libgmock-dev libsdl2-dev libpng-dev libasound2-dev libfreetype-dev
+       libsdbus-c++-dev libwayland-dev)
 missing=()
 for p in "${native[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,18 +1,31 @@
 #pragma once
-// Sound through SDL2_mixer: one mixer channel per audio source, clips converted once to the
-// device's rate and channel count and kept for the run (the face has eighteen short sounds).
+// Sound through SDL's audio device: one voice per audio source, clips converted once to the
+// device's rate and channel count and kept for the run (the face has eighteen short sounds),
+// mixed by us. Our sounds are plain samples, so no decoder library is needed, nor the dozen
+// packages one would pull in.
+
+#include <SDL.h>
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/Audio.h"
 
-struct Mix_Chunk;
-
 namespace platform::sdl {
+
+// A clip playing on a voice: samples interleaved at the device's rate and channel count.
+struct Voice {
+    const std::int16_t* samples = nullptr;
+    std::size_t length = 0, position = 0;  // in samples, not frames
+    bool playing() const { return samples && position < length; }
+};
+
+// Mixes the voices into out at volume (0..128), advancing each; clipped, never wrapped.
+void MixVoices(std::span<Voice> voices, std::span<std::int16_t> out, int volume);
 
 class SdlAudio final : public engine::AudioOut {
 public:
@@ -29,18 +42,16 @@ public:
     bool IsPlaying(std::uint64_t sourceId) const override;
 
 private:
-    struct Converted {
-        std::vector<std::int16_t> samples;  // interleaved, device rate and channels
-        Mix_Chunk* chunk = nullptr;
-    };
-    Mix_Chunk* ChunkFor(const engine::AudioClip& clip);
-    int ChannelFor(std::uint64_t sourceId);
+    static void Fill(void* self, Uint8* stream, int bytes);  // on SDL's audio thread
+    const std::vector<std::int16_t>* SamplesFor(const engine::AudioClip& clip);
+    std::size_t VoiceFor(std::uint64_t sourceId);
 
-    bool open_ = false;
+    SDL_AudioDeviceID device_ = 0;
     int rate_ = 44100, channels_ = 2;
     int volume_ = 128;
-    std::unordered_map<std::string, std::unique_ptr<Converted>> chunks_;  // by clip name
-    std::unordered_map<std::uint64_t, int> channelOf_;                   // source -> mixer channel
+    std::unordered_map<std::string, std::unique_ptr<std::vector<std::int16_t>>> clips_;  // by clip name
+    std::unordered_map<std::uint64_t, std::size_t> voiceOf_;  // source -> voice
+    std::vector<Voice> voices_;  // the audio thread's too: changed with the device locked
 };
 
 }  // namespace platform::sdl

@@ -30,5 +30,22 @@ TEST(SdlAudio, PlaysOnOneChannelPerSourceAndStops) {
     EXPECT_FALSE(audio.IsPlaying(8));
 }
 
+TEST(SdlAudio, VoicesAreSummedAtTheVolumeClippedAndEachEndsOnItsOwn) {
+    const std::int16_t loud[] = {30000, 30000, -30000, -30000};
+    const std::int16_t quiet[] = {1000, -1000};
+    Voice voices[] = {{loud, 4, 0}, {quiet, 2, 0}, {}};
+    std::int16_t out[6] = {};
+    MixVoices(voices, out, 64);  // half volume
+    EXPECT_EQ(out[0], 15500);
+    EXPECT_EQ(out[1], 14500);
+    EXPECT_EQ(out[2], -15000);  // the quiet one has ended
+    EXPECT_EQ(out[4], 0);       // both have
+    EXPECT_FALSE(voices[0].playing());
+    std::int16_t full[1] = {};
+    Voice both[] = {{loud, 4, 0}, {loud, 4, 0}};
+    MixVoices(both, full, 128);
+    EXPECT_EQ(full[0], 32767) << "clipped, not wrapped";
+}
+
 }  // namespace
 }  // namespace platform::sdl
