@@ -10,6 +10,7 @@ install(FILES packaging/zelto-face.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/
 install(FILES packaging/zelto-face.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES packaging/zelto-face.service DESTINATION lib/systemd/user)
 install(FILES README.md docs/PORTING.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-face OPTIONAL)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-face)
 
 set(ZELTO_PACKAGE_VERSION "${ZELTO_FACE_VERSION}")
 

@@ -30,7 +30,8 @@ dpkg-deb --field "$deb" Depends | grep -q "libsdbus-c++" || fail "no D-Bus libra
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/zelto-face usr/bin/zelto-dongle-sim usr/bin/zelto-link-replay \
          usr/share/applications/zelto-face.desktop usr/share/icons/hicolor/scalable/apps/zelto-face.svg \
-         usr/lib/systemd/user/zelto-face.service usr/share/zelto-face/assets/Clips usr/share/zelto-face/assets/Sounds; do
+         usr/lib/systemd/user/zelto-face.service usr/share/zelto-face/assets/Clips usr/share/zelto-face/assets/Sounds \
+         usr/share/doc/zelto-face/copyright; do
   [ -e "$root/$f" ] || fail "the package has no $f"
 done
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$root/usr/share/applications/zelto-face.desktop"; fi
