@@ -1,8 +1,8 @@
 # Installing and packaging: cmake --install puts the app, its assets and sounds, the simulator
 # and the replay tool under the prefix (bin/, share/zelto-face/assets/ beside them, where the app
 # looks relative to its own executable), the .desktop file and icon for the app grid, and a sample
-# systemd user unit. cpack -G DEB makes the Debian package, its dependencies from the binaries'
-# shared libraries.
+# systemd user unit, the manual page and the copyright file. cpack -G DEB makes the Debian
+# package, its dependencies from the binaries' shared libraries.
 include(GNUInstallDirs)
 
 install(TARGETS zelto-link-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -11,6 +11,16 @@ install(FILES packaging/zelto-face.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icon
 install(FILES packaging/zelto-face.service DESTINATION lib/systemd/user)
 install(FILES README.md docs/PORTING.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-face OPTIONAL)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelto-face)
+
+# The manual page, written from the app's own --help (run under the emulator in a cross build).
+if(TARGET zelto-face)
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/zelto-face.1"
+    COMMAND sh "${PROJECT_SOURCE_DIR}/packaging/man-page.sh" "${CMAKE_BINARY_DIR}/zelto-face.1"
+      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zelto-face>
+    DEPENDS zelto-face "${PROJECT_SOURCE_DIR}/packaging/man-page.sh" VERBATIM)
+  add_custom_target(zelto_man_page ALL DEPENDS "${CMAKE_BINARY_DIR}/zelto-face.1")
+  install(FILES "${CMAKE_BINARY_DIR}/zelto-face.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 set(ZELTO_PACKAGE_VERSION "${ZELTO_FACE_VERSION}")
 

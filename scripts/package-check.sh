@@ -31,9 +31,13 @@ dpkg-deb -x "$deb" "$root"
 for f in usr/bin/zelto-face usr/bin/zelto-dongle-sim usr/bin/zelto-link-replay \
          usr/share/applications/zelto-face.desktop usr/share/icons/hicolor/scalable/apps/zelto-face.svg \
          usr/lib/systemd/user/zelto-face.service usr/share/zelto-face/assets/Clips usr/share/zelto-face/assets/Sounds \
-         usr/share/doc/zelto-face/copyright; do
+         usr/share/doc/zelto-face/copyright usr/share/man/man1/zelto-face.1; do
   [ -e "$root/$f" ] || fail "the package has no $f"
 done
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -Tutf8 -ww -z "$root/usr/share/man/man1/zelto-face.1" 2>&1)
+  [ -z "$warnings" ] || fail "the manual page does not format cleanly: $warnings"
+fi
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$root/usr/share/applications/zelto-face.desktop"; fi
 
 mv "$build/assets" "$build/assets.away"
