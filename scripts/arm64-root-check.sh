@@ -36,6 +36,7 @@ mounted=1
 
 # A package left from an earlier check would hide a dependency this one lost.
 chroot "$root" dpkg --purge zelto-face >/dev/null 2>&1 || true
+chroot "$root" apt-get autoremove -y -q --purge >/dev/null 2>&1 || true
 cp "$deb" "$root/tmp/zelto-face.deb"
 export DEBIAN_FRONTEND=noninteractive
 chroot "$root" apt-get update -q >/dev/null

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The arm64 build: installs the cross compiler, the arm64 libraries and qemu, cross-builds into
 # build-arm64/, runs the test suite under qemu and builds build-arm64/zelto-face_<version>_arm64.deb.
-#   scripts/arm64.sh [-- ctest arguments]
+#   scripts/arm64.sh [--unit-suites] [-- ctest arguments]
+# --unit-suites runs only the suites that start no other program of ours (CI's choice: the rest
+# take several times their native time under qemu).
 # Last, where it can (root, binfmt_misc), the package is installed into an arm64 Debian root with
 # apt and its app's frames compared with the native app's (scripts/arm64-root-check.sh).
 # The tests that start another program of ours (the app, the simulator, the fake bluetoothd from a
@@ -12,7 +14,15 @@ cd "$(dirname "$0")/.."
 
 build=build-arm64
 ctest_args=()
-if [ "${1:-}" = "--" ]; then shift; ctest_args=("$@"); fi
+ctest_scope=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --unit-suites) ctest_scope=(-LE programs) ;;
+    --) shift; ctest_args=("$@"); break ;;
+    *) echo "arm64.sh: unknown option '$1'" >&2; exit 2 ;;
+  esac
+  shift
+done
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
@@ -49,12 +59,14 @@ register_binfmt() {
   cat /usr/lib/binfmt.d/qemu-aarch64.conf > "$binfmt/register" 2>/dev/null || return 1
   [ -e "$binfmt/qemu-aarch64" ]
 }
-if register_binfmt; then
-  ctest_scope=()
-else
+binfmt_registered=1
+if ! register_binfmt; then
+  binfmt_registered=
   echo "arm64: qemu-aarch64 is not registered with binfmt_misc (it takes root); only the suites" \
        "that start no other program of ours run (ctest -LE programs)" >&2
   ctest_scope=(-LE programs)
+elif [ ${#ctest_scope[@]} -gt 0 ]; then
+  echo "arm64: only the suites that start no other program of ours run (--unit-suites)" >&2
 fi
 
 jobs=${ZELTO_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -70,7 +82,7 @@ rm -f "$build"/zelto-face_*.deb
 deb=$(ls "$PWD/$build"/zelto-face_*_arm64.deb)
 echo "arm64: built $deb" >&2
 
-if [ ${#ctest_scope[@]} -gt 0 ] || [ "$(id -u)" -ne 0 ]; then
+if [ -z "$binfmt_registered" ] || [ "$(id -u)" -ne 0 ]; then
   echo "arm64: the package is not tried in an arm64 root (that takes root and binfmt_misc)" >&2
   exit 0
 fi
