@@ -71,7 +71,21 @@ PresentRect UnturnedRect(const PresentRect& box, int rotation) {
     return {box.x + (box.w - box.h) / 2, box.y + (box.h - box.w) / 2, box.h, box.w};
 }
 
+namespace {
+
+// The compositor or window manager matches the window to zelto-face.desktop by this name, and
+// shows the app's icon for it; SDL would take the executable's name, which a build tree changes.
+// (SDL reads these from the environment; a user's own stay.)
+void NameTheApp() {
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zelto-face", 0);
+    setenv("SDL_VIDEO_X11_WMCLASS", "zelto-face", 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, "Zelto Face");
+}
+
+}  // namespace
+
 bool VideoAvailable(std::string* why) {
+    NameTheApp();
     const char* display = std::getenv("WAYLAND_DISPLAY");
     if (!display || !*display) display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
@@ -131,6 +145,7 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
         error = "a window turns by 0, 90, 180 or 270 degrees, not " + std::to_string(options.rotation);
         return false;
     }
+    NameTheApp();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
