@@ -38,6 +38,14 @@ if command -v groff >/dev/null; then
   warnings=$(groff -man -Tutf8 -ww -z "$root/usr/share/man/man1/zelto-face.1" 2>&1)
   [ -z "$warnings" ] || fail "the manual page does not format cleanly: $warnings"
 fi
+if command -v systemd-analyze >/dev/null; then
+  # The unit as installed, started from the unpacked binary (verify insists that it exists).
+  unit="$root/zelto-face.service"
+  sed "s|/usr/bin/zelto-face|$root/usr/bin/zelto-face|" "$root/usr/lib/systemd/user/zelto-face.service" > "$unit"
+  mkdir -m 700 "$root/runtime"
+  warnings=$(XDG_RUNTIME_DIR="$root/runtime" systemd-analyze verify --user "$unit" 2>&1) || true
+  [ -z "$warnings" ] || fail "the user unit does not verify: $warnings"
+fi
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$root/usr/share/applications/zelto-face.desktop"; fi
 
 mv "$build/assets" "$build/assets.away"

@@ -46,9 +46,9 @@ namespace fs = std::filesystem;
 constexpr double kHeadlessLeastSeconds = 8;
 constexpr int kHeadlessDefaultScreenshotEvery = 15;            // two frames a second at 30 fps
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status = 2) {
     std::fprintf(stderr, "zelto-face: %s\n", engine::OneLine(message).c_str());
-    return 2;
+    return status;
 }
 
 // --help, --version, --print-settings and --print-radio answer and end the run.
@@ -79,8 +79,20 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
 
     // An input script drives a run without a window: its taps and readings stand in for a device.
     OutputRequest output{o.width, o.height, in.settings.volume, {}, o.rowOptions};
+    const bool kiosk = o.rowOptions.has("--kiosk");
+    if (kiosk && (o.headless || in.inputScript)) {
+        error = "--kiosk shows the face in a window: not with --headless or --input-script";
+        return false;
+    }
     if (!o.headless && !in.inputScript) {
         run.output = FindOutput("window").make(output, error);
+        // A kiosk's tour on nobody's screen would only hide that the display is not there yet.
+        if (!run.output && kiosk) {
+            if (error.empty()) error = "no display ($WAYLAND_DISPLAY and $DISPLAY are not set)";
+            error += "; a kiosk shows the face in a window or not at all";
+            run.kioskWithoutWindow = true;
+            return false;
+        }
         if (!run.output && !error.empty()) std::fprintf(stderr, "zelto-face: %s; running headless\n", engine::OneLine(error).c_str());
         error.clear();
     }
@@ -220,7 +232,7 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     if (!ReadInputs(o, paths, inputs, error)) return Fail(error);
     Run run;
     run.stderrLog = &logToStderr;
-    if (!PickBackends(o, inputs, run, error)) return Fail(error);
+    if (!PickBackends(o, inputs, run, error)) return Fail(error, run.kioskWithoutWindow ? 4 : 2);
     if (!Build(o, inputs, run, error)) return Fail(error);
     run.output->Loop(o, run);
     return WriteOutputs(run);

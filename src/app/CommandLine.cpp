@@ -447,7 +447,7 @@ and lists the frame of each step in steps.txt; a headless dongle run plays its s
 Exit status: 0 when the run ended normally, 1 when a scenario's expect line failed, 2 for bad
 input (an unknown option, a bad settings, scenario or input-script file, a missing asset), 3 when
 an output (a frame, the trace, tour.txt, steps.txt, sounds.txt) could not be written, each named
-in one line (1 wins over 3).
+in one line (1 wins over 3), 4 when a kiosk (--kiosk) has no window to show the face in.
 )";
 }
 

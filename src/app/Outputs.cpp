@@ -20,6 +20,8 @@ const RowOption kWindowOptions[] = {
     {"--hide-cursor", "", "window: draw no pointer over it (kiosks)", "--fullscreen", nullptr, false},
     {"--rotate", "DEG", "window: turn the picture clockwise by 0, 90, 180 or 270 degrees, touches with it (a panel mounted sideways)",
      "--hide-cursor", Rotation, false},
+    {"--kiosk", "", "window: a kiosk: fullscreen, no pointer, and never headless: without a window it ends with status 4 (for its service to start it again)",
+     "--rotate", nullptr, false},
 };
 
 const RowOption kHeadlessOptions[] = {

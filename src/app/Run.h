@@ -69,6 +69,7 @@ struct Run {
 
     std::filesystem::path outDir;
     bool wantsFiles = false;
+    bool kioskWithoutWindow = false;  // --kiosk and no window: the run ends (status 4)
     int screenshotEvery = 0;
     Trace trace;
     render::Renderer renderer;

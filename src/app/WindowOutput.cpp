@@ -66,8 +66,9 @@ private:
 
 bool WindowOutput::Open(const OutputRequest& r, std::string& error) {
     platform::sdl::WindowOptions shown;
-    shown.fullscreen = r.options.has("--fullscreen");
-    shown.hideCursor = r.options.has("--hide-cursor");
+    const bool kiosk = r.options.has("--kiosk");
+    shown.fullscreen = kiosk || r.options.has("--fullscreen");
+    shown.hideCursor = kiosk || r.options.has("--hide-cursor");
     shown.rotation = std::stoi(r.options.value("--rotate").value_or("0"));  // checked when it was given
     if (!window_.Open("Zelto Face", r.width, r.height, error, shown)) return false;
     sensors_.SetWindow(window_.window());

@@ -147,6 +147,21 @@ TEST_F(AppRun, ADisplayNamedButNotThereIsSaidOnceAndTheRunGoesOnHeadless) {
     EXPECT_TRUE(fs::is_regular_file(dir_ / "stale" / "frame_000015.png"));
 }
 
+TEST_F(AppRun, AKioskWithoutAWindowEndsWithFourAndNeverPlaysTheHeadlessTour) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::string err;
+    EXPECT_EQ(Run({"--kiosk", "--radio", "host", "--frames", "15", "--out", Path("kiosk")}, &err), 4);
+    EXPECT_NE(err.find("zelto-face: no display ($WAYLAND_DISPLAY and $DISPLAY are not set); a kiosk shows the face in a "
+                       "window or not at all\n"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir_ / "kiosk")) << "nothing written";
+    // Asking for no window at all is a mistake on the command line, not a display to wait for.
+    EXPECT_EQ(Run({"--kiosk", "--headless"}, &err), 2);
+    EXPECT_NE(err.find("--kiosk shows the face in a window: not with --headless"), std::string::npos) << err;
+}
+
 TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {
     WriteFile("input.txt", "at 0.1 tap 100 100\nat 0.25 quit\n");
     WriteFile("scenario.txt", "at 0.1 ping\nexpect 05 01 01 05 01 42\n");
