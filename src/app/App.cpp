@@ -60,7 +60,10 @@ std::optional<int> Answer(const Options& o) {
     } else if (o.printSettings) {
         std::fputs(PrintDefaults().c_str(), stdout);
     } else if (o.printRadio) {
-        std::printf("%s\n", ChosenRadio(o, engine::Build::isDevelopmentHost()).c_str());
+        std::string why;
+        const std::string radio = ChosenRadio(o, engine::Build::isDevelopmentHost(), &why);
+        if (!why.empty()) engine::Debug::Log("Radio: " + radio + " (auto: " + why + ")");
+        std::printf("%s\n", radio.c_str());
     } else {
         return std::nullopt;
     }
@@ -70,7 +73,7 @@ std::optional<int> Answer(const Options& o) {
 // The radio and the output from their tables, the files and folders a run writes, and every
 // backend installed as one set.
 bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
-    run.radio = MakeChosenRadio(o, in);
+    run.radio = MakeChosenRadio(o, in, &run.radioName, &run.radioWhy);
     if (!run.radio) {
         error = "the radio cannot be made";  // the command line lets no such run through
         return false;
@@ -234,6 +237,8 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     run.stderrLog = &logToStderr;
     if (!PickBackends(o, inputs, run, error)) return Fail(error, run.kioskWithoutWindow ? 4 : 2);
     if (!Build(o, inputs, run, error)) return Fail(error);
+    // Said once the run is sure to go on: a refused start is one line.
+    if (!run.radioWhy.empty()) engine::Debug::Log("Radio: " + run.radioName + " (auto: " + run.radioWhy + ")");
     run.output->Loop(o, run);
     return WriteOutputs(run);
 }

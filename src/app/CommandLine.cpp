@@ -177,7 +177,15 @@ std::string_view Selector(Kind kind) { return kind == Kind::Radio ? "--radio" : 
 // The row of a kind the command line picks, where it says: the radio always (a development host
 // aside, which a check need not know), the sensors when --sensors is given, an output never.
 std::optional<std::string> Picked(const Options& o, Kind kind) {
-    if (kind == Kind::Radio) return ChosenRadio(o, false);
+    // "auto" may pick bluez or loopback: the options of either stand (a settings file gives them
+    // whichever the machine has), and the bus is not asked while the command line is read.
+    if (kind == Kind::Radio) {
+        if (!o.radio || *o.radio == "auto") {
+            if (o.demo || o.scenarioFile) return "script";
+            return std::nullopt;
+        }
+        return o.radio;
+    }
     if (kind == Kind::Sensors) return o.sensors;
     return std::nullopt;
 }
@@ -396,12 +404,13 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
     return result;
 }
 
-std::string ChosenRadio(const Options& o, bool isDevelopmentHost) {
+std::string ChosenRadio(const Options& o, bool isDevelopmentHost, std::string* why) {
     // A dongle drives the face from the start only when asked for; otherwise the app starts on
     // its main screen, as it does on a phone, and lists the dongles its radio finds.
-    if (o.radio) return *o.radio;
+    if (o.radio && *o.radio != "auto") return *o.radio;
     if (o.demo || o.scenarioFile) return "script";
-    return isDevelopmentHost ? "host" : "loopback";
+    if (isDevelopmentHost) return "host";
+    return AutoRadio(o.rowOptions, why);
 }
 
 std::string HelpText() {

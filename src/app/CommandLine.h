@@ -61,7 +61,8 @@ struct CommandLineParse {
 CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments);
 
 // The radio row's name a run with these options uses; isDevelopmentHost is the build's flag.
-std::string ChosenRadio(const Options& options, bool isDevelopmentHost);
+// "auto" (the default) asks the bus; why then says what it found (and stays empty otherwise).
+std::string ChosenRadio(const Options& options, bool isDevelopmentHost, std::string* why = nullptr);
 
 std::string HelpText();
 

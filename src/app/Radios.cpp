@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Inputs.h"
 #include "engine/Build.h"
+#include "platform/radio/bluez/BluezProbe.h"
 #include "platform/radio/bluez/BluezRadio.h"
 #include "platform/radio/host/HostRadio.h"
 #include "platform/radio/loopback/LoopbackRadio.h"
@@ -106,8 +107,14 @@ const RowOption kBluezOptions[] = {
 };
 
 const RadioRow kRadios[] = {
+    // Never made itself: ChosenRadio picks one of the others by it.
+    {"auto", "",
+     "the default: bluez where bluetoothd answers on the system bus (an adapter there or one to come), else loopback; "
+     "--print-radio and the log say which and why",
+     {},
+     [](RadioRequest) -> std::unique_ptr<Radio> { return nullptr; }},
     {"loopback", "",
-     "the default: virtual dongles on this machine, each one a running zelto-dongle-sim (in $ZELTO_DONGLE_DIR, else "
+     "virtual dongles on this machine, each one a running zelto-dongle-sim (in $ZELTO_DONGLE_DIR, else "
      "$XDG_RUNTIME_DIR/zelto-dongles, else /tmp/zelto-dongles-<uid>)",
      kLoopbackOptions,
      [](RadioRequest r) -> std::unique_ptr<Radio> { return std::make_unique<Loopback>(r); }},
@@ -131,13 +138,23 @@ const RadioRow kRadios[] = {
 
 std::span<const RadioRow> RadioRows() { return kRadios; }
 
-std::unique_ptr<Radio> MakeChosenRadio(const Options& o, Inputs& in) {
+std::unique_ptr<Radio> MakeChosenRadio(const Options& o, Inputs& in, std::string* chosen, std::string* because) {
     RadioRequest request;
     request.scenario = std::move(in.scenario);
     request.scenarioName = in.scenarioName;
     request.supervisionTimeout = in.settings.supervisionTimeout;
     request.options = o.rowOptions;
-    return RadioNamed(ChosenRadio(o, engine::Build::isDevelopmentHost())).make(std::move(request));
+    std::string why;
+    const std::string name = ChosenRadio(o, engine::Build::isDevelopmentHost(), &why);
+    if (chosen) *chosen = name;
+    if (because) *because = why;
+    return RadioNamed(name).make(std::move(request));
+}
+
+std::string AutoRadio(const RowValues& options, std::string* why) {
+    const auto probe = platform::radio::bluez::ProbeBluez(options.value("--bus").value_or(""), options.value("--adapter").value_or(""));
+    if (why) *why = probe.why;
+    return probe.answers ? "bluez" : "loopback";
 }
 
 const RadioRow& RadioNamed(std::string_view name) {

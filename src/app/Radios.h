@@ -59,7 +59,12 @@ std::span<const RadioRow> RadioRows();
 
 // The radio the command line picks (ChosenRadio), made with what it needs from the options and
 // the files read; the scenario moves out of in. Nothing when the row cannot make one.
-std::unique_ptr<Radio> MakeChosenRadio(const Options& o, Inputs& in);
+// name gets the row's name, why what "auto" went by (empty when the options named the radio).
+std::unique_ptr<Radio> MakeChosenRadio(const Options& o, Inputs& in, std::string* name = nullptr, std::string* why = nullptr);
+
+// What "auto" picks: bluez where bluetoothd answers on the bus the options name (the system bus
+// by default), else loopback; why says what was found. It asks the bus each time.
+std::string AutoRadio(const RowValues& options, std::string* why = nullptr);
 
 const RadioRow& RadioNamed(std::string_view name);  // a name of the table; it is there
 

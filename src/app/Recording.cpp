@@ -23,7 +23,7 @@ bool StartRecording(const Options& o, const shell::ShellTunables& t, Run& run, e
     platform::radio::SessionRecorder::Options options;
     options.path = *o.recordFile;
     options.appVersion = ZELTO_FACE_VERSION;
-    options.radio = ChosenRadio(o, engine::Build::isDevelopmentHost());
+    options.radio = run.radioName;
     options.exact = o.recordExact;
     options.maxBytes = static_cast<std::size_t>(t.recordMaxMiB) << 20;
     options.readingMask = MarkReadings;

@@ -57,6 +57,8 @@ private:
 struct Run {
     std::unique_ptr<Output> output;
     std::unique_ptr<Radio> radio;
+    std::string radioName;  // its row's: what "auto" picked
+    std::string radioWhy;   // what "auto" went by
     std::unique_ptr<SensorSource> sensors;
     std::optional<platform::radio::SessionRecorder> recorder;     // --record
     std::optional<platform::radio::RecordingRadio> recordingRadio;

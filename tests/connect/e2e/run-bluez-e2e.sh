@@ -12,6 +12,8 @@
 #   sim        zelto-dongle-sim --radio bluez advertises through the fake; the app connects to it
 #              and every expect line is met (pass the simulator as a fifth argument)
 #   badinput   properties and values of the wrong shape, and a flood: dropped, every ping answered
+#   auto       no --radio, the private bus as the system bus: bluez while the fake serves it, and
+#              the app lists its dongles; loopback once it has gone; the log says why each time
 set -u
 app=$1 fake=$2 work=$3 case=$4 sim=${5:-}
 here=$(dirname "$0")
@@ -129,6 +131,21 @@ badinput)
   grep -q "1 session(s), 3 expectation(s) met, 0 failed" "$work/fake.txt" || fail "not every expect line was met"
   grep -q "dropped from the bus" "$work/app-log.txt" || fail "the bad input was not logged"
   [ "$(count "dropped from the bus")" -le 8 ] || fail "bad input was logged more than once a second"
+  ;;
+auto)
+  start_fake --timeout 40
+  radio=$(DBUS_SYSTEM_BUS_ADDRESS="$bus" "$app" --print-radio 2>"$work/app-log.txt")
+  [ "$radio" = bluez ] || fail "with bluetoothd on the bus the radio is '$radio', not bluez"
+  grep -q "^Log: Radio: bluez (auto: bluetoothd answers on the bus $bus with the adapter hci0)$" "$work/app-log.txt" \
+    || fail "the log did not say why bluez"
+  DBUS_SYSTEM_BUS_ADDRESS="$bus" "$app" --headless --realtime --seconds 3 --size 320x180 --out "$work/app" \
+    >"$work/app.txt" 2>"$work/app-log.txt" || fail "the app ended with status $?"
+  grep -q "Device found. Name: ZeltoDongleA01" "$work/app-log.txt" || fail "the auto radio did not list the fake's dongles"
+  kill "$fake_pid"; wait "$fake_pid" 2>/dev/null; fake_pid=
+  radio=$(DBUS_SYSTEM_BUS_ADDRESS="$bus" "$app" --print-radio 2>"$work/app-log.txt")
+  [ "$radio" = loopback ] || fail "without bluetoothd the radio is '$radio', not loopback"
+  grep -q "^Log: Radio: loopback (auto: bluetoothd is not on the bus $bus)$" "$work/app-log.txt" \
+    || fail "the log did not say why loopback"
   ;;
 *)
   echo "run-bluez-e2e: no case '$case'" >&2
