@@ -70,8 +70,9 @@ elif [ ${#ctest_scope[@]} -gt 0 ]; then
 fi
 
 jobs=${ZELTO_JOBS:-$(nproc 2>/dev/null || echo 2)}
-# The build type the native suite runs in; the package is stripped. The benchmarks stay native.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The optimisation the native suite runs with, without debug information, which only made the
+# cross build slower; the benchmarks stay native.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/aarch64-linux-gnu.cmake" \
   -DZELTO_BUILD_BENCH=OFF -DZELTO_WERROR="${ZELTO_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$jobs"
