@@ -4,7 +4,8 @@
 // redraw, filled in the same order and colours at the same size (so cairo is spared the lids'
 // fitting, the hidden walls and glints: only painting the background and filling is timed).
 // Reports heap allocations per steady-state frame, our time over cairo's as "vs_cairo", and the
-// share of pixels where cairo's drawing and ours differ visibly as "apart%".
+// share of pixels where cairo's drawing and ours differ visibly as "apart%". The ratios to read
+// are Yardstick_bench's, taken in turns in one process.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@
 #include "render/Png.h"
 #include "render/Renderer.h"
 #include "render/SphereOutline.h"
+#include "support/CairoFace.h"
 #include "support/CountingAllocator.h"
 
 namespace {
@@ -64,33 +66,8 @@ void AddOverlay(engine::Scene& scene, engine::ui::Text*& label) {
 }
 
 
-// The face frame as cairo draws it: the outlines our renderer filled for the same pose, in the
-// same order and colours, traced from a full redraw of it (ellipses as the polygons we fill).
-// They are traced before timing: cairo's timed frame only paints the background and fills.
-struct CairoFace {
-    std::vector<render::TracedFill> fills;
-    engine::Color background{0, 0, 0, 1};
-
-    void Draw(cairo_t* cr) const {
-        cairo_set_source_rgba(cr, background.r, background.g, background.b, 1);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);  // as our rasterizer's
-        for (const render::TracedFill& f : fills) {
-            const auto& points = f.outline.points;
-            const auto& contours = f.outline.contours;
-            for (std::size_t k = 0; k < contours.size(); ++k) {
-                const std::size_t end = k + 1 < contours.size() ? contours[k + 1] : points.size();
-                cairo_move_to(cr, points[contours[k]].x, points[contours[k]].y);
-                for (std::size_t i = contours[k] + 1; i < end; ++i) cairo_line_to(cr, points[i].x, points[i].y);
-                cairo_close_path(cr);
-            }
-            cairo_set_source_rgba(cr, f.color.r, f.color.g, f.color.b, f.color.a);
-            cairo_fill(cr);
-        }
-    }
-};
+using benchsupport::CairoFace;
+using benchsupport::PercentApart;
 
 // The face posed as frames 0 .. count - 1, as our renderer fills each; frame is left holding
 // our drawing of the last.
@@ -134,26 +111,6 @@ double CairoFrameSeconds() {
     return seconds;
 }
 
-// The share of pixels (%) where cairo's drawing and ours are more than a few levels apart on
-// some channel: near zero when both fill the same outlines.
-double PercentApart(const render::Frame& ours, cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    std::size_t apart = 0;
-    for (int y = 0; y < ours.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-        for (int x = 0; x < ours.width(); ++x) {
-            const render::Rgba8 p = ours.At(x, y);
-            const std::uint32_t q = row[x];  // opaque, so premultiplying changed nothing
-            const int d = std::max({std::abs(p.r - static_cast<int>((q >> 16) & 255)), std::abs(p.g - static_cast<int>((q >> 8) & 255)),
-                                    std::abs(p.b - static_cast<int>(q & 255))});
-            if (d > 8) ++apart;
-        }
-    }
-    return 100.0 * static_cast<double>(apart) / (static_cast<double>(ours.width()) * ours.height());
-}
-
 void BM_CairoFaceFrame(benchmark::State& state) {
     render::Frame ours(1080, 2340);
     const std::vector<CairoFace> poses = TracePoses(120, ours);
@@ -171,56 +128,6 @@ void BM_CairoFaceFrame(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_CairoFaceFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-
-// Our whole redraw and cairo's of the same poses, timed in turns of sixty frames so that both
-// see the same machine (a shared one drifts by more than the difference between runs), each turn
-// long enough for its own frame to be in the cache as when it draws alone: "vs_cairo" here is
-// the figure to read for the whole frame.
-void BM_WholeFrameInTurnsWithCairo(benchmark::State& state) {
-    constexpr int kPoses = 120, kTurn = 60;
-    render::Frame traced(1080, 2340);
-    const std::vector<CairoFace> poses = TracePoses(kPoses, traced);
-    engine::Scene scene;
-    auto& face = scene.CreateObject("Face");
-    FaceRig rig = FaceRig::Build(face);
-    render::Renderer renderer;
-    renderer.SetFullRedraw(true);
-    render::Frame frame(1080, 2340);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 2340);
-    cairo_t* cr = cairo_create(surface);
-    int n = 0;
-    auto ours = [&] {
-        for (int i = 0; i < kTurn; ++i) {
-            Pose(rig, (n + i) % kPoses);
-            renderer.Render(scene, frame);
-        }
-        benchmark::DoNotOptimize(frame.bytes());
-    };
-    auto theirs = [&] {
-        for (int i = 0; i < kTurn; ++i) poses[static_cast<std::size_t>((n + i) % kPoses)].Draw(cr);
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-    };
-    for (int i = 0; i < 3; ++i) ours(), theirs();
-    double ourSeconds = 0, cairoSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        ours();
-        const auto t1 = std::chrono::steady_clock::now();
-        theirs();
-        const auto t2 = std::chrono::steady_clock::now();
-        ourSeconds += std::chrono::duration<double>(t1 - t0).count();
-        cairoSeconds += std::chrono::duration<double>(t2 - t1).count();
-        n += kTurn;
-    }
-    const double frames = static_cast<double>(state.iterations()) * kTurn;
-    state.counters["ours_ms"] = 1e3 * ourSeconds / frames;
-    state.counters["cairo_ms"] = 1e3 * cairoSeconds / frames;
-    state.counters["vs_cairo"] = ourSeconds / cairoSeconds;
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-}
-BENCHMARK(BM_WholeFrameInTurnsWithCairo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // range(0): overlay; range(1): 0 a new pose every frame, as the face moves (drawn where it
 // changed), 1 the same, drawn whole (full redraw), 2 the same pose again (nothing to draw).
