@@ -39,6 +39,18 @@ bool IsSoftwareGl(std::string_view name) {
     return false;
 }
 
+bool MayHaveGpu(const std::filesystem::path& devices) {
+    std::error_code ec;
+    for (const char* node : {"nvidiactl", "dxg"}) {
+        if (std::filesystem::exists(devices / node, ec)) return true;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(devices / "dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+}
+
 bool IsInvisibleVideoDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
 
 bool IsRotation(int degrees) { return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270; }
@@ -184,10 +196,15 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
     if (options.hideCursor) SDL_ShowCursor(SDL_DISABLE);
     // A renderer only where a GPU draws for it: SDL's first "accelerated" pick on a machine
     // without one is a software GL rasteriser, dearer than scaling into the window's surface.
+    // Without a GPU the probe would only load a software rasteriser (most of the window's memory,
+    // kept after it is dropped) and make SDL build the window again for OpenGL.
     std::string why;
-    bool gpuless = false;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_) {
+    const bool probe = MayHaveGpu();
+    bool gpuless = !probe;  // any accelerated renderer there is a software rasteriser's
+    renderer_ = probe ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!probe) {
+        why = "no GPU on this machine";
+    } else if (renderer_) {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
         const std::string driver = info.name ? info.name : "";

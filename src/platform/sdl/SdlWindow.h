@@ -18,6 +18,7 @@
 //
 #include <SDL.h>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -75,6 +76,9 @@ PresentRect UnturnedRect(const PresentRect& box, int rotation);
 
 // True when an OpenGL renderer's name is a software rasteriser's (no GPU behind it).
 bool IsSoftwareGl(std::string_view rendererName);
+// False when the device folder (/dev) holds no GPU's node (DRM, NVIDIA's, WSL's): every OpenGL
+// there is a software rasteriser, which the window would turn down anyway.
+bool MayHaveGpu(const std::filesystem::path& devices = "/dev");
 
 class SdlWindow final : public engine::MessagePump {
 public:

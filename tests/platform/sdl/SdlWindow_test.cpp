@@ -7,8 +7,12 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/Input.h"
 
@@ -82,6 +86,31 @@ TEST(SdlVideoDrivers, TheOnesThatShowNothingAreKnown) {
     EXPECT_FALSE(IsInvisibleVideoDriver("x11"));
     EXPECT_FALSE(IsInvisibleVideoDriver("wayland"));
     EXPECT_FALSE(IsInvisibleVideoDriver("KMSDRM"));
+}
+
+TEST(SdlGpuNodes, AnyGpuNodeKeepsTheRendererProbe) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / ("zelto-gpu-nodes-" + std::to_string(getpid()));
+    const struct {
+        std::vector<std::string> nodes;
+        bool gpu;
+    } cases[] = {
+        {{}, false},
+        {{"null", "dri/by-path"}, false},
+        {{"dri/renderD128"}, true},
+        {{"dri/card0"}, true},
+        {{"nvidiactl"}, true},
+        {{"dxg"}, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        for (const std::string& n : c.nodes) {
+            std::filesystem::create_directories((root / n).parent_path());
+            std::ofstream(root / n).put('x');
+        }
+        EXPECT_EQ(MayHaveGpu(root), c.gpu) << (c.nodes.empty() ? "(none)" : c.nodes.front());
+    }
+    std::filesystem::remove_all(root);
 }
 
 class DummyVideo : public ::testing::Test {
