@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcairo2-dev
   clang lld libclang-rt-dev
-  libsdl2-dev libpng-dev libasound2-dev libwayland-dev
+  libsdl2-dev libx11-dev libpng-dev libasound2-dev libwayland-dev
   # A Wayland compositor without a GPU for the window's tests (weston in Xvfb).
   weston xvfb
   libfreetype-dev fonts-dejavu-core

@@ -10,6 +10,7 @@
 #include "engine/Build.h"
 #include "engine/Log.h"
 #include "platform/sdl/WaylandSeat.h"
+#include "platform/sdl/WindowManager.h"
 
 namespace platform::sdl {
 namespace {
@@ -177,13 +178,15 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
         h = std::max(1, static_cast<int>(h * fit));
     }
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Shown once it is made whole: fullscreen asked for before it is mapped costs no wait.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     SDL_Rect display;
+    bool covers = false;
     if (options.fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         // A kiosk's bare X server has no window manager to make a window fullscreen: the window
         // covers the display by itself then.
-        if (SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
+        covers = SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0;
+        if (covers) {
             x = display.x, y = display.y, w = display.w, h = display.h;
             flags |= SDL_WINDOW_BORDERLESS;
         }
@@ -193,6 +196,7 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    if (options.fullscreen && (!covers || WindowManagerAnswers(window_))) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (options.hideCursor) SDL_ShowCursor(SDL_DISABLE);
     // A renderer only where a GPU draws for it: SDL's first "accelerated" pick on a machine
     // without one is a software GL rasteriser, dearer than scaling into the window's surface.
@@ -220,6 +224,7 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
     } else {
         why = std::string("no accelerated renderer (") + SDL_GetError() + ")";
     }
+    SDL_ShowWindow(window_);
     if (!renderer_) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         surfaceMode_ = SDL_GetWindowSurface(window_) != nullptr;
