@@ -46,7 +46,10 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 # The font is read at run time, not linked; the sensors and location come from services.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "iio-sensor-proxy, geoclue-2.0, bluez")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, iio-sensor-proxy")
+# Location is one reading among many, and GeoClue's own recommendations (an mDNS daemon,
+# ModemManager, wpasupplicant) would start services on a board that only shows a face.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "geoclue-2.0")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A screen shows two animated eyes; the robot's radio dongle drives them
  with a small byte protocol and reads back the device's sensors (IIO accelerometer and
  magnetometer, iio-sensor-proxy, GeoClue2 on Linux phones and boards).")
