@@ -23,9 +23,11 @@
 #include "engine/Host.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/TextLines.h"
+#include "gui/HelpMenu.h"
 #include "platform/headless/InputScript.h"
 #include "platform/sdl/SdlLogRouting.h"
 #include "render/Font.h"
@@ -167,6 +169,11 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
 
     in.settings.version = ZELTO_FACE_VERSION;
     run.onScreenSize = [&run](int width, int height) { shell::ShellLayout::Relayout(run.screens, width, height); };
+    if (run.output->headless() && run.radio->connectAtStart() && !o.showTours) {
+        // A dongle run without a window is watched through its frames: they show the face, not
+        // the help a first run would put over it.
+        for (int screen : {0, 1}) engine::PlayerPrefs::SetInt(Orbenix::GUI::HelpMenu::PreferenceKey(screen), 1);
+    }
     // Building starts the app: the screen kept on, 30 frames a second, the main screen shown.
     run.screens = shell::ShellLayout::Build(scene, *run.assets, in.settings);
     if (!run.screens.ok) {

@@ -84,6 +84,9 @@ const OptionRow kOptions[] = {
          }
          return Path<&Options::scenarioFile>(o, v, "--scenario");
      }},
+    {"--show-tours", "", "headless --demo or --scenario: show the help tours as a first run does (by default such a run "
+     "takes them as seen, so its frames show the face)",
+     FLAG(showTours)},
     {"--radio", "KIND", "{radios} (above)", RadioKind},
     {"--full-redraw", "", "draw and present every frame whole, not only what changed (to compare)", FLAG(fullRedraw)},
     {"--sensors", "KIND", "{sensors} (above)",

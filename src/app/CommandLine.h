@@ -24,6 +24,7 @@ struct Options {
 
     bool headless = false;               // no window even when a display is there
     bool demo = false;                   // the built-in demo dongle drives the face from the start
+    bool showTours = false;              // a headless dongle run shows the first-run help tours too
     std::optional<long> frames;          // stop after this many frames
     std::optional<double> seconds;       // stop after this much face time
     int fps = 30;

@@ -71,6 +71,11 @@ constexpr float kFaceButtonsBand = 92;   // the face screen's Back and "?", from
 constexpr float kBannerShownY = 0;
 constexpr float kBannerHiddenY = -(kBannerHeight + 200);
 constexpr float kBannerSlide = 0.3f;
+// The face's tour lies low and wide, over the bottom of the eyes, where it hides the least of
+// them; portrait leaves it room below the eyes for a third line.
+constexpr float kFaceTourWidth = 1100;
+constexpr float kFaceTourHeight = 232;
+constexpr float kFaceTourHeightPortrait = 256;
 constexpr float kMenuFadeIn = 0.25f;
 constexpr float kMenuFadeOut = 0.6f;
 
@@ -128,19 +133,28 @@ GameObject& CanvasOn(GameObject& parent, std::string name, const ShellTunables& 
 
 void Bind(Button& button, std::function<void()> action) { button.onClick.Subscribe(std::move(action)); }
 
+// How a tour's card looks: the main screen's shares its room with nothing; the face screen's lies
+// over the eyes, so it hides them wholly where it lies and takes as little height as it can.
+struct TourLook {
+    bool oneRow = false;  // the don't-show-again toggle beside the navigation buttons, not over them
+    bool opaque = false;
+};
+
 // A tour panel: slides, the closing slide, the navigation and last-slide buttons and the
 // don't-show-again toggle, wired to a HelpMenu for screen sceneId.
 HelpTourParts BuildTour(GameObject& parent, const Place& place, std::span<const Slide> slides, const char* closing,
-                        int sceneId) {
+                        int sceneId, TourLook look = {}) {
     HelpTourParts tour;
     // Each slide carries the tour's background, so a closed tour leaves nothing on the screen.
     GameObject& root = Kit::Widget(parent, "HelpTour", place);
     tour.root = &root;
 
-    // The bottom holds two rows: the don't-show-again toggle over the navigation buttons.
-    const Place body = Place::Fill({0, 0}, {1, 1}, {30, 140}, {30, 28});
+    // The bottom holds the don't-show-again toggle and the navigation buttons.
+    const Place body = Place::Fill({0, 0}, {1, 1}, {30, look.oneRow ? 92.0f : 140.0f}, {30, 28});
+    Color background = Palette::kPanel;
+    if (look.opaque) background.a = 1;
     auto slidePanel = [&](std::string name) -> GameObject& {
-        GameObject& s = Kit::Panel(root, std::move(name), Place::Fill(), Palette::kPanel, 18).gameObject();
+        GameObject& s = Kit::Panel(root, std::move(name), Place::Fill(), background, 18).gameObject();
         Kit::Widget(s, "Content", body);
         return s;
     };
@@ -171,7 +185,7 @@ HelpTourParts BuildTour(GameObject& parent, const Place& place, std::span<const 
     tour.lastPrevButton = &Kit::MakeButton(root, "PrevButtonLast", Place::Corner({1, 0}, {-180, 24}, buttonSize), "Back");
     for (Button* b : {tour.nextButton, tour.prevButton, tour.closeButton, tour.lastPrevButton}) b->gameObject().SetActive(false);
 
-    GameObject& dontShow = Kit::Widget(root, "DontShowAgain", Place::Corner({0, 0}, {24, 86}, {280, 44}));
+    GameObject& dontShow = Kit::Widget(root, "DontShowAgain", Place::Corner({0, 0}, {24, look.oneRow ? 28.0f : 86.0f}, {280, 44}));
     tour.dontShowAgain = &Kit::MakeToggle(dontShow, "Toggle", Place::Fill(), "Don't show again", 44);
     dontShow.SetActive(false);
 
@@ -392,7 +406,8 @@ void BuildFaceOverlay(GameObject& holder, const ShellTunables& t, ShellScreens& 
     hidden.TransitionTo("Shown", Orbenix::GUI::HideableMenu::kMenuActiveParameter, true, false);
     out.faceMenuAnimator = &animator;
 
-    out.faceTour = BuildTour(canvas, Place::Corner({0.5f, 0}, {0, 116}, {760, 320}), kFaceSlides, kFaceClosing, 1);
+    out.faceTour = BuildTour(canvas, Place::Corner({0.5f, 0}, {0, 16}, {kFaceTourWidth, kFaceTourHeight}), kFaceSlides,
+                             kFaceClosing, 1, {.oneRow = true, .opaque = true});
     out.faceTour.helpButton = &faceHelp;
     Orbenix::GUI::HelpMenu& faceMenuTour = *out.faceTour.menu;
     Bind(*out.faceTour.helpButton, [&faceMenuTour] { faceMenuTour.ManualHelpOpen(); });
@@ -487,6 +502,7 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
     f.eyeSpacing = t.eyeSpacing;
     f.eyeSpacingPortrait = t.eyeSpacingPortrait;
     f.previewLabel = out.previewText->GetComponent<engine::ui::RectTransform>();
+    f.previewText = out.previewText;
     f.faceTour = out.faceTour.root->GetComponent<engine::ui::RectTransform>();
     for (const HelpTourParts* tour : {&out.mainTour, &out.faceTour}) {
         f.orientedTexts.insert(f.orientedTexts.end(), tour->orientedTexts.begin(), tour->orientedTexts.end());
@@ -509,6 +525,10 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
 
 bool ScreenLayoutFollower::FaceShown() const { return faceScreen && faceScreen->activeInHierarchy(); }
 
+bool ScreenLayoutFollower::PreviewShown() const {
+    return previewText && previewText->enabled() && previewText->gameObject().activeInHierarchy();
+}
+
 int ScreenLayoutFollower::LogsShown() const {
     return (logButton && logButton->gameObject().activeInHierarchy() ? 1 : 0) |
            (faceLogButton && faceLogButton->gameObject().activeInHierarchy() ? 2 : 0);
@@ -516,7 +536,7 @@ int ScreenLayoutFollower::LogsShown() const {
 
 void ScreenLayoutFollower::Update() {
     if (engine::Screen::width() != width_ || engine::Screen::height() != height_ || LogsShown() != logsShown_ ||
-        FaceShown() != faceShown_) {
+        FaceShown() != faceShown_ || PreviewShown() != previewShown_) {
         Apply(engine::Screen::width(), engine::Screen::height());
     }
 }
@@ -594,7 +614,14 @@ void ScreenLayoutFollower::Apply(int width, int height) {
     float previewY = 20;
     if ((logsShown_ & 2) && portrait_) previewY = std::max(previewY, faceLogButton->rect({w, h}).yMax() / scale + 8);
     set(previewLabel, Place::Corner({0.5f, 0}, {0, previewY}, {std::min(1000.0f, units.x - 48), 84}));
-    set(faceTour, Place::Corner({0.5f, 0}, {0, previewY + 96}, {std::min(760.0f, units.x - 48), 320}));
+    // The face's tour keeps clear of the development build's buttons, and of the preview label
+    // while that shows.
+    previewShown_ = PreviewShown();
+    float tourY = 16;
+    if (logsShown_ & 2) tourY = std::max(tourY, faceLogButton->rect({w, h}).yMax() / scale + 8);
+    if (previewShown_) tourY = std::max(tourY, previewY + 96);
+    set(faceTour, Place::Corner({0.5f, 0}, {0, tourY},
+                                {std::min(kFaceTourWidth, units.x - 48), portrait_ ? kFaceTourHeightPortrait : kFaceTourHeight}));
 }
 
 void ShellLayout::Relayout(ShellScreens& screens, int width, int height) {

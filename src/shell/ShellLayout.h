@@ -85,6 +85,7 @@ public:
     engine::ui::RectTransform* bannerSlot = nullptr;
     const engine::GameObject* faceScreen = nullptr;  // while it shows, the banner sits at its top
     engine::ui::RectTransform* previewLabel = nullptr;
+    const engine::ui::Text* previewText = nullptr;  // while it shows, the face's tour sits above it
     engine::ui::RectTransform* faceTour = nullptr;
     const engine::ui::RectTransform* logButton = nullptr;      // development builds: the main screen's
     const engine::ui::RectTransform* faceLogButton = nullptr;  // and the face screen's
@@ -105,10 +106,12 @@ protected:
 private:
     int LogsShown() const;
     bool FaceShown() const;
+    bool PreviewShown() const;
     int width_ = 0, height_ = 0;
     bool portrait_ = false;
-    int logsShown_ = 0;
-    bool faceShown_ = false;  // which of the log buttons were up when last laid out
+    int logsShown_ = 0;       // which of the log buttons were up when last laid out
+    bool faceShown_ = false;
+    bool previewShown_ = false;
 };
 
 // A help tour as laid out.

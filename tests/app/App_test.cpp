@@ -113,6 +113,28 @@ TEST_F(AppRun, WhatTheRadioQueuedAtQuitIsDeliveredBeforeTheRunEnds) {
     EXPECT_NE(err.find("Successfully de-initialized bluetooth plugin"), std::string::npos) << err;
 }
 
+TEST_F(AppRun, AHeadlessDongleRunShowsTheFaceWithoutItsHelpUnlessAskedTo) {
+    // The face's help card is opaque: its colour covers a good part of a frame where it shows.
+    auto cardPixels = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args{"--headless", "--demo", "--seconds", "2", "--size", "320x180", "--out", Path(out)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(Run(args), 0);
+        render::Frame frame;
+        std::string error;
+        EXPECT_TRUE(render::ReadPng(Path(out + "/frame_000060.png"), frame, &error)) << error;
+        int card = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const auto p = frame.At(x, y);
+                card += p.r == 28 && p.g == 31 && p.b == 41;
+            }
+        }
+        return card;
+    };
+    EXPECT_EQ(cardPixels("seen", {}), 0);
+    EXPECT_GT(cardPixels("first", {"--show-tours"}), 320 * 180 / 10);
+}
+
 TEST_F(AppRun, AHeadlessRunWithNothingToPlayTakesTheAppsOwnTour) {
     ASSERT_EQ(Run({"--headless", "--size", "320x180", "--out", Path("tour")}), 0);
     const std::string steps = ReadFile(Path("tour/steps.txt"));
