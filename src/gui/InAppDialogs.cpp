@@ -119,7 +119,7 @@ void InAppDialogs::Build() {
     const float screenW = static_cast<float>(builtWidth_) / scale, screenH = static_cast<float>(builtHeight_) / scale;
 
     // The dimmed screen takes every tap that misses the panel: nothing under it acts.
-    Kit::Panel(root, "Shade", Place::Fill(), {0, 0, 0, 0.55f}, 0);
+    Kit::Panel(root, "Shade", Place::Fill(), Palette::kShade, 0);
 
     const float width = std::min(kMaxWidth, screenW - 2 * kMargin);
     const float textWidth = width - 2 * kMargin;

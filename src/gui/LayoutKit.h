@@ -52,6 +52,7 @@ inline constexpr engine::Color kText{0.93f, 0.94f, 0.96f, 1};
 inline constexpr engine::Color kMuted{0.62f, 0.65f, 0.72f, 1};
 inline constexpr engine::Color kDark{0.08f, 0.08f, 0.10f, 1};
 inline constexpr engine::Color kClear{0, 0, 0, 0};
+inline constexpr engine::Color kShade{0, 0, 0, 0.55f};  // the screen dimmed under a dialog
 }  // namespace Palette
 
 namespace LayoutKit {

@@ -255,10 +255,13 @@ void BuildBanner(engine::Scene& scene, const ShellTunables& t, ShellScreens& out
 // The colour settings: the picker's three sliders over one swatch, and the quick hue slider
 // over a swatch of its own, shown and hidden by the header's Colours button.
 void BuildColourSettings(GameObject& canvas, ShellScreens& out) {
+    // The screen dims under the panel as under a dialog, and the shade takes every tap that
+    // misses the panel: nothing under it acts while the panel is up.
+    GameObject& shade = Kit::Panel(canvas, "SettingsShade", Place::Fill(), Palette::kShade, 0).gameObject();
     // Opaque: it lies over the tour.
     Color opaque = Palette::kPanel;
     opaque.a = 1;
-    Image& settings = Kit::Panel(canvas, "SettingsPanel", Place::Corner({0.5f, 0.5f}, {0, -20}, {600, 500}), opaque, 20);
+    Image& settings = Kit::Panel(shade, "SettingsPanel", Place::Corner({0.5f, 0.5f}, {0, -20}, {600, 500}), opaque, 20);
     GameObject& s = settings.gameObject();
     out.settingsPanel = &s;
     Text& pickerLabel = Kit::Label(s, "Label", Place::Corner({0, 1}, {30, -24}, {380, 44}), "Colour", 30, Palette::kAccent);
@@ -296,7 +299,8 @@ void BuildColourSettings(GameObject& canvas, ShellScreens& out) {
     quick.slider->onValueChanged.Subscribe([&quick](float) { quick.OnIrisSlider(); });
 
     out.settingsToggle = &out.settingsButton->gameObject().AddComponent<Orbenix::GUI::PhantomButtonController>();
-    out.settingsToggle->phantomButton = &s;
+    out.settingsToggle->phantomButton = &shade;
+    out.settingsDoneButton = &done;
     Orbenix::GUI::PhantomButtonController& settingsToggle = *out.settingsToggle;
     Bind(*out.settingsButton, [&settingsToggle] { settingsToggle.Toggle(); });
     Bind(done, [&settingsToggle] { settingsToggle.Toggle(); });

@@ -151,7 +151,8 @@ struct ShellScreens {
     HelpTourParts mainTour;
     engine::ui::Button* settingsButton = nullptr;
     Orbenix::GUI::PhantomButtonController* settingsToggle = nullptr;
-    engine::GameObject* settingsPanel = nullptr;
+    engine::GameObject* settingsPanel = nullptr;  // over a shade of the whole screen, which comes and goes with it
+    engine::ui::Button* settingsDoneButton = nullptr;
     ColourPicker* colourPicker = nullptr;
     SettingsMenu* settingsMenu = nullptr;
     engine::ui::Button* moreButton = nullptr;

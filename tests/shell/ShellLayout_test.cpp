@@ -281,6 +281,17 @@ TEST_F(Shell, ColoursButtonOpensThePickerAtTheIrisColour) {
     const auto c = s.colourPicker->irisColour->color;
     EXPECT_LT(c.r, c.g);
     EXPECT_EQ(*FaceState::IrisColour(), (FaceState::Colour{250, 150, 5, 255})) << "only a preview";
+
+    // While it is up, taps go to the panel only: the buttons under its shade do nothing.
+    Tap(*s.moreButton);
+    Tap(*s.mainTour.helpButton);
+    Tap(*s.settingsButton);
+    EXPECT_FALSE(Visible(&s.exitButton->gameObject()));
+    EXPECT_TRUE(Visible(s.settingsPanel));
+    Tap(*s.settingsDoneButton);
+    EXPECT_FALSE(Visible(s.settingsPanel));
+    Tap(*s.moreButton);
+    EXPECT_TRUE(Visible(&s.exitButton->gameObject())) << "and act again once it is closed";
 }
 
 TEST_F(Shell, ExitControlAndBackKeyQuit) {
@@ -405,6 +416,12 @@ bool Seen(const UiElement& e) {
            engine::ui::ReadProperty(*e.object, engine::ui::AnimatedProperty::Alpha) > 0.05f;
 }
 
+// A dimmed layer over the whole screen (under a panel that asks for the user alone): what lies
+// under it is set back, not overlapped.
+bool Shade(const UiElement& e, const Rect& screen) {
+    return Seen(e) && e.rect.Intersect(e.clip).Intersect(screen) == screen;
+}
+
 class ShellFit : public Shell {
 protected:
     ShellFit() = default;
@@ -441,12 +458,12 @@ protected:
             if (!text || !text->enabled() || text->text.empty() || text->color.a < 0.05f) continue;
             Inked ink = Ink(painter, *font, *text, e);
             EXPECT_TRUE(ink.fits) << name << " \"" << text->text << "\" " << ink.why;
-            // A text under an opaque panel drawn later is hidden, not overlapped; anything else
-            // drawn over part of it (a spinner, a button) covers it.
+            // A text under an opaque panel or a shade drawn later is hidden, not overlapped;
+            // anything else drawn over part of it (a spinner, a button) covers it.
             bool hidden = false;
             for (std::size_t j = i + 1; j < elements.size() && !hidden; ++j) {
                 const Rect cover = elements[j].rect.Intersect(elements[j].clip);
-                hidden = Opaque(elements[j]) && cover.Intersect(ink.rect) == ink.rect;
+                hidden = (Opaque(elements[j]) && cover.Intersect(ink.rect) == ink.rect) || Shade(elements[j], bounds);
             }
             if (hidden) continue;
             for (std::size_t j = i + 1; j < elements.size(); ++j) {
@@ -517,7 +534,7 @@ TEST_F(ShellFit, EveryPanelFitsEveryScreenShape) {
 
             Tap(*s.settingsButton);
             Check(at + " colours");
-            Tap(*s.settingsButton);
+            Tap(*s.settingsDoneButton);
 
             s.troubleshootingPanel->SetActive(true);
             s.dongles.scanner->loadingAnimator->Play("Initialize");

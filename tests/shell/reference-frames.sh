@@ -15,15 +15,17 @@ for size in 720x1280 1080x2340 1440x3200 1280x720 1920x1080 2340x1080; do
     scale=$(awk -v w="$w" -v h="$h" 'BEGIN {
         if (h > w) { rw = 720; rh = 1280 } else { rw = 1280; rh = 720 }
         s = w / rw; if (h / rh < s) s = h / rh; printf "%.6f", s }')
-    # Top-left pixels of the title's hidden control and of the Colours button.
+    # Top-left pixels of the title's hidden control, of the Colours button and of the colour
+    # panel's Done button.
     title=$(awk -v s="$scale" 'BEGIN { printf "%d %d", 200 * s, 50 * s }')
     colours=$(awk -v s="$scale" -v w="$w" 'BEGIN { printf "%d %d", w - 182 * s, 58 * s }')
+    done=$(awk -v s="$scale" -v w="$w" -v h="$h" 'BEGIN { printf "%d %d", w / 2 + 205 * s, h / 2 + 218 * s }')
     script="$out/$size.txt"
     cat > "$script" <<SCRIPT
 # step 1.00 main the main screen with its first-run tour
 at 1.20 tap $colours
 # step 1.80 colours the colour panel
-at 2.00 tap $colours
+at 2.00 tap $done
 at 2.40 tap $title
 at 2.70 tap $title
 at 3.00 tap $title
