@@ -2,7 +2,7 @@
 // a development overlay of text, and of encoding a frame as PNG; and the same face frame drawn by
 // cairo as the yardstick: the very outlines our renderer fills for each pose, traced from a full
 // redraw, filled in the same order and colours at the same size (so cairo is spared the lids'
-// fitting, the hidden walls and glints: only painting the background and filling is timed).
+// fitting and the hidden walls: only painting the background and filling is timed).
 // Reports heap allocations per steady-state frame, our time over cairo's as "vs_cairo", and the
 // share of pixels where cairo's drawing and ours differ visibly as "apart%". The ratios to read
 // are Yardstick_bench's, taken in turns in one process.

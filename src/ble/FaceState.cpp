@@ -35,11 +35,11 @@ void FaceState::ResetState() {
     SoundToPlay = 0;
     VibrationDuration = 0;
 
-    // Iris and eyelid start alike but are separate arrays: a colour write changes only one.
-    irisColour = std::make_shared<Colour>(Colour{250, 150, 5, 255});
-    eyelidColour = std::make_shared<Colour>(Colour{250, 150, 5, 255});
-    eyeballColour = std::make_shared<Colour>(Colour{255, 255, 255, 255});
-    pupilColour = std::make_shared<Colour>(Colour{0, 0, 0, 255});
+    // Separate arrays: a colour write changes only one.
+    irisColour = std::make_shared<Colour>(kStartIrisColour);
+    eyelidColour = std::make_shared<Colour>(kStartEyelidColour);
+    eyeballColour = std::make_shared<Colour>(kStartEyeballColour);
+    pupilColour = std::make_shared<Colour>(kStartPupilColour);
 
     manualBlinkLeft = 0;
     manualBlinkRight = 0;

@@ -197,6 +197,12 @@ public:
     static void SetFaceStatus(std::uint8_t value) { faceStatus = value; }
 
     // The face.
+    // The colours a face starts with and a reset brings back. The lids are a slate blue, so that
+    // lids, eyeball, iris and pupil each read as themselves.
+    static constexpr Colour kStartIrisColour{250, 150, 5, 255};
+    static constexpr Colour kStartEyelidColour{62, 70, 96, 255};
+    static constexpr Colour kStartEyeballColour{255, 255, 255, 255};
+    static constexpr Colour kStartPupilColour{0, 0, 0, 255};
     static const std::shared_ptr<Colour>& IrisColour() { return irisColour; }
     static void SetIrisColour(std::shared_ptr<Colour> value) { irisColour = std::move(value); }
     static const std::shared_ptr<Colour>& EyelidColour() { return eyelidColour; }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ble/FaceState.h"
 #include "engine/Color.h"
 #include "engine/Renderers.h"
 
@@ -40,12 +41,13 @@ FaceRig FaceRig::Build(GameObject& parent) {
     struct Materials {
         MaterialRef iris, eyelid, eyeball, pupil, highlight;
     };
-    const engine::Color orange = engine::Color::FromBytes(250, 150, 5, 255);
+    using Orbenix::BleCommunication::FaceState;
+    auto colour = [](const FaceState::Colour& c) { return engine::Color::FromBytes(c[0], c[1], c[2], c[3]); };
     const Materials mats{
-        std::make_shared<engine::Material>("iris", orange),
-        std::make_shared<engine::Material>("eyelid", orange),
-        std::make_shared<engine::Material>("eyeball", engine::Color(1, 1, 1, 1)),
-        std::make_shared<engine::Material>("pupil", engine::Color(0, 0, 0, 1)),
+        std::make_shared<engine::Material>("iris", colour(FaceState::kStartIrisColour)),
+        std::make_shared<engine::Material>("eyelid", colour(FaceState::kStartEyelidColour)),
+        std::make_shared<engine::Material>("eyeball", colour(FaceState::kStartEyeballColour)),
+        std::make_shared<engine::Material>("pupil", colour(FaceState::kStartPupilColour)),
         std::make_shared<engine::Material>("highlight", engine::Color(1, 1, 1, 1)),
     };
 

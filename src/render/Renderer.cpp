@@ -38,9 +38,12 @@ constexpr float kLidOverPixels = 0.75f;
 // between them closes to a point inside the eye's outline instead of running out to it. The
 // first lid keeps its half, so what it uncovers (the glint) stays as the rig shapes it.
 constexpr float kOverLidCos = -0.12f;
-// The darker band along a lid's edge, as how much the cosine of the cap the lid's own colour
-// fills exceeds the whole lid's (about 2.3° of the eye's sphere), and its shade of the lid's colour.
-constexpr float kLidEdgeCos = 0.04f;
+// The darker band along a lid's edge: its width as a share of the eye's drawn radius, how near
+// the eye's outline it starts to narrow (in band widths), and its shade of the lid's colour. It is
+// as wide wherever the edge runs over the eye, also where the edge meets the outline at a slant:
+// a band of the sphere would run on up the outline there.
+constexpr float kLidEdgeShare = 0.035f;
+constexpr float kLidEdgeTaper = 3;
 constexpr float kLidEdgeShade = 0.55f;
 
 Color MaterialColor(const engine::MeshRenderer& mesh) { return mesh.material ? mesh.material->color() : Color{1, 1, 1, 1}; }
@@ -205,7 +208,6 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
     switch (shape.kind) {
         case ShapeKind::Sphere:
         case ShapeKind::Disc: {
-            if (shape.kind == ShapeKind::Disc && UnderLaterLid(part)) return;
             const Vec2 c = view_.ToPixel(position);
             const float r = shape.radius * scale * k;
             painter.FillEllipse(c.x, c.y, r, r, color);
@@ -243,6 +245,39 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
     }
 }
 
+// Moves the rim's points of a lid's outline width pixels into the lid, across the rim as drawn.
+// Where the rim runs close to the eye's outline (the disc of radius `within` about centre) it
+// moves them less, down to nothing on the outline: the band ends at the eye's corners and never
+// runs along its outline as a rim of its own. No point leaves the disc.
+void InsetRim(std::vector<Vec2>& points, OutlineRim rim, float width, Vec2 centre, float within) {
+    if (rim.end - rim.begin < 2 || !(width > 0)) return;
+    // Twice the outline's signed area: the side of the rim the lid lies on.
+    double twice = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Vec2 p = points[i], q = points[(i + 1) % points.size()];
+        twice += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    const float side = twice > 0 ? 1.0f : -1.0f;
+    const bool loop = !rim.corners;
+    const float taper = kLidEdgeTaper * width;
+    const Vec2 first = points[rim.begin];
+    Vec2 previous = loop ? points[rim.end - 1] : first;
+    for (std::size_t i = rim.begin; i < rim.end; ++i) {
+        const Vec2 p = points[i];
+        const Vec2 next = i + 1 < rim.end ? points[i + 1] : loop ? first : p;
+        const float dx = next.x - previous.x, dy = next.y - previous.y, len = std::hypot(dx, dy);
+        previous = p;
+        if (!(len > 0)) continue;
+        const float near = std::clamp((within - std::hypot(p.x - centre.x, p.y - centre.y)) / taper, 0.0f, 1.0f);
+        const float share = near * near;  // a stretch that hugs the outline keeps nothing of the band
+        const float step = side * width * share / len;
+        float x = p.x - dy * step, y = p.y + dx * step;
+        const float r = std::hypot(x - centre.x, y - centre.y);
+        if (r > within) x = centre.x + (x - centre.x) * within / r, y = centre.y + (y - centre.y) * within / r;
+        points[i] = {x, y};
+    }
+}
+
 // The whole lid in the edge's shade, then all but the band along its edge in its own colour.
 // The shade reaches a pixel less far round the eye's outline, so the lid's colour covers its
 // anti-aliased rim there; and as the colour covers the shade wholly away from the rim, the shade
@@ -252,15 +287,16 @@ void Renderer::DrawLid(Painter& painter, const Part& part, Vec3 axis, const Disc
     const Vec2 centre = view_.ToPixel(part.position);
     const float cosAngle = part.overLid ? kOverLidCos : 0;
     OutlineRim shadeRim, colourRim;
-    auto lid = [&](float cosine, float grow) {
-        return [&, cosine, grow](std::vector<Vec2>& out, OutlineRim* rim) {
-            if (!CapOutline(view_, part.position, radius, axis, cosine, true, out, grow, rim)) return false;
+    auto lid = [&](float grow, float inset) {
+        return [&, grow, inset](std::vector<Vec2>& out, OutlineRim* rim) {
+            if (!CapOutline(view_, part.position, radius, axis, cosAngle, true, out, grow, rim)) return false;
             squeeze.Apply(centre, out);
+            InsetRim(out, *rim, inset, centre, squeeze.to + grow);
             return true;
         };
     };
-    if (!Outline(painter, part, 0, outline_, &shadeRim, lid(cosAngle, kLidOverPixels - 1))) return;
-    const bool inner = Outline(painter, part, 1, innerOutline_, &colourRim, lid(cosAngle + kLidEdgeCos, kLidOverPixels));
+    if (!Outline(painter, part, 0, outline_, &shadeRim, lid(kLidOverPixels - 1, 0))) return;
+    const bool inner = Outline(painter, part, 1, innerOutline_, &colourRim, lid(kLidOverPixels, kLidEdgeShare * squeeze.to));
     float top = std::numeric_limits<float>::max(), bottom = -top;
     auto reach = [&](const std::vector<Vec2>& points, OutlineRim rim) {
         for (std::size_t i = rim.begin; i < rim.end; ++i) top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
@@ -487,41 +523,6 @@ float Renderer::DrawnRadius(const Part& part) const {
         return eye.shape->radius * eye.scale;
     }
     return part.shape->radius * part.scale;
-}
-
-// Whether a near lid drawn after this disc would cover any of it (its edge padded by half a
-// pixel): a glint is hidden whole as a lid reaches it.
-bool Renderer::UnderLaterLid(const Part& disc) const {
-    const Vec3 c = disc.position;
-    const float r = disc.shape->radius * disc.scale + 0.5f / std::max(view_.pixelsPerUnit, 1e-6f);
-    constexpr int kSamples = 16;
-    for (std::size_t j = static_cast<std::size_t>(&disc - parts_.data()) + 1; j < parts_.size(); ++j) {
-        const Part& lid = parts_[j];
-        if (!lid.mesh || lid.farWall || lid.shape->kind != ShapeKind::HalfShell) continue;
-        if (!(MaterialColor(*lid.mesh).a > 0)) continue;
-        const Vec3 axis = lid.rotation * engine::Normalize(lid.shape->axis);
-        const float radius = lid.shape->radius * lid.scale;
-        const float grow = lid.eyeball >= 0 ? kLidOverPixels / std::max(view_.pixelsPerUnit, 1e-6f) : 0;
-        const DiscSqueeze squeeze{radius, DrawnRadius(lid)};
-        const float reach = lid.overLid ? kOverLidCos * radius : 0;
-        const Vec3 centre = lid.position;
-        if (std::hypot(c.x - centre.x, c.y - centre.y) >= squeeze.to + grow + r) continue;  // another eye's
-        for (int k = 0; k <= kSamples; ++k) {
-            const float t = 2 * kPi * static_cast<float>(k) / kSamples;
-            float x = c.x - centre.x + (k < kSamples ? r * std::cos(t) : 0);
-            float y = c.y - centre.y + (k < kSamples ? r * std::sin(t) : 0);
-            // Where on the shell the squeezed lid drawn here comes from.
-            const float drawn = std::sqrt(x * x + y * y);
-            if (drawn >= squeeze.to + grow) continue;  // beside the lid, not on it
-            const float from = std::min(squeeze.Undo(drawn), radius);
-            if (drawn > 0) x *= from / drawn, y *= from / drawn;
-            const float across = from * from;
-            // The lid's near wall where the viewer looks through this point.
-            const float z = -std::sqrt(radius * radius - across);
-            if (x * axis.x + y * axis.y + z * axis.z > reach) return true;
-        }
-    }
-    return false;
 }
 
 // The opaque eyeball drawn later over a lid's far wall: the wall need not be drawn under it.

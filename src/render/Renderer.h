@@ -17,9 +17,9 @@
 // past its half, so the two overlap where they meet), so the eye's outline stays the eyeball's
 // circle in every pose and the opening between the lids ends in points inside it; its far wall
 // is not drawn when the eyeball is opaque (it lies wholly behind it). Its edge shows as a thin
-// band of a darker shade of its colour, so a closed eye shows where its lids meet. A Disc (a
-// glint) that a lid drawn after it would partly cover is not drawn at all, rather than cut to a
-// sliver.
+// band of a darker shade of its colour, so a closed eye shows where its lids meet; the band ends
+// where the edge meets the eye's outline. A Disc (a glint) under a lid drawn after it shows as
+// much of it as the lid leaves uncovered.
 //
 // Only what changed is drawn: a first pass measures every drawing call (the pixels it can touch
 // and a digest of what decides them) without drawing; calls unlike the last frame's give the
@@ -138,7 +138,6 @@ private:
     void FitView(const Frame& frame);
     void FindEyeballs();
     float DrawnRadius(const Part& part) const;  // in scene units
-    bool UnderLaterLid(const Part& disc) const;
     void DrawMesh(Painter& painter, const Part& part);
     // The part's outline in slot (0, or 1 for a lid's inner one) into out, worked out by compute
     // in the first pass and kept for the drawing passes; false when none of it shows.

@@ -105,7 +105,7 @@ bool CapOutline(const ViewMap& view, Vec3 centre, float radius, Vec3 axis, float
             out.push_back(pixel(d));
         }
     }
-    onRim = {0, out.size()};
+    onRim = {0, out.size(), true};
     const Vec3 endDir = rim(peak + half), startDir = rim(peak - half);
     const float from = std::atan2(endDir.y, endDir.x), to = std::atan2(startDir.y, startDir.x);
     float sweep = to - from;  // counter-clockwise in the scene

@@ -26,6 +26,7 @@ struct ViewMap {
 // silhouette bounds it).
 struct OutlineRim {
     std::size_t begin = 0, end = 0;  // out[begin, end)
+    bool corners = false;            // it runs from the silhouette to the silhouette: its ends are corners
 };
 bool CapOutline(const ViewMap& view, engine::Vec3 centre, float radius, engine::Vec3 axis, float cosAngle,
                 bool nearSide, std::vector<engine::Vec2>& out, float silhouetteGrow = 0, OutlineRim* rim = nullptr);

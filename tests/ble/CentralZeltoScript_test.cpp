@@ -501,7 +501,7 @@ TEST_F(LinkTest, WriteInstructionsSetTheStore) {
          }},
         {"4A 01 4F 02 54 03 59 04", 1, [&] {
              EXPECT_EQ(*FS::IrisColour(), (FS::Colour{1, 150, 5, 255}));
-             EXPECT_EQ(*FS::EyelidColour(), (FS::Colour{250, 2, 5, 255}));
+             EXPECT_EQ(*FS::EyelidColour(), (FS::Colour{62, 2, 96, 255}));
              EXPECT_EQ(*FS::EyeballColour(), (FS::Colour{255, 255, 3, 255}));
              EXPECT_EQ(*FS::PupilColour(), (FS::Colour{0, 0, 0, 4}));
          }},
@@ -611,7 +611,7 @@ TEST_F(LinkTest, ReadInstructionsAnswerPositionForPosition) {
         {"BD BE BF C0 C1 C2", "00 80 00 80 00 40"},  // 0, 0, -10: gravity on z
         {"C3 C4 C5 C6 C7 C8", "00 80 00 80 00 80"},
         {"CA CB CC CD CE CF D0 D1 D2 D3 D4 D5 D6 D7 D8 D9",
-         "FA 96 05 FF FA 96 05 FF FF FF FF FF 00 00 00 FF"},
+         "FA 96 05 FF 3E 46 60 FF FF FF FF FF 00 00 00 FF"},
         {"DC DD DE DF", "00 FF 00 00"},  // no touch
         {"E1 E2 E3 E4 E5 E6 E7 E8 E9 EA", "00 00 34 C3 00 00 B4 C2 00 00"},  // no fix: -180, -90, -11000
         {"B0 B0 84", "00 00 05"},        // a key twice is answered twice

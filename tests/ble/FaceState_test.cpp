@@ -34,12 +34,12 @@ TEST(FaceState, ResetStateGivesTheStartValues) {
     EXPECT_EQ(FaceState::SoundToPlay, 0);
     EXPECT_EQ(FaceState::ManualBlinkRight(), 0.0f);
     EXPECT_EQ(*FaceState::IrisColour(), (FaceState::Colour{250, 150, 5, 255}));
-    EXPECT_EQ(*FaceState::EyelidColour(), (FaceState::Colour{250, 150, 5, 255}));
+    EXPECT_EQ(*FaceState::EyelidColour(), (FaceState::Colour{62, 70, 96, 255}));
     EXPECT_EQ(*FaceState::EyeballColour(), (FaceState::Colour{255, 255, 255, 255}));
     EXPECT_EQ(*FaceState::PupilColour(), (FaceState::Colour{0, 0, 0, 255}));
     EXPECT_EQ(*FaceState::FocusGoalLeft(), (FaceState::FocusGoal{0, 0, 0}));
     EXPECT_EQ(*FaceState::FocusGoalRight(), (FaceState::FocusGoal{0, 0, 0}));
-    EXPECT_NE(FaceState::IrisColour(), FaceState::EyelidColour());  // equal contents, separate arrays
+    EXPECT_NE(FaceState::IrisColour(), FaceState::EyelidColour());  // separate arrays
 
     EXPECT_EQ(KeysOf(FaceState::EmotionPoses),
               (std::vector<std::uint8_t>{46, 47, 48, 49, 50, 51, 52, 53, 108, 109, 110, 111, 112, 113}));

@@ -59,7 +59,7 @@ TEST(EyeColourChanger, PaintsTheStoreColoursAndRepaintsOnlyWhatChanged) {
     ColourScreen s;
     s.Show();
     EXPECT_EQ(s.materials[0]->color(), (Color{Byte(250), Byte(150), Byte(5), 1}));
-    EXPECT_EQ(s.materials[1]->color(), (Color{Byte(250), Byte(150), Byte(5), 1}));
+    EXPECT_EQ(s.materials[1]->color(), (Color{Byte(62), Byte(70), Byte(96), 1}));
     EXPECT_EQ(s.materials[2]->color(), (Color{1, 1, 1, 1}));
     EXPECT_EQ(s.materials[3]->color(), (Color{0, 0, 0, 1}));
 

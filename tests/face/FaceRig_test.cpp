@@ -64,9 +64,8 @@ TEST(FaceRig, NamedNodesDrawnWithSharedMaterials) {
 
     // The face state's reset colours, in the eye-colour component's order.
     const auto materials = rig.eyeMaterials();
-    const engine::Color orange = engine::Color::FromBytes(250, 150, 5, 255);
-    EXPECT_EQ(materials[0]->color(), orange);
-    EXPECT_EQ(materials[1]->color(), orange);
+    EXPECT_EQ(materials[0]->color(), engine::Color::FromBytes(250, 150, 5, 255));
+    EXPECT_EQ(materials[1]->color(), engine::Color::FromBytes(62, 70, 96, 255));
     EXPECT_EQ(materials[2]->color(), engine::Color(1, 1, 1, 1));
     EXPECT_EQ(materials[3]->color(), engine::Color(0, 0, 0, 1));
     EXPECT_EQ(materials[0], rig.irisMaterial);

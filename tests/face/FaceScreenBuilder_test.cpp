@@ -116,7 +116,7 @@ TEST_F(FaceScreenTest, DonglePacketsDriveWhatTheFaceShowsAndPlays) {
     EXPECT_EQ(screen.rig.irisMaterial->color(),
               (engine::Color{static_cast<float>(10 / 255.0), static_cast<float>(200 / 255.0),
                              static_cast<float>(30 / 255.0), 1}));
-    EXPECT_EQ(screen.rig.eyelidMaterial->color(), engine::Color::FromBytes(250, 150, 5, 255));
+    EXPECT_EQ(screen.rig.eyelidMaterial->color(), engine::Color::FromBytes(62, 70, 96, 255));
 
     Quat poseUpperRight{};
     for (const auto& track : happy->clip().tracks) {

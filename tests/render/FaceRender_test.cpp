@@ -2,6 +2,8 @@
 // colours, and the lids hide the eye when closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -78,26 +80,26 @@ TEST(FaceRender, HalfClosedLidsHideTheIrisPartly) {
     EXPECT_LT(half, open * 0.8);
 }
 
-// As the upper lid comes down over the glint, the glint shows whole or not at all, never a
-// sliver along the lid's edge.
-TEST(FaceRender, TheGlintHidesWholeUnderALid) {
+// As the upper lid comes down over the glint, the lid cuts it: the glint shrinks step by step,
+// shows cut on the way, and is gone once the lid covers it.
+TEST(FaceRender, TheLidCutsTheGlintAsItComesDown) {
     FaceStage stage;
     stage.Render();
     const auto box = stage.EyeBox(stage.rig.rightSocket);
     const int whole = stage.FindIn(box, kHighlight).count;
     ASSERT_GT(whole, 20);
-    bool hidden = false;
+    int last = whole;
+    bool cut = false;
     for (int step = 0; step <= 20; ++step) {
         stage.rig.r_upperLid.SetLocalRotation(engine::Nlerp(FaceRig::kRightUpperLidOpen, FaceRig::kUpperLidClosed, static_cast<float>(step) / 20.0f));
         stage.Render();
         const int glint = stage.FindIn(box, kHighlight).count;
-        if (glint == 0) {
-            hidden = true;
-        } else {
-            EXPECT_GE(glint, whole * 0.95) << "step " << step << ": a cut glint";
-        }
+        EXPECT_LE(glint, last + 1) << "step " << step << ": the glint grew as the lid came down";
+        cut = cut || (glint > 0 && glint < whole * 0.8);
+        last = glint;
     }
-    EXPECT_TRUE(hidden) << "the lid reached the glint";
+    EXPECT_TRUE(cut) << "a glint the lid half covers shows its other half";
+    EXPECT_EQ(last, 0) << "the closed lid covers it";
 }
 
 // Half-closed or nearly closed, the lids meet at the eye's corners inside its outline: no white
@@ -337,6 +339,50 @@ TEST_F(PoseClips, EveryPoseLooksClearlyDifferentFromTheDefault) {
         EXPECT_GT(changed, boxArea / 20) << label << ": " << changed << " pixels changed";
         EXPECT_GT(Find(f, kIris).count, 0) << label << " still shows the eyes";
         EXPECT_NE(Find(f, kIris).count, neutralIris) << label;
+    }
+}
+
+// Every pose that leaves a glint uncovered shows it in both eyes, as much of it as the lids
+// leave (a lid that touches it no longer takes all of it away).
+TEST_F(PoseClips, BothEyesShowTheirGlintInEveryOpenPose) {
+    for (const std::string_view label : {"default", "pose_angry", "pose_happy", "pose_sad", "pose_surprise", "pose_fear",
+                                         "pose_disgust", "anim_rage"}) {
+        Pose(label);
+        for (const auto* socket : {&stage.rig.rightSocket, &stage.rig.leftSocket}) {
+            EXPECT_GT(stage.FindIn(stage.EyeBox(*socket), kHighlight).count, 5) << label << ", " << socket->name();
+        }
+    }
+}
+
+// A lid's darker edge runs where the lid crosses the eye and ends at the eye's outline: it
+// never runs on along the outline as a rim round the eye, also where a slanted lid meets the
+// outline at a shallow angle (the angry and rage poses).
+TEST(FaceRenderPoses, LidEdgesEndAtTheEyesOutline) {
+    FaceStage stage(1280, 720);
+    ASSERT_TRUE(LoadClips(stage));
+    const Rgba8 edge{127, 22, 22, 255};  // the lid colour, darker
+    for (const auto label : EmotionClips::Labels) {
+        PoseRig(stage, label);
+        stage.Render(std::string(label).c_str());
+        for (const auto* socket : {&stage.rig.rightSocket, &stage.rig.leftSocket}) {
+            const engine::Vec2 c = stage.renderer.ToPixel(socket->position());
+            const float r = FaceRig::kEyeRadius * stage.renderer.lastView().pixelsPerUnit;
+            // The degrees of the outline along which the edge's shade lies just inside it.
+            std::array<bool, 360> shaded{};
+            const auto box = stage.EyeBox(*socket);
+            for (int y = box.y0; y < box.y1; ++y) {
+                for (int x = box.x0; x < box.x1; ++x) {
+                    const float dx = static_cast<float>(x) + 0.5f - c.x, dy = static_cast<float>(y) + 0.5f - c.y;
+                    const float d = std::hypot(dx, dy);
+                    if (d > r - 4 && d < r - 1.5f && Near(stage.frame.At(x, y), edge, 12)) {
+                        shaded[static_cast<std::size_t>(std::lround(std::atan2(dy, dx) * 180 / 3.14159265f + 180)) % 360] = true;
+                    }
+                }
+            }
+            // An edge that ends at the outline leaves a degree or so where it crosses (four
+            // crossings at most); one that runs along it takes ten and more.
+            EXPECT_LE(std::count(shaded.begin(), shaded.end(), true), 6) << label << ", " << socket->name();
+        }
     }
 }
 
