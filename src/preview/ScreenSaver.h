@@ -1,8 +1,10 @@
 #pragma once
 // Starts preview mode after demoModeTime seconds without input while it is active (on the main
-// screen, where the switch to the face screen then deactivates it).
+// screen, where the switch to the face screen then deactivates it). Any input counts: keys,
+// buttons, touches, the wheel, the pointer moving.
 
 #include "engine/Component.h"
+#include "engine/Math.h"
 
 namespace Orbenix::BleCommunication {
 class CentralZeltoScript;
@@ -22,6 +24,10 @@ public:
 protected:
     void OnEnable() override;
     void Update() override;
+
+private:
+    bool InputThisFrame();
+    engine::Vec2 lastPointer_;
 };
 
 }  // namespace Orbenix::Preview

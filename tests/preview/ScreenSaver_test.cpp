@@ -40,4 +40,45 @@ TEST(ScreenSaver, InputKeepsResettingTheTimer) {
     EXPECT_TRUE(stage.onFaceScreen());
 }
 
+// Input that comes and goes within a frame keeps the screen saver off as well as input held.
+TEST(ScreenSaver, AnyInputCountsAsUse) {
+    const struct {
+        const char* what;
+        void (*give)();
+    } inputs[] = {
+        {"a turn of the wheel", [] { engine::Input::AddScroll({0, -1}); }},
+        {"a key pressed and let go in one frame",
+         [] {
+             engine::Input::SetKey(engine::KeyCode::A, true);
+             engine::Input::SetKey(engine::KeyCode::A, false);
+         }},
+        {"the pointer moved",
+         [] {
+             const engine::Vec2 at = engine::Input::mousePosition();
+             engine::Input::SetMousePosition({at.x + 5, at.y});
+         }},
+        {"a finger dragged",
+         [] {
+             engine::Touch t;
+             t.phase = engine::TouchPhase::Moved;
+             t.position = {100, 100};
+             engine::Input::SetTouches(&t, 1);
+         }},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.what);
+        PreviewStage stage;
+        for (int i = 0; i < 3; ++i) {
+            stage.Seconds(20);
+            input.give();
+            stage.Seconds(0.04f);
+            engine::Input::ClearTouches();
+        }
+        stage.Seconds(20);
+        EXPECT_FALSE(stage.onFaceScreen()) << "80 s, with some input every 20 s";
+        stage.Seconds(10.2f);
+        EXPECT_TRUE(stage.onFaceScreen()) << "and 30 s without any";
+    }
+}
+
 }  // namespace
