@@ -143,8 +143,9 @@ async function desktopFrame(viewport, name, frames, input) {
   const out = join(work, `desktop-${viewport.name}-${name}`);
   const script = join(work, `input-${viewport.name}-${name}.txt`);
   await writeFile(script, input || '# nothing happens\n');
-  await desktop(['--headless', '--size', size(viewport), '--seed', String(SEED), '--frames', String(frames),
-    '--input-script', script, '--out', out]);
+  // The loopback radio finds no dongle in its empty folder, as the page's radio finds none.
+  await desktop(['--headless', '--radio', 'loopback', '--size', size(viewport), '--seed', String(SEED),
+    '--frames', String(frames), '--input-script', script, '--out', out]);
   return decodePng(await readFile(join(out, `frame_${String(frames).padStart(6, '0')}.png`)));
 }
 
