@@ -145,29 +145,45 @@ void GeoClueClient::ReadLocation(const std::string& path, int generation) {
             Fail("GeoClue2: cannot read the location (" + error->getName() + ")");
             return;
         }
+        std::map<std::string, sdbus::Variant> properties;
         try {
-            std::map<std::string, sdbus::Variant> properties;
             reply >> properties;
-            auto number = [&](const char* key) -> double {
-                const auto it = properties.find(key);
-                if (it == properties.end()) throw std::runtime_error(std::string("no ") + key);
-                return it->second.get<double>();
-            };
-            const double latitude = number("Latitude"), longitude = number("Longitude");
-            double altitude = properties.count("Altitude") ? number("Altitude") : -1e300;
-            if (!(latitude >= -90 && latitude <= 90) || !(longitude >= -180 && longitude <= 180)) {
-                Fail("GeoClue2: a location out of range");
-                return;
-            }
-            // GeoClue gives -DBL_MAX for an unknown altitude; no place is lower than the link's floor.
-            if (!std::isfinite(altitude) || altitude < kNoAltitude || altitude > 1e7) altitude = kNoAltitude;
-            fix_ = {static_cast<float>(latitude), static_cast<float>(longitude), static_cast<float>(altitude)};
-            status_ = engine::LocationServiceStatus::Running;
-            log_.Fine(Reading::Location);
         } catch (const std::exception& e) {
-            Fail(std::string("GeoClue2: a location of the wrong type: ") + e.what());
+            return Fail(std::string("GeoClue2: a location of the wrong type: ") + e.what());
         }
+        std::string problem;
+        const std::optional<engine::LocationFix> fix = LocationOf(properties, problem);
+        if (!fix) return Fail(problem);
+        fix_ = *fix;
+        status_ = engine::LocationServiceStatus::Running;
+        log_.Fine(Reading::Location);
     }, kReplyMicroseconds);
+}
+
+std::optional<engine::LocationFix> GeoClueClient::LocationOf(const std::map<std::string, sdbus::Variant>& properties,
+                                                             std::string& problem) {
+    double latitude = 0, longitude = 0, altitude = -1e300;
+    const std::pair<const char*, double*> wanted[] = {{"Latitude", &latitude}, {"Longitude", &longitude}, {"Altitude", &altitude}};
+    for (const auto& [key, value] : wanted) {
+        const auto it = properties.find(key);
+        if (it == properties.end()) {
+            if (value == &altitude) continue;
+            problem = std::string("GeoClue2: a location of the wrong type: no ") + key;
+            return std::nullopt;
+        }
+        if (!it->second.containsValueOfType<double>()) {
+            problem = std::string("GeoClue2: a location of the wrong type: ") + key + " is '" + it->second.peekValueType() + "'";
+            return std::nullopt;
+        }
+        *value = it->second.get<double>();
+    }
+    if (!(latitude >= -90 && latitude <= 90) || !(longitude >= -180 && longitude <= 180)) {
+        problem = "GeoClue2: a location out of range";
+        return std::nullopt;
+    }
+    // GeoClue gives -DBL_MAX for an unknown altitude; no place is lower than the link's floor.
+    if (!std::isfinite(altitude) || altitude < kNoAltitude || altitude > 1e7) altitude = kNoAltitude;
+    return engine::LocationFix{static_cast<float>(latitude), static_cast<float>(longitude), static_cast<float>(altitude)};
 }
 
 void GeoClueClient::Stop() {

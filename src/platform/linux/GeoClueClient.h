@@ -8,7 +8,9 @@
 // link then sends its defaults, and its next location request starts over.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Sensors.h"
@@ -19,6 +21,7 @@ class IConnection;
 class IProxy;
 class MethodReply;
 class Error;
+class Variant;
 }  // namespace sdbus
 
 namespace platform::linuxbackend {
@@ -36,6 +39,11 @@ public:
     void Stop();
     engine::LocationServiceStatus status() const { return status_; }
     engine::LocationFix fix() const { return fix_; }
+
+    // A Location object's properties (Latitude, Longitude, Altitude), read off the decoded
+    // message without the bus (the fuzzer feeds them so): the fix, or nothing with the problem.
+    static std::optional<engine::LocationFix> LocationOf(const std::map<std::string, sdbus::Variant>& properties,
+                                                         std::string& problem);
 
 private:
     void Fail(const std::string& message);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/TextLines.h"
+
 namespace platform::linuxbackend {
 namespace {
 constexpr const char* kService = "net.hadess.SensorProxy";
@@ -87,28 +89,21 @@ void SensorProxyClient::Claim() {
                     log_.Problem(Reading::Orientation, "sensor proxy: cannot read its properties (" + failure->getName() + ")");
                     return;
                 }
+                std::map<std::string, sdbus::Variant> properties;
                 try {
-                    std::map<std::string, sdbus::Variant> properties;
                     reply >> properties;
-                    const auto has = properties.find("HasAccelerometer");
-                    if (has != properties.end() && !has->second.get<bool>()) {
-                        state_ = State::Absent;
-                        log_.Problem(Reading::Orientation, "sensor proxy: no accelerometer; the orientation comes from the accelerometer");
-                        return;
-                    }
-                    state_ = State::Active;
-                    const auto it = properties.find("AccelerometerOrientation");
-                    if (it == properties.end()) {
-                        orientation_ = engine::ScreenOrientation::Unknown;
-                        log_.Problem(Reading::Orientation, "sensor proxy: no AccelerometerOrientation property");
-                        return;
-                    }
-                    TakeOrientation(it->second);
                 } catch (const std::exception& e) {
                     state_ = State::Active;
-                    orientation_ = engine::ScreenOrientation::Unknown;
-                    log_.Problem(Reading::Orientation, std::string("sensor proxy: properties of the wrong type: ") + e.what());
+                    return Take(engine::ScreenOrientation::Unknown, std::string("sensor proxy: properties of the wrong type: ") + e.what());
                 }
+                const Answer answer = ReadProperties(properties);
+                if (!answer.hasAccelerometer) {
+                    state_ = State::Absent;
+                    log_.Problem(Reading::Orientation, answer.problem);
+                    return;
+                }
+                state_ = State::Active;
+                Take(answer.orientation, answer.problem);
             }, kReplyMicroseconds);
         }, kReplyMicroseconds);
     } catch (const std::exception& e) {
@@ -119,17 +114,52 @@ void SensorProxyClient::Claim() {
 
 SensorProxyClient::~SensorProxyClient() = default;
 
-void SensorProxyClient::TakeOrientation(const sdbus::Variant& value) {
+SensorProxyClient::Answer SensorProxyClient::ReadProperties(const std::map<std::string, sdbus::Variant>& properties) {
+    Answer answer;
+    const auto has = properties.find("HasAccelerometer");
+    if (has != properties.end()) {
+        if (!has->second.containsValueOfType<bool>()) {
+            answer.problem = "sensor proxy: HasAccelerometer is of type '" + std::string(has->second.peekValueType()) + "', not a boolean";
+            return answer;
+        }
+        if (!has->second.get<bool>()) {
+            answer.hasAccelerometer = false;
+            answer.problem = "sensor proxy: no accelerometer; the orientation comes from the accelerometer";
+            return answer;
+        }
+    }
+    const auto it = properties.find("AccelerometerOrientation");
+    if (it == properties.end()) {
+        answer.problem = "sensor proxy: no AccelerometerOrientation property";
+        return answer;
+    }
+    answer.orientation = ReadOrientation(it->second, answer.problem);
+    return answer;
+}
+
+engine::ScreenOrientation SensorProxyClient::ReadOrientation(const sdbus::Variant& value, std::string& problem) {
     if (!value.containsValueOfType<std::string>()) {
-        orientation_ = engine::ScreenOrientation::Unknown;
-        log_.Problem(Reading::Orientation, "sensor proxy: AccelerometerOrientation is of type '" +
-                                               std::string(value.peekValueType()) + "', not a string");
-        return;
+        problem = "sensor proxy: AccelerometerOrientation is of type '" + std::string(value.peekValueType()) + "', not a string";
+        return engine::ScreenOrientation::Unknown;
     }
     const std::string text = value.get<std::string>();
-    orientation_ = FromProxyText(text);
-    if (orientation_ == engine::ScreenOrientation::Unknown && text != "undefined") {
-        log_.Problem(Reading::Orientation, "sensor proxy: unknown orientation '" + text + "'");
+    const engine::ScreenOrientation orientation = FromProxyText(text);
+    if (orientation == engine::ScreenOrientation::Unknown && text != "undefined") {
+        problem = "sensor proxy: unknown orientation " + engine::Quoted(text);
+    }
+    return orientation;
+}
+
+void SensorProxyClient::TakeOrientation(const sdbus::Variant& value) {
+    std::string problem;
+    const engine::ScreenOrientation orientation = ReadOrientation(value, problem);
+    Take(orientation, problem);
+}
+
+void SensorProxyClient::Take(engine::ScreenOrientation orientation, const std::string& problem) {
+    orientation_ = orientation;
+    if (!problem.empty()) {
+        log_.Problem(Reading::Orientation, problem);
     } else {
         log_.Fine(Reading::Orientation);
     }

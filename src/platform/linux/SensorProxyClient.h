@@ -6,8 +6,10 @@
 // caller works the orientation out itself. A proxy that leaves the bus is absent from then on
 // (its last orientation is not kept); one that comes back is claimed again.
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/Sensors.h"
@@ -36,10 +38,22 @@ public:
     // "normal", "bottom-up", "left-up", "right-up" onto the engine's codes; anything else Unknown.
     static engine::ScreenOrientation FromProxyText(std::string_view text);
 
+    // What the proxy's answers say, read off the decoded messages without the bus (the fuzzer
+    // feeds them so): GetAll's properties, and the AccelerometerOrientation of a change. The
+    // problem, for the log, is empty when there is none.
+    struct Answer {
+        bool hasAccelerometer = true;
+        engine::ScreenOrientation orientation = engine::ScreenOrientation::Unknown;
+        std::string problem;
+    };
+    static Answer ReadProperties(const std::map<std::string, sdbus::Variant>& properties);
+    static engine::ScreenOrientation ReadOrientation(const sdbus::Variant& value, std::string& problem);
+
 private:
     enum class State { Claiming, Active, Absent };
     void Claim();
     void TakeOrientation(const sdbus::Variant& value);
+    void Take(engine::ScreenOrientation orientation, const std::string& problem);
 
     RateLimitedLog& log_;
     std::unique_ptr<sdbus::IProxy> bus_;    // the bus itself, for NameOwnerChanged

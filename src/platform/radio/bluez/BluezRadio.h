@@ -64,8 +64,15 @@ public:
     void DeInitialize(Action onDeInitialized) override;
     bool IsBluetoothEnabled() override;
 
-private:
+    // What bluetoothd's signals and answers carry, once decoded: the bus's handlers hand them
+    // on, and a caller without a bus may too (the fuzzer does), as if bluetoothd had said them.
     using Properties = std::map<std::string, sdbus::Variant>;
+    void AddInterfaces(const std::string& path, const std::map<std::string, Properties>& interfaces);
+    void RemoveInterfaces(const std::string& path, const std::vector<std::string>& interfaces);
+    void ChangeProperties(const std::string& path, const std::string& interface, const Properties& changed,
+                          const std::vector<std::string>& invalidated);
+
+private:
     using Reply = std::function<void(sdbus::MethodReply* reply, const sdbus::Error* error)>;
 
     struct Adapter {
@@ -120,10 +127,6 @@ private:
     void OnNameOwnerChanged(sdbus::Message& message);
     void ReadObjects();
     void OnObjects(sdbus::MethodReply& reply);
-    void AddInterfaces(const std::string& path, const std::map<std::string, Properties>& interfaces);
-    void RemoveInterfaces(const std::string& path, const std::vector<std::string>& interfaces);
-    void ChangeProperties(const std::string& path, const std::string& interface, const Properties& changed,
-                          const std::vector<std::string>& invalidated);
     void UpdateAdapter(const std::string& path, Adapter& a, const Properties& p);
     void UpdateDevice(const std::string& path, Device& d, const Properties& p, bool added);
     void OnValue(const std::string& path, const sdbus::Variant& value);
