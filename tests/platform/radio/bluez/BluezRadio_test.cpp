@@ -467,7 +467,10 @@ TEST_F(BluezRadioTest, TheFakeCountsAFacesWritesWithoutKeepingThem) {
     constexpr std::size_t kWrites = 10000;
     for (std::size_t i = 0; i < kWrites; ++i) {
         Write({5, 1, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 1, 0x41});
-        if (i % 100 == 99) Frames(1);
+        // Within the radio's write queue, however slowly a loaded machine answers.
+        if (i % 100 == 99) {
+            ASSERT_TRUE(Until([&] { return fake_->writeCount(kA) + 1000 > i; }, 30));
+        }
     }
     ASSERT_TRUE(Until([&] { return fake_->writeCount(kA) == kWrites; }, 30)) << fake_->writeCount(kA) << " " << radio_->droppedWrites();
     EXPECT_EQ(fake_->writes(kA).size(), fake_bluez::FakeBluez::kKeptWrites);
