@@ -430,23 +430,34 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
         return SDL_MapRGB(f, p[0], p[1], p[2]);
     };
     // The usual case, four bytes a pixel and the picture unscaled in its box, goes a row at a
-    // time through one loop of fixed shifts (which the compiler widens): a pixel at a time
-    // through the format was most of an idle window's time.
+    // time through one loop of fixed shifts: a pixel at a time through the format was most of an
+    // idle window's time.
     const bool unscaled = wide && boxW_ == pictureWidth_ && boxH_ == pictureHeight_ && std::endian::native == std::endian::little;
     const unsigned rs = f->Rshift, gs = f->Gshift, bs = f->Bshift;
     auto convertRow = [&](const std::uint8_t* in, std::uint8_t* out, int n) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(in);
         auto* to = reinterpret_cast<std::uint32_t*>(out);
+        const std::uint32_t a = alpha;  // a local: through the capture every store might change it
         if (rs == 16 && gs == 8 && bs == 0) {  // the common one: red and blue change places
-            for (int i = 0; i < n; ++i) {
+            // Four pixels at a time by hand: an optimised build that is not -O3 leaves the loop
+            // of unknown length a pixel at a time, and it was a fifth of an idle window's time.
+            using Four = std::uint32_t __attribute__((vector_size(16)));
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                Four p;
+                std::memcpy(&p, from + i, sizeof p);
+                const Four q = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | a;
+                std::memcpy(to + i, &q, sizeof q);
+            }
+            for (; i < n; ++i) {
                 const std::uint32_t p = from[i];  // R, G, B, A bytes: R lowest
-                to[i] = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | alpha;
+                to[i] = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | a;
             }
             return;
         }
         for (int i = 0; i < n; ++i) {
             const std::uint32_t p = from[i];
-            to[i] = ((p & 0xFFu) << rs) | (((p >> 8) & 0xFFu) << gs) | (((p >> 16) & 0xFFu) << bs) | alpha;
+            to[i] = ((p & 0xFFu) << rs) | (((p >> 8) & 0xFFu) << gs) | (((p >> 16) & 0xFFu) << bs) | a;
         }
     };
     // Surface pixels [x0, x1) × [y0, y1) from their frame pixels.
