@@ -31,6 +31,7 @@ RadioCore::RadioCore(Options options) : options_(std::move(options)), clock_(opt
 RadioCore::~RadioCore() = default;
 
 void RadioCore::Log(const std::string& message) const { engine::Debug::Log(options_.logName + ": " + message); }
+void RadioCore::Detail(const std::string& message) const { engine::Debug::LogDebug(options_.logName + ": " + message); }
 void RadioCore::Warn(const std::string& message) const { engine::Debug::LogWarning(options_.logName + ": " + message); }
 void RadioCore::Error(const std::string& message) const { engine::Debug::LogError(options_.logName + ": " + message); }
 
@@ -136,15 +137,25 @@ void RadioCore::PeripheralFound(std::string_view address, std::string_view name,
     if (AdvertisingHandler h = advertising_) Hand(h, address, name, rssi, advertisingData);
 }
 
+void RadioCore::GiveUp(Peripheral& p, const std::string& why) {
+    if (p.state == Peripheral::State::Closed) return;
+    Log(p.address + ": " + why + "; no connection");
+    Close(p);
+}
+
 void RadioCore::Lose(Peripheral& p, const std::string& why, bool asError) {
     if (p.state == Peripheral::State::Closed) return;
-    const bool wasConnected = p.state == Peripheral::State::Connected;
     const std::string line = p.address + ": " + why + "; the link is closed";
     if (asError) {
         Error(line);
     } else {
         Warn(line);
     }
+    Close(p);
+}
+
+void RadioCore::Close(Peripheral& p) {
+    const bool wasConnected = p.state == Peripheral::State::Connected;
     DropLink(p);
     p.state = Peripheral::State::Closed;
     p.subscriptions.clear();

@@ -151,6 +151,9 @@ protected:
                          std::span<const std::uint8_t> advertisingData);
     // Closes p with a log line (an error when asError); the face hears of it at the next delivery.
     void Lose(Peripheral& p, const std::string& why, bool asError = false);
+    // The same for a connection attempt past its deadline: a dongle out of reach is no fault, so
+    // the one line is at info.
+    void GiveUp(Peripheral& p, const std::string& why);
     void SearchFailed();  // the search is over: ScanFailed
     void DropWrite(std::string_view address, std::string_view why);  // "write ... dropped", now and then
     bool CountDroppedWrite();  // one more dropped; true when a line is due
@@ -159,6 +162,7 @@ protected:
     double Now() const { return clock_(); }
     const Options& coreOptions() const { return options_; }
     void Log(const std::string& message) const;
+    void Detail(const std::string& message) const;  // debug level: what the face's own lines say already
     void Warn(const std::string& message) const;
     void Error(const std::string& message) const;
     void Queue(std::function<void()> call) { queue_.push_back(std::move(call)); }
@@ -181,6 +185,8 @@ protected:
     const std::vector<std::string>& searchFilter() const { return filter_; }
 
 private:
+    void Close(Peripheral& p);  // Lose and GiveUp without their line
+
     struct StatusStep {
         double time;
         std::string_view status;

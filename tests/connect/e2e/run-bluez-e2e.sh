@@ -69,6 +69,8 @@ link)
   grep -q "2 session(s), 6 expectation(s) met, 0 failed" "$work/fake.txt" || fail "not every expect line was met twice"
   grep -q "Device found. Name: ZeltoDongleB02" "$work/app-log.txt" || fail "the second dongle was not listed"
   [ "$(count "Connection to .* successful.")" -eq 2 ] || fail "the app did not connect twice"
+  # One line a connection for the owner, not the radio's and the face's both.
+  [ "$(count "onnected to .*D2:24:70:90:C3:04")" -eq 2 ] || fail "a connection was not one line"
   # "Device disconnected." is shown, then the main screen.
   [ "$(count "BLE Disconnected from")" -eq 2 ] || fail "the app did not hear both drops"
   [ "$(count "GUI change scene: ctrlGoToMenu")" -eq 2 ] || fail "the app did not go back to the main screen twice"
@@ -85,6 +87,8 @@ off)
   run_app --seconds 14 --answer-dialogs Yes --input-script "$here/input.txt"
   wait_fake
   grep -q "Bluetooth turned on" "$work/fake.txt" || fail "Bluetooth was not turned on"
+  [ "$(count "Bluetooth LE Not Enabled")" -eq 1 ] || fail "Bluetooth off was not one line"
+  [ "$(count "Bluetooth is on")" -eq 1 ] || fail "Bluetooth on was not one line"
   [ "$(count "Connection to .* successful.")" -ge 1 ] || fail "the app did not connect once Bluetooth was on"
   ;;
 fails)

@@ -165,7 +165,7 @@ void BluezRadio::Overdue(double now) {
     for (auto& p : peripherals()) {
         if (p->state == Peripheral::State::Connecting && now > p->deadline) {
             Call(kBluez, static_cast<Link&>(*p).path, kDevice1, "Disconnect", nullptr, nullptr);  // cancels the attempt
-            Lose(*p, "Connect was not answered in time");
+            GiveUp(*p, "Connect was not answered in time");
         }
     }
 }
@@ -283,7 +283,13 @@ void BluezRadio::Finish(bool ok, const std::string& error) {
         ok = false;
     }
     if (!ok) {
-        Warn(message);
+        // Bluetooth off is no fault (the face asks to turn it on) and the face logs the message
+        // itself; what is wrong stays a warning.
+        if (message == engine::radio_status::kBluetoothNotEnabled) {
+            Detail(message);
+        } else {
+            Warn(message);
+        }
         if (onError) Queue([h = std::move(onError), message] { h(message); });
         return;
     }
@@ -545,7 +551,7 @@ void BluezRadio::DeviceChanged(const std::string& path) {
     if (it == devices_.end()) return Lose(*p, "the device is gone");
     const Device& d = it->second;
     if (p->state == Peripheral::State::Connecting && d.connected) {
-        Log("connected to " + p->address);
+        Detail("connected to " + p->address);  // the face says "Connected to NAME (ADDRESS)"
         LinkUp(*p);
     } else if (p->state == Peripheral::State::Connected && !d.connected) {
         return Lose(*p, "the link dropped");

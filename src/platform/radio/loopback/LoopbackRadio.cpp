@@ -216,7 +216,7 @@ void LoopbackRadio::ServiceSession(Session& s, double now) {
     if (link.peerClosed() && !link.Peek(error) && !link.broken()) {
         Lose(s, "the dongle went away");
     } else if (s.state == Session::State::Connecting && now > s.deadline) {
-        Lose(s, "the dongle did not answer");
+        GiveUp(s, "the dongle did not answer");
     } else if (s.state == Session::State::Connected && options_.supervisionTimeout > 0 &&
                now - s.lastHeard > options_.supervisionTimeout) {
         char silent[96];

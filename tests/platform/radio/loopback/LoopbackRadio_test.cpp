@@ -167,10 +167,16 @@ TEST(LoopbackRadio, ConnectingFailsForAMissingDongleABadAddressAndADongleThatNev
     b.Connect(silent.address);
     b.Run({&silent});
     EXPECT_EQ(b.Count("failed"), 2);
+    testsupport::LogCapture log;
     b.now += 5.5;
     b.Run({&silent});
     EXPECT_EQ(b.Count("failed"), 3);
     EXPECT_EQ(b.Count("connected"), 0);
+    // Out of reach is no fault: one line at info says so.
+    ASSERT_EQ(log.messages().size(), 1u) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(log.messages()[0].type, engine::LogType::Log);
+    EXPECT_NE(log.messages()[0].text.find(silent.address + ": the dongle did not answer; no connection"), std::string::npos)
+        << log.messages()[0].text;
 }
 
 TEST(LoopbackRadio, ASearchThatRestartsBluetoothStepsThroughItsStatusesBeforeItLooks) {
