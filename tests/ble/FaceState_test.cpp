@@ -6,6 +6,7 @@
 
 #include "engine/Backends.h"
 #include "engine/Scene.h"
+#include "engine/StateNames.h"
 #include "support/fakes/FakeSensors.h"
 #include "metrics/MetricsMonitor.h"
 
@@ -115,6 +116,40 @@ TEST(FaceState, TheComponentResetsWhenItWakesAndWheneverItIsEnabled) {
         holder.SetActive(true);
         EXPECT_EQ(FaceState::FaceStatus(), 0);
     }
+}
+
+// The names people write for keys and sounds are the link's own keys and sounds.
+TEST(FaceState, TheStatesNamesStandForItsKeysAndSounds) {
+    using FS = FaceState;
+    const struct {
+        const char* name;
+        std::uint8_t key;
+    } keys[] = {{"default", FS::EMOTION_DEFAULT}, {"angry", FS::EMOTION_ANGRY}, {"happy", FS::EMOTION_HAPPY},
+                {"sad", FS::EMOTION_SAD}, {"tired", FS::EMOTION_TIRED}, {"surprise", FS::EMOTION_SURPRISE},
+                {"fear", FS::EMOTION_FEAR}, {"disgust", FS::EMOTION_DISGUST}, {"laugh", FS::EMOTION_LAUGH},
+                {"talk", FS::EMOTION_TALK}, {"happy-surprise", FS::EMOTION_HAPPY_SURPRISED},
+                {"shock-cry", FS::EMOTION_SHOCK_CRY}, {"rage", FS::EMOTION_RAGE}, {"sleep", FS::EMOTION_SLEEP},
+                {"focus-left-x", FS::FOCUS_GOAL_LEFT_X}, {"focus-left-y", FS::FOCUS_GOAL_LEFT_Y},
+                {"focus-right-x", FS::FOCUS_GOAL_RIGHT_X}, {"focus-right-y", FS::FOCUS_GOAL_RIGHT_Y},
+                {"iris", FS::IRIS_COLOUR_R}, {"eyelid", FS::EYELID_COLOUR_R}, {"eyeball", FS::EYEBALL_COLOUR_R},
+                {"pupil", FS::PUPIL_COLOUR_R}, {"sound", FS::SOUND_TO_PLAY}, {"vibrate", FS::VIBRATE},
+                {"blink-left", FS::MANUAL_BLINK_LEFT}, {"blink-right", FS::MANUAL_BLINK_RIGHT},
+                {"serial", FS::SERIAL_NUMBER_ADR_0}, {"type", FS::TYPE_ADR}, {"battery", FS::BATTERY_LEVEL},
+                {"battery-status", FS::BATTERY_STATUS}, {"orientation", FS::ORIENTATION_CURRENT},
+                {"compass", FS::COMPASS_CURRENT_0}, {"acceleration", FS::ACCELERATION_X_0},
+                {"user-acceleration", FS::USER_ACCELERATION_X_0}, {"touches", FS::CURRENT_TOUCH_COUNT},
+                {"tap-pressure", FS::CURRENT_TAP_PRESSURE}, {"tap-x", FS::CURRENT_TAP_POSITION_X},
+                {"tap-y", FS::CURRENT_TAP_POSITION_Y}, {"longitude", FS::LONGITUDE_0}, {"latitude", FS::LATITUDE_0},
+                {"altitude", FS::ALTITUDE_0}};
+    EXPECT_EQ(engine::dongle::StateNames().size(), std::size(keys));
+    for (const auto& k : keys) {
+        const auto* name = engine::dongle::FindStateName(k.name);
+        ASSERT_NE(name, nullptr) << k.name;
+        EXPECT_EQ(name->key, k.key) << k.name;
+    }
+    const auto sounds = engine::dongle::SoundNames();
+    ASSERT_EQ(sounds.size(), FS::SOUNDS.size());
+    for (const auto& [id, clip] : FS::SOUNDS) EXPECT_EQ(sounds[id - 1u], clip) << int{id};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/DongleProtocol.h"
+#include "engine/StateNames.h"
 
 namespace platform::radio {
 namespace {
@@ -85,13 +86,22 @@ std::string Unescaped(std::string_view word, std::string_view value) {
     return out;
 }
 
+// The line up to its comment: a '#' starts one, but not straight after '=', where it starts a
+// colour (iris=#ff8000).
+std::string_view WithoutComment(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '#' && (i == 0 || line[i - 1] != '=')) return line.substr(0, i);
+    }
+    return line;
+}
+
 class Parser {
 public:
     ScenarioParse Run(std::string_view text) {
         engine::TextLines lines(text);
         engine::TextLine line;
         while (lines.Next(line)) {
-            const std::string_view instruction = Trim(engine::WithoutComment(line.text));
+            const std::string_view instruction = Trim(WithoutComment(line.text));
             if (instruction.empty()) continue;
             try {
                 Line(line.number, instruction);
@@ -207,10 +217,10 @@ private:
             } else if (section == Section::Write) {
                 const auto eq = a.find('=');
                 if (eq == std::string_view::npos) throw Fault{Quoted(a) + " is not a key=value pair"};
-                writes.push_back(static_cast<std::uint8_t>(IntegerOr(a.substr(0, eq), 0, 127, "key")));
-                writes.push_back(static_cast<std::uint8_t>(IntegerOr(a.substr(eq + 1), 0, 255, "value")));
+                Write(a.substr(0, eq), a.substr(eq + 1), writes);
             } else if (section == Section::Read) {
-                reads.push_back(static_cast<std::uint8_t>(IntegerOr(a, 0, 127, "key") | 0x80));
+                const auto [key, count] = Key(a);
+                for (int k = 0; k < count; ++k) reads.push_back(static_cast<std::uint8_t>((key + k) | 0x80));
             } else {
                 throw Fault{"unexpected " + Quoted(a) + " in a sync step (expected to, write or read)"};
             }
@@ -224,6 +234,45 @@ private:
         bytes.insert(bytes.end(), writes.begin(), writes.end());
         bytes.insert(bytes.end(), reads.begin(), reads.end());
         return bytes;
+    }
+
+    // A key by number, or a state name and the keys from it on that it stands for.
+    static std::pair<int, int> Key(std::string_view token) {
+        if (token.empty() || !IsLetter(token.front())) return {IntegerOr(token, 0, 127, "key"), 1};
+        const engine::dongle::StateName* name = engine::dongle::FindStateName(token);
+        if (!name) throw Fault{"unknown key " + Quoted(token) + " (a number from 0 to 127, or a name such as happy, iris or sound)"};
+        return {name->key, name->count};
+    }
+
+    static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+    // key=value as the write pairs it makes: a colour's name takes the colour (#RRGGBB[AA] or
+    // R,G,B[,A]) for its four keys, "sound" a sound's name as well as its id.
+    static void Write(std::string_view keyText, std::string_view valueText, std::vector<std::uint8_t>& writes) {
+        using engine::dongle::StateKind;
+        const engine::dongle::StateName* name =
+            !keyText.empty() && IsLetter(keyText.front()) ? engine::dongle::FindStateName(keyText) : nullptr;
+        const auto [key, count] = Key(keyText);
+        if (name && name->kind == StateKind::Reading) throw Fault{Quoted(keyText) + " is a reading: it is read, not written"};
+        if (name && name->kind == StateKind::Colour) {
+            const auto colour = engine::dongle::ParseColour(valueText);
+            if (!colour) throw Fault{"colour " + Quoted(valueText) + " is not #RRGGBB, #RRGGBBAA or R,G,B[,A] with 0..255 each"};
+            for (int i = 0; i < count; ++i) {
+                writes.push_back(static_cast<std::uint8_t>(key + i));
+                writes.push_back((*colour)[static_cast<std::size_t>(i)]);
+            }
+            return;
+        }
+        int value = 0;
+        if (name && name->kind == StateKind::Sound && !valueText.empty() && IsLetter(valueText.front())) {
+            const auto id = engine::dongle::SoundId(valueText);
+            if (!id) throw Fault{"unknown sound " + Quoted(valueText)};
+            value = *id;
+        } else {
+            value = IntegerOr(valueText, 0, 255, "value");
+        }
+        writes.push_back(static_cast<std::uint8_t>(key));
+        writes.push_back(static_cast<std::uint8_t>(value));
     }
 
     void Expect(int number, std::span<const std::string_view> args) {

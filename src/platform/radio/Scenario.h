@@ -2,8 +2,9 @@
 // A scenario: what a dongle sends the face, when, and what the face must answer. Radios that
 // play a dongle (the scripted radio, the virtual dongle) read the same text.
 //
-// One instruction a line; '#' starts a comment. Any line end works and a UTF-8 byte-order mark is
-// skipped. Times are seconds since the face subscribed to the dongle's notifications.
+// One instruction a line; '#' starts a comment (but not straight after '=': iris=#ff8000 is a
+// colour). Any line end works and a UTF-8 byte-order mark is skipped. Times are seconds since
+// the face subscribed to the dongle's notifications.
 //
 //   device AA:BB:CC:DD:EE:01     the dongle's address (default "ZE:LT:00:00:00:01"), at most 24
 //                                characters; before any step
@@ -20,7 +21,9 @@
 //     sync [to 4] [write 48=255 74=0x10 ...] [read 41 59 60 ...]
 //                                a SYNC packet to module type 5 (or the one after "to"); keys are
 //                                0..127, values 0..255, decimal or 0x hex; read keys are sent with
-//                                their top bit set
+//                                their top bit set. A key may be a name (engine/StateNames.h):
+//                                write happy=255 iris=#ff8000 sound=boing, read battery compass;
+//                                a colour's name writes (or reads) its four keys
 //     notify 05 01 02 07 FF      raw bytes, header included, exactly as given (also 05-01-02-07-FF)
 //
 //   expect 06 05 01 00 .. 00 40  a write the face owes for the step above, length byte first;

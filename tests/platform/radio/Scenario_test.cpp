@@ -29,6 +29,11 @@ TEST(Scenario, StepsBecomeTheBytesTheDongleSends) {
         {"at 0 sync write 0x30=0xff read 41 59 60", {0x05, 0x06, 0x01, 0x01, 0xFC, 48, 255, 0xA9, 0xBB, 0xBC}},
         {"at 0 sync read 0 1 2 3", {0x05, 0x05, 0x01, 0x01, 0xFC, 0x80, 0x81, 0x82, 0x83}},
         {"at 0 sync to 4 write 48=1", {0x04, 0x03, 0x01, 0x01, 0xFC, 48, 1}},
+        // Names stand for their keys; a colour's for its four, "sound" takes a sound's name.
+        {"at 0 sync write happy=255 Shock-Cry=1 focus-right-x=20 sound=boing sound=4 read battery",
+         {0x05, 0x0C, 0x01, 0x01, 0xFC, 48, 255, 111, 1, 114, 20, 90, 3, 90, 4, 0xA9}},
+        {"at 0 sync write iris=255,128,0 pupil=#102030 read compass",
+         {0x05, 0x13, 0x01, 0x01, 0xFC, 74, 255, 75, 128, 76, 0, 77, 255, 86, 0x10, 87, 0x20, 88, 0x30, 89, 255, 0xBB, 0xBC}},
         {"at 0 notify 05 01 02 07 FF", {0x05, 0x01, 0x02, 0x07, 0xFF}},
         {"at 0 notify 05-01-02-07-ff", {0x05, 0x01, 0x02, 0x07, 0xFF}},
         {"at 0 notify 05", {0x05}},  // too short to decode: a test of the face's own checks
@@ -104,6 +109,10 @@ TEST(Scenario, MalformedLinesAreNamedWithTheirFault) {
         {"at 0 sync write 128=1", 1, "key '128' is not a number from 0 to 127"},
         {"at 0 sync write 48=256", 1, "value '256' is not a number from 0 to 255"},
         {"at 0 sync write 48=0x", 1, "value '0x' is not a number from 0 to 255"},
+        {"at 0 sync write hapy=255", 1, "unknown key 'hapy' (a number from 0 to 127, or a name such as happy, iris or sound)"},
+        {"at 0 sync write battery=3", 1, "'battery' is a reading: it is read, not written"},
+        {"at 0 sync write iris=#ff80", 1, "colour '#ff80' is not #RRGGBB, #RRGGBBAA or R,G,B[,A] with 0..255 each"},
+        {"at 0 sync write sound=bonk", 1, "unknown sound 'bonk'"},
         {"at 0 sync read 41 write 48=1", 1, "write must come before read"},
         {"at 0 sync read 41 read 42", 1, "read is given twice"},
         {"at 0 sync 48=1", 1, "unexpected '48=1' in a sync step (expected to, write or read)"},
