@@ -67,9 +67,11 @@ while IFS= read -r cmd; do
     "build/src/app/zelto-face --print-radio --demo") check=radio ;;
     "scripts/run.sh --settings face.txt --size 720x1280") ;;
     "build/src/app/zelto-face --radio host" | "build/src/app/zelto-face --bluetooth-off") ;;
+    "scripts/run.sh --scenario examples/"*.txt | "build/src/app/zelto-face --headless --scenario examples/readings.txt") ;;
+    "scripts/run.sh --input-script examples/taps.txt --out taps") check=taps ;;
     *) echo "FAIL: $cmd: an example this test does not know; add it to the table in $0"; failures=$((failures + 1)); continue ;;
   esac
-  line=$(printf '%s\n' "$cmd" | sed "s#^scripts/#$src/scripts/#; s#^build/#$build/#")
+  line=$(printf '%s\n' "$cmd" | sed "s#^scripts/#$src/scripts/#; s#^build/#$build/#; s# examples/# $src/examples/#g")
   echo "run:  $cmd"
   sh -c "$line" > out.txt 2> err.txt < /dev/null
   rc=$?
@@ -88,6 +90,7 @@ while IFS= read -r cmd; do
       grep -q -e Configuring -e Linking face.txt && fail "the build's output is in face.txt"
       head -n 1 face.txt | grep -q '^# zelto-face settings' || fail "face.txt does not start with the settings: $(head -n 1 face.txt)" ;;
     radio) [ "$(cat out.txt)" = script ] || fail "prints '$(cat out.txt)', the README says script" ;;
+    taps) grep -q '^preview ' taps/steps.txt 2>/dev/null || fail "no preview step in taps/steps.txt" ;;
   esac
 done < examples.txt
 
