@@ -1,6 +1,9 @@
 #include "platform/radio/loopback/LoopbackRadio.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <set>
 #include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,9 +15,9 @@
 namespace platform::radio::loopback {
 namespace {
 
-constexpr std::size_t kMaxProbes = 64;    // sockets looked at in one pass of the directory
+constexpr std::size_t kMaxProbes = 128;         // probes at a time: sockets, so descriptors
 constexpr std::size_t kMaxKnown = 256;
-constexpr std::size_t kMaxListed = 4096;  // sockets one look considers; the directory is the user's own
+constexpr std::size_t kMaxStanding = 1u << 16;  // sockets whose last probe is remembered
 
 RadioCore::Options CoreOptions(const LoopbackRadio::Options& o) {
     return {.logName = "Loopback radio",
@@ -79,6 +82,33 @@ void LoopbackRadio::Poll(double now) {
     }
 }
 
+// The names of one kind that a look may probe: the nearest after the kind's cursor, then from
+// the start of the listing, at most `most`; kept in bounded memory however long the listing is.
+class LoopbackRadio::Round {
+public:
+    explicit Round(std::size_t most) : most_(most) {}
+    void Offer(const std::string& cursor, std::string_view name) {
+        if (most_ == 0) return;
+        auto& set = name > cursor ? after_ : from_;
+        if (set.size() == most_ && name >= *set.rbegin()) return;
+        set.emplace(name);
+        if (set.size() > most_) set.erase(std::prev(set.end()));
+    }
+    // In the order the round takes them.
+    std::vector<std::string> Take() const {
+        std::vector<std::string> out(after_.begin(), after_.end());
+        for (const auto& name : from_) {
+            if (out.size() >= most_) break;
+            out.push_back(name);
+        }
+        return out;
+    }
+
+private:
+    std::size_t most_;
+    std::set<std::string, std::less<>> after_, from_;
+};
+
 void LoopbackRadio::LookAround(double now) {
     if (!scanning() || !discovering() || directory_.empty() || now < nextLook_) return;
     nextLook_ = now + options_.scanInterval;
@@ -87,55 +117,96 @@ void LoopbackRadio::LookAround(double now) {
         Warn("cannot list " + directory_);
         return;
     }
-    std::vector<std::string> files;
+    ++look_;
+    // Probes whose time is up give their places to this look.
+    if (!servicingProbes_) {
+        for (auto& probe : probes_) {
+            if (!probe.link->open() || now < probe.deadline) continue;
+            probe.link->Close();
+            BackOffFrom(probe.path.substr(directory_.size() + 1), now);
+        }
+        std::erase_if(probes_, [](const Probe& p) { return !p.link->open(); });
+    }
+    const std::size_t free = kMaxProbes - std::min(kMaxProbes, probes_.size());
+    std::set<std::string, std::less<>> probing;
+    for (const auto& probe : probes_) probing.insert(probe.path.substr(directory_.size() + 1));
+    // Of every socket in the listing (other files never count): those that answered their last
+    // probe, those never probed, and those whose back-off is over, each kind in a round of its own.
+    std::array<Round, kKinds> rounds{Round(free), Round(free), Round(free)};
+    std::array<std::size_t, kKinds> offered{};
     while (dirent* entry = ::readdir(dir)) {
         const std::string_view file = entry->d_name;
-        if (EndsWith(file, kSocketSuffix) && files.size() < kMaxListed) files.emplace_back(file);
+        if (!EndsWith(file, kSocketSuffix)) continue;
+        if (entry->d_type != DT_SOCK && entry->d_type != DT_UNKNOWN) continue;
+        auto it = standing_.find(file);
+        Kind kind = Kind::New;
+        if (it != standing_.end()) {
+            it->second.look = look_;
+            if (!it->second.answered && now < it->second.until) continue;
+            kind = it->second.answered ? Kind::Good : Kind::Due;
+        }
+        if (probing.count(file)) continue;
+        const auto k = static_cast<std::size_t>(kind);
+        rounds[k].Offer(cursor_[k], file);
+        ++offered[k];
     }
     ::closedir(dir);
-    std::sort(files.begin(), files.end());
     // Sockets that are gone owe nothing; a new one of the same name starts afresh.
-    std::erase_if(backOff_, [&](const auto& entry) {
-        return !std::binary_search(files.begin(), files.end(), entry.first);
-    });
-    if (files.empty()) return;
+    std::erase_if(standing_, [&](const auto& entry) { return entry.second.look != look_; });
 
-    // Each look goes on where the last one stopped, so the probes a pass may start reach every
-    // socket in turn, whatever sits early in the listing.
-    const auto resume = std::upper_bound(files.begin(), files.end(), lastProbed_);
-    const std::size_t first = static_cast<std::size_t>(resume - files.begin());
-    // Sockets in good standing (they answered last time, or are new) come first; those that did
-    // not answer share what is left, once their back-off is over.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < files.size() && probes_.size() < kMaxProbes; ++i) {
-            const std::string& file = files[(first + i) % files.size()];
-            const auto b = backOff_.find(file);
-            if ((b == backOff_.end()) != (pass == 0)) continue;
-            if (b != backOff_.end() && now < b->second.until) continue;
-            const std::string path = directory_ + "/" + file;
-            if (std::any_of(probes_.begin(), probes_.end(), [&](const Probe& p) { return p.path == path; })) continue;
-            lastProbed_ = file;
-            struct stat st {};
-            if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) continue;
-            std::string error;
-            const int fd = ConnectTo(path, error);
-            if (fd < 0) continue;  // left behind by a dongle that is gone
-            auto link = std::make_unique<FrameLink>(fd);
-            if (!PeerIsSameUser(fd, error)) {
-                Warn(path + ": " + error);
-                BackOffFrom(file, now);
-                continue;
-            }
-            link->Send(Message::Probe());
-            probes_.push_back(Probe{path, std::move(link), now + options_.probeTimeout});
+    // Of the probes at a time, sockets that answered have a quarter, sockets never probed half and
+    // silent ones a quarter, whatever else waits; what a kind leaves unused the others may take
+    // for a look, but never the quarter of those that answered.
+    std::array<std::size_t, kKinds> out{};
+    for (const auto& probe : probes_) ++out[static_cast<std::size_t>(probe.kind)];
+    constexpr std::array<std::size_t, kKinds> kShare{kMaxProbes / 4, kMaxProbes / 2, kMaxProbes / 4};  // Good, New, Due
+    std::array<std::vector<std::string>, kKinds> picks;
+    std::array<std::size_t, kKinds> taken{};
+    std::size_t room = free;
+    for (std::size_t k = 0; k < kKinds; ++k) {
+        picks[k] = rounds[k].Take();
+        taken[k] = std::min({picks[k].size(), kShare[k] > out[k] ? kShare[k] - out[k] : 0, room});
+        room -= taken[k];
+    }
+    const std::size_t goodReserve = kShare[0] > out[0] + taken[0] ? kShare[0] - out[0] - taken[0] : 0;
+    room = room > goodReserve ? room - goodReserve : 0;
+    for (const std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+        const std::size_t more = std::min(room, picks[k].size() - taken[k]);
+        taken[k] += more;
+        room -= more;
+    }
+    for (std::size_t k = 0; k < kKinds; ++k) {
+        for (std::size_t i = 0; i < taken[k]; ++i) {
+            cursor_[k] = picks[k][i];
+            StartProbe(picks[k][i], static_cast<Kind>(k), now);
         }
     }
 }
 
+void LoopbackRadio::StartProbe(const std::string& file, Kind kind, double now) {
+    const std::string path = directory_ + "/" + file;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return;
+    std::string error;
+    const int fd = ConnectTo(path, error);
+    if (fd < 0) return;  // left behind by a dongle that is gone
+    auto link = std::make_unique<FrameLink>(fd);
+    if (!PeerIsSameUser(fd, error)) {
+        Warn(path + ": " + error);
+        BackOffFrom(file, now);
+        return;
+    }
+    link->Send(Message::Probe());
+    probes_.push_back(Probe{path, std::move(link), now + options_.probeTimeout, kind});
+}
+
 void LoopbackRadio::BackOffFrom(const std::string& file, double now) {
-    BackOff& b = backOff_[file];
+    if (standing_.size() >= kMaxStanding && !standing_.count(file)) return;  // probed again as new
+    Standing& b = standing_[file];
+    b.answered = false;
     b.wait = b.wait <= 0 ? 2 * options_.scanInterval : std::min(2 * b.wait, options_.maxProbeBackoff);
     b.until = now + b.wait;
+    b.look = look_;
 }
 
 void LoopbackRadio::ServiceProbes(double now) {
@@ -167,7 +238,9 @@ void LoopbackRadio::ServiceProbes(double now) {
             BackOffFrom(fileOf(probe), now);
             continue;
         }
-        backOff_.erase(fileOf(probe));
+        if (standing_.size() < kMaxStanding || standing_.count(fileOf(probe))) {
+            standing_[fileOf(probe)] = Standing{.answered = true, .look = look_};
+        }
         const std::string address(m->second), name(m->first);
         const int rssi = m->rssi;
         link.Close();

@@ -16,11 +16,18 @@
 // As a real link's supervision time-out does, a connected dongle that sends nothing at all (not
 // even a keep-alive, FrameLink.h) for supervisionTimeout is lost: a disconnection, with a warning.
 //
-// Searching probes the directory's sockets a bounded number at a time, in a rotating order, and a
-// socket that accepts but does not answer is probed less and less often (back-off doubling up to
-// maxProbeBackoff), so no number of such sockets can keep a real dongle from being found.
+// Searching probes the directory's sockets (only sockets: other files never count) a bounded
+// number at a time. Each look chooses over the whole listing, in three rounds that each go on
+// where they stopped: sockets that answered their last probe, sockets never probed, and sockets
+// that did not answer once their back-off is over (doubling up to maxProbeBackoff). Those never
+// probed get half of every look's probes and those that answered a quarter, whatever else is
+// there: a silent socket holds a probe for probeTimeout at most, so at least 32 sockets never
+// probed are probed a second (with the default 2 s), and a dongle among N of them is found within
+// N / 32 s plus a look (2000: about a minute); one that answered is probed again at every look.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,18 +72,24 @@ private:
         std::unique_ptr<FrameLink> link;
         double lastHeard = 0;                // when the dongle last sent anything
     };
+    enum class Kind { Good, New, Due };      // answered / never probed / back-off over
     struct Probe {
         std::string path;
         std::unique_ptr<FrameLink> link;
         double deadline = 0;
+        Kind kind = Kind::New;
     };
     struct Known {
         std::string name, path;
     };
-    // A socket that did not answer its last probe, and when it may be probed again.
-    struct BackOff {
+    // How a socket answered its last probe; a silent one is probed again after `until`.
+    struct Standing {
+        bool answered = false;
         double until = 0, wait = 0;
+        std::uint64_t look = 0;              // the last look that listed it
     };
+    static constexpr std::size_t kKinds = 3;
+    class Round;
 
     // RadioCore
     void Poll(double now) override;
@@ -94,6 +107,7 @@ private:
                            std::span<const std::uint8_t> data) override;
 
     void LookAround(double now);
+    void StartProbe(const std::string& file, Kind kind, double now);
     void ServiceProbes(double now);
     void BackOffFrom(const std::string& file, double now);  // the socket did not answer its probe
     void ServiceSession(Session& s, double now);
@@ -106,8 +120,9 @@ private:
 
     std::vector<Probe> probes_;
     bool servicingProbes_ = false;
-    std::string lastProbed_;                           // where the next look resumes its round
-    std::map<std::string, BackOff, std::less<>> backOff_;  // by socket path
+    std::uint64_t look_ = 0;
+    std::array<std::string, kKinds> cursor_;           // where each kind's round goes on
+    std::map<std::string, Standing, std::less<>> standing_;  // by socket file name
     std::map<std::string, Known, std::less<>> known_;  // by address: what the last advertisements said
 };
 

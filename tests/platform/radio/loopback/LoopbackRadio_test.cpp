@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,31 +289,81 @@ TEST(LoopbackRadio, BadFramesDropTheLinkWithALogLineAndTheRadioGoesOn) {
 
 // Sockets that accept and never answer, far more than the probes one pass may start, sorted ahead
 // of the real dongle: rotation and back-off still find it, and soon.
+// Sockets that accept and never answer, in their thousands, hold no dongle back for longer than
+// the bound the radio gives: a 32nd of a second for each socket never probed before it, and a look.
 TEST(LoopbackRadio, SocketsThatNeverAnswerCannotHideADongle) {
-    Bench b;
-    TestDongle real(b.dir.path, "ZeltoDongleREAL", "FF:FF:FF:FF:FF:FE");
-    std::vector<int> silent;
-    for (int i = 0; i < 300; ++i) {
-        char address[18];
-        std::snprintf(address, sizeof address, "00:00:00:00:%02X:%02X", i >> 8, i & 0xFF);
-        std::string error;
-        silent.push_back(ListenAt(SocketPathFor(b.dir.path, address), error));  // never accepted, never answered
-        ASSERT_GE(silent.back(), 0) << error;
-    }
-    b.Scan(true);
-    double foundAt = -1;
-    for (; b.now < 60 && foundAt < 0; b.now += 0.1) {
-        b.Run({&real}, 1);
-        if (b.Count("found ZeltoDongleREAL") > 0) foundAt = b.now;
-    }
-    EXPECT_GE(foundAt, 0) << "probed " << real.probes << " times";
-    EXPECT_LT(foundAt, 15);
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    for (const int count : {300, 2000}) {
+        SCOPED_TRACE(count);
+        if (files.rlim_cur < static_cast<rlim_t>(count) + 512) GTEST_SKIP() << "too few file descriptors";
+        Bench b;
+        TestDongle real(b.dir.path, "ZeltoDongleREAL", "FF:FF:FF:FF:FF:FE");
+        std::vector<int> silent;
+        for (int i = 0; i < count; ++i) {
+            char address[32];
+            std::snprintf(address, sizeof address, "00:00:00:00:%02X:%02X", i >> 8, i & 0xFF);
+            std::string error;
+            silent.push_back(ListenAt(SocketPathFor(b.dir.path, address), error));  // never accepted, never answered
+            ASSERT_GE(silent.back(), 0) << error;
+        }
+        b.Scan(true);
+        const double bound = count / 32.0 + 3;
+        double foundAt = -1;
+        for (; b.now < bound + 10 && foundAt < 0; b.now += 0.1) {
+            b.Run({&real}, 1);
+            if (b.Count("found ZeltoDongleREAL") > 0) foundAt = b.now;
+        }
+        EXPECT_GE(foundAt, 0) << "probed " << real.probes << " times";
+        EXPECT_LT(foundAt, bound);
 
-    // Once the silent ones have backed off, the real dongle is seen at close to every look.
-    const int before = b.Count("found ZeltoDongleREAL");
-    for (const double end = b.now + 30; b.now < end; b.now += 0.1) b.Run({&real}, 1);
-    EXPECT_GE(b.Count("found ZeltoDongleREAL") - before, 15);
-    for (int fd : silent) ::close(fd);
+        // Once it has answered, the real dongle is seen at every look; a second one that comes
+        // later is one of the few never probed, and found at once.
+        const int before = b.Count("found ZeltoDongleREAL");
+        for (const double end = b.now + 20; b.now < end; b.now += 0.1) b.Run({&real}, 1);
+        EXPECT_GE(b.Count("found ZeltoDongleREAL") - before, 18);
+        TestDongle late(b.dir.path, "ZeltoDongleLATE", "FF:FF:FF:FF:FF:FD");
+        const double appeared = b.now;
+        while (b.Count("found ZeltoDongleLATE") == 0 && b.now < appeared + 10) {
+            b.Run({&real, &late}, 1);
+            b.now += 0.1;
+        }
+        EXPECT_LT(b.now - appeared, 2.5);
+        for (int fd : silent) ::close(fd);
+    }
+}
+
+// Files that are not sockets, however many and named however, are never in a dongle's way.
+TEST(LoopbackRadio, OtherFilesInTheDirectoryAreNotLookedAt) {
+    Bench b;
+    // So many that in any directory order the dongle lies past most of them.
+    for (int i = 0; i < 40000; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "/00-00-00-%02X-%02X-%02X.sock", i >> 16, (i >> 8) & 0xFF, i & 0xFF);
+        std::FILE* f = std::fopen((b.dir.path + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    // A few dongles, so that some of them lie past most of the files whatever the order.
+    std::vector<std::unique_ptr<TestDongle>> dongles;
+    std::vector<TestDongle*> pumped;
+    for (int i = 0; i < 8; ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "FF:FF:FF:FF:FF:F%d", i);
+        dongles.push_back(std::make_unique<TestDongle>(b.dir.path, "ZeltoDongle" + std::to_string(i), address));
+        pumped.push_back(dongles.back().get());
+    }
+    const auto allFound = [&] {
+        for (int i = 0; i < 8; ++i) {
+            if (b.Count("found ZeltoDongle" + std::to_string(i) + " ") == 0) return false;
+        }
+        return true;
+    };
+    b.Scan(true);
+    for (; b.now < 10 && !allFound(); b.now += 0.1) b.Run(pumped, 1);
+    EXPECT_LT(b.now, 1.5);
 }
 
 // A stopped dongle leaves its socket open and says nothing: like a radio link's supervision
