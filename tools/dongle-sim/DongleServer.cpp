@@ -135,23 +135,35 @@ void DongleServer::Step() {
 void DongleServer::Accept() {
     if (listener_ < 0) return;
     const double now = clock_();
-    for (int fd; (fd = loopback::AcceptFrom(listener_)) >= 0;) {
+    // Bounded: clients that reconnect as fast as they are closed cannot keep a step accepting.
+    for (std::size_t n = 0; n < 2 * kMostClients; ++n) {
+        const int fd = loopback::AcceptFrom(listener_);
+        if (fd < 0) break;
         auto link = std::make_unique<FrameLink>(fd);
         std::string error;
         if (!loopback::PeerIsSameUser(fd, error)) {
             Line("refused a connection: " + error, true);
             continue;
         }
-        // Every slot taken: the connection quiet longest makes room, so a probe gets in at once.
+        // Every slot taken: the connection quiet longest makes room, so a probe gets in at once;
+        // but never one younger than its chance to say what it came for (a face's Connect, sent
+        // in its next frame), so a crowd that reconnects at once cannot push a face out.
         Client* quietest = nullptr;
         std::size_t others = 0;
         for (auto& c : clients_) {
             if (c->isSession || !c->link->open()) continue;
             ++others;
+            if (now - c->acceptedAt < kChance) continue;
             if (!quietest || c->lastHeard < quietest->lastHeard) quietest = c.get();
         }
-        if (others >= kMaxClients && quietest) quietest->link->Close();
-        clients_.push_back(std::make_unique<Client>(Client{std::move(link), false, now, -1}));
+        if (others >= kMaxClients) {
+            if (quietest) {
+                quietest->link->Close();
+            } else if (others >= kMostClients) {
+                continue;  // the newcomer goes instead: every other one is having its chance
+            }
+        }
+        clients_.push_back(std::make_unique<Client>(Client{std::move(link), false, now, now, -1}));
     }
     std::erase_if(clients_, [](const auto& c) { return !c->link->open(); });
 }

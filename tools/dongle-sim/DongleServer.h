@@ -58,7 +58,9 @@ struct DongleConfig {
 
 class DongleServer {
 public:
-    static constexpr std::size_t kMaxClients = 32;      // connections besides the session
+    static constexpr std::size_t kMaxClients = 32;      // connections besides the session ...
+    static constexpr std::size_t kMostClients = 2 * kMaxClients;  // ... while newer ones have their chance
+    static constexpr double kChance = 0.5;               // seconds a new connection cannot be evicted
     static constexpr double kIdleTimeout = 3.0;          // seconds
     static constexpr double kHalfFrameTimeout = 2.0;
     static constexpr double kKeepAliveInterval = 1.0;
@@ -91,6 +93,7 @@ private:
         std::unique_ptr<platform::radio::loopback::FrameLink> link;
         bool isSession = false;
         double lastHeard = 0;       // clock time the face last sent bytes (or connected)
+        double acceptedAt = 0;
         double partialSince = -1;   // clock time an unfinished frame began waiting; -1: none
     };
     struct Flood {

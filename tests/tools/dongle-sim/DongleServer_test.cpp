@@ -247,16 +247,17 @@ TEST(DongleServer, IdleAndHalfFrameConnectionsCannotLockProbesOut) {
         ASSERT_GE(fd, 0) << error;
         hostile.push_back(fd);
         s.server.Step();
-        if (i >= 40) {
-            ASSERT_EQ(::write(fd, halfFrame, sizeof halfFrame), static_cast<ssize_t>(sizeof halfFrame));
-        }
+        // The last ones may be turned away while all the others are having their chance.
+        if (i >= 40) ::send(fd, halfFrame, sizeof halfFrame, MSG_NOSIGNAL);
     }
     s.Run();
 
     s.radio.ScanForPeripheralsWithServices(
         {}, [&](std::string_view, std::string_view n) { s.events.push_back("found " + std::string(n)); }, {}, {}, false,
         255, true);
-    s.Advance(1.0);
+    // A probe turned away while every other connection has its chance is tried again after the
+    // radio's back-off, and gets in then.
+    s.Advance(3.0);
     EXPECT_GE(s.Count("found ZeltoDongleABC"), 1);
 
     // And none of them is kept past its time-out.
@@ -268,6 +269,43 @@ TEST(DongleServer, IdleAndHalfFrameConnectionsCannotLockProbesOut) {
         ::close(fd);
     }
     EXPECT_EQ(closed, static_cast<int>(hostile.size()));
+}
+
+// A crowd of clients that reconnect as soon as they are closed cannot push out a face that has
+// connected and not yet said what it came for.
+TEST(DongleServer, AFacesNewConnectionIsNotEvictedBeforeItHasSpoken) {
+    Stage s(Stage::Named("ZeltoDongleABC"));
+    std::string error;
+    std::vector<int> crowd;
+    for (int i = 0; i < 100; ++i) {
+        crowd.push_back(platform::radio::loopback::ConnectTo(s.server.socketPath(), error));
+        s.server.Step();
+    }
+    const auto reconnect = [&] {
+        for (int& fd : crowd) {
+            char byte;
+            if (fd >= 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) != 0) continue;
+            if (fd >= 0) ::close(fd);
+            fd = platform::radio::loopback::ConnectTo(s.server.socketPath(), error);
+        }
+    };
+    s.now += DongleServer::kChance;  // the crowd has had its chance
+    // The face connects; its Connect goes out in its next frame, after the crowd came back.
+    s.radio.ConnectToPeripheral(
+        s.server.config().address, [&](std::string_view) { s.events.push_back("connected"); }, {}, {},
+        [&](std::string_view) { s.events.push_back("disconnected"); }, [&] { s.events.push_back("failed"); });
+    for (int i = 0; i < 5; ++i) {
+        s.server.Step();
+        reconnect();
+    }
+    for (int i = 0; i < 10; ++i) {
+        s.Run(1);
+        reconnect();
+    }
+    EXPECT_EQ(s.Count("connected"), 1);
+    EXPECT_EQ(s.Count("failed") + s.Count("disconnected"), 0);
+    EXPECT_TRUE(s.server.sessionOpen());
+    for (int fd : crowd) ::close(fd);
 }
 
 TEST(DongleServer, AFloodIsAnsweredInFullAndInOrderThenTheScenarioGoesOn) {
