@@ -7,7 +7,7 @@ set -u
 app=$1
 file=$2
 out=$3
-rm -rf "$out"
+rm -rf "$out" && mkdir -p "$(dirname "$out")" || exit 1
 if grep -Eq '^(at|after) [0-9.]+ (tap|press|scroll|key|hold|sensor|quit)( |$)' "$file"; then
   kind=--input-script
 else
