@@ -14,6 +14,8 @@ packages=(
   libsdbus-c++-dev dbus-daemon
   nlohmann-json3-dev
   libcli11-dev
+  # The gallery's moving picture of the demo (scripts/gallery.sh).
+  apngasm
 )
 
 missing=()
