@@ -4,6 +4,7 @@
 #   scripts/test.sh --sanitize      address + undefined-behaviour sanitizers in build-sanitize/, with
 #                                   clang: CI's clang build, without one more build of the tree
 #   extra arguments after -- go to ctest (e.g. -- -R Quat)
+# Last, scripts/format-check.sh: the lines changed since the style was set follow it.
 # With ZELTO_WERROR=ON in the environment (CI sets it) every compiler warning is an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,3 +37,4 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
 cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "${ctest_args[@]}"
+scripts/format-check.sh
