@@ -32,6 +32,7 @@ struct Key {
     std::string_view doc;
 };
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): it stands only as a field of the table below
 #define AT(member) [](Settings& s) -> auto& { return s.member; }
 const Key kKeys[] = {
     {"focus.xMin", AT(face.xClampMin), {-100, 100}, "left bound of a focus point (dongle units)"},

@@ -27,7 +27,7 @@ std::locale UserLocale() {
     }
 }
 
-TimestampFormat::TimestampFormat(std::locale locale) : locale_(std::move(locale)) {
+TimestampFormat::TimestampFormat(const std::locale& locale) : locale_(locale) {
     // A day and hour that no two fields share, so any form that differs from the C one shows it.
     std::tm probe{};
     probe.tm_year = 2024 - 1900;

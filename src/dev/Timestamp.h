@@ -19,7 +19,7 @@ std::locale UserLocale();
 class TimestampFormat {
 public:
     TimestampFormat() : TimestampFormat(UserLocale()) {}
-    explicit TimestampFormat(std::locale locale);
+    explicit TimestampFormat(const std::locale& locale);
 
     std::string Format(std::chrono::system_clock::time_point when) const;
     bool usesFixedForm() const { return fixed_; }

@@ -1,5 +1,7 @@
 #include "face/FaceScreenBuilder.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "face/EmotionClips.h"
 
@@ -49,6 +51,7 @@ FaceScreen FaceScreenBuilder::Build(engine::GameObject& holder, engine::Assets& 
 
     engine::GameObject& voices = holder.CreateChild("Sound");
     std::vector<engine::AudioSource*> audioSources;
+    audioSources.reserve(static_cast<std::size_t>(std::max(layout.audioSourceCount, 0)));
     for (int i = 0; i < layout.audioSourceCount; ++i) audioSources.push_back(&voices.AddComponent<engine::AudioSource>());
     sound.audioSources = audioSources;
 

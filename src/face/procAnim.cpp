@@ -412,8 +412,8 @@ std::string procAnim::quatAsString(Quat rotation) {
 
 void procAnim::OnGUI() {
     if (!engine::Build::isDevelopment() && !engine::Build::isDevelopmentHost()) return;
-    const int width = engine::Screen::width(), height = engine::Screen::height();
-    engine::GUI::Label(static_cast<float>(width / 2 - 150), static_cast<float>(height - 30), 300, 20, labelText,
+    const int left = engine::Screen::width() / 2 - 150;  // a whole pixel, also for an odd width
+    engine::GUI::Label(static_cast<float>(left), static_cast<float>(engine::Screen::height() - 30), 300, 20, labelText,
                        engine::ui::TextAnchor::UpperCenter);
 }
 

@@ -22,6 +22,7 @@
 
 // Starting SDL's video with a display named makes SDL open libdbus, which keeps a buffer for
 // the life of the process whatever SDL_Quit does; the leak checker would take it for ours.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer's runtime looks for
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace app {

@@ -671,6 +671,7 @@ TEST_F(LinkTest, DevelopmentBuildsTellThePacketsRoad) {
     testsupport::LogCapture log;
     Notify(Hex("05 01 02 07 FF"));
     EXPECT_EQ(log.texts(), (std::vector<std::string>{
+                               // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split to fit
                                "Received data from AA:BB:CC:DD:EE:FF and UUID 0000fa01-0000-1000-8000-00805f9b34fb: "
                                "05-01-02-07-FF",
                                "BLE Data: 05-01-02-07-FF",

@@ -218,7 +218,8 @@ TEST(procAnimDevelopment, ShortcutsSetWeightsAndPose) {
     const auto labels = engine::GUI::FrameLabels();
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].text(), face.anim->labelText);
-    EXPECT_EQ(labels[0].x, static_cast<float>(engine::Screen::width() / 2 - 150));
+    const int left = engine::Screen::width() / 2 - 150;
+    EXPECT_EQ(labels[0].x, static_cast<float>(left));
     EXPECT_EQ(labels[0].y, static_cast<float>(engine::Screen::height() - 30));
     EXPECT_EQ(labels[0].alignment, engine::ui::TextAnchor::UpperCenter);
 }

@@ -23,7 +23,7 @@ class Selectable;
 class UiInput : public Component {
 public:
     UiInput() = default;
-    UiInput(const UiInput&) : Component() {}
+    UiInput(const UiInput& other) : Component(other) {}
     ~UiInput() override;
 
     bool IsPointerOverUi(Vec2 point);  // something on a canvas takes touches there

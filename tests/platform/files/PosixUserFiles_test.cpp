@@ -33,7 +33,8 @@ protected:
 };
 
 TEST_F(PosixUserFilesTest, ReadsARegularFileWhole) {
-    const std::string text = std::string("at 1 ping\r\n\0binary\xFF", 20);
+    constexpr char kBytes[] = "at 1 ping\r\n\0binary\xFF";
+    const std::string text(kBytes, sizeof kBytes - 1);  // the NUL inside, not the one that ends the literal
     std::string read, error;
     ASSERT_TRUE(files_.Read(Write("show.txt", text), "scenario file", read, error)) << error;
     EXPECT_EQ(read, text);

@@ -23,7 +23,7 @@ struct Reader {
     bool Int8(int& out) {
         std::uint8_t byte = 0;
         if (!bytes.ReadByte(byte)) return false;
-        out = static_cast<std::int8_t>(byte);
+        out = byte < 0x80 ? byte : byte - 0x100;  // two's complement, as the sender wrote it
         return true;
     }
     bool done() const { return !bytes.failed() && bytes.Remaining() == 0; }

@@ -18,6 +18,7 @@
 
 // sdbus-c++ 1.2.0 does not free the sd-bus object of a connection it could not start (the
 // "no bus at all" case); that leak is the library's, not the radio's.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer's runtime looks for
 extern "C" const char* __lsan_default_suppressions() { return "leak:libsystemd.so.0\n"; }
 
 namespace {
