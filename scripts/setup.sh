@@ -6,8 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcairo2-dev
   clang lld libclang-rt-dev
-  # The format check (scripts/format-check.sh).
-  clang-format
+  # The format check and clang-tidy (scripts/format-check.sh, scripts/tidy.sh).
+  clang-format clang-tidy
   libsdl2-dev libx11-dev libpng-dev libasound2-dev libwayland-dev
   # A Wayland compositor without a GPU for the window's tests (weston in Xvfb).
   weston xvfb
