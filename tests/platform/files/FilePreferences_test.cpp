@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -24,6 +28,35 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::files::FilePreferences;
+
+// Root reads a file whatever its mode says. While one lives, this thread gives up the two
+// capabilities that let it (capabilities are a thread's own), as a user's process never had them,
+// and takes them back when it goes: a suite run as root still sees a file it may not read.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride() {
+#ifdef __linux__
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+#endif
+    }
+    ~WithoutReadOverride() {
+#ifdef __linux__
+        if (lowered_) ::syscall(SYS_capset, &header_, saved_);
+#endif
+    }
+    WithoutReadOverride(const WithoutReadOverride&) = delete;
+    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+private:
+#ifdef __linux__
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
+#endif
+};
 
 class FilePreferencesTest : public ::testing::Test {
 protected:
@@ -243,10 +276,11 @@ TEST_F(FilePreferencesTest, DeleteAllReplacesCorruptFile) {
 TEST_F(FilePreferencesTest, UnreadableFileGivesDefaultsAndOneLogLine) {
     WriteFile(path(), "zelto-preferences 1\nvolume=7\n");
     fs::permissions(path(), fs::perms::none);
+    WithoutReadOverride asAUser;
     int probe = ::open(path().c_str(), O_RDONLY);
     if (probe >= 0) {
         ::close(probe);
-        GTEST_SKIP() << "permissions are not enforced for this user (root?)";
+        GTEST_SKIP() << "this file system lets anyone read a file of mode 000";
     }
     FilePreferences prefs(path());
     ASSERT_NO_FATAL_FAILURE(ExpectOneLogLineNaming(path()));
