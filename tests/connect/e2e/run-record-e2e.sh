@@ -66,7 +66,17 @@ wait_for_dongle
 "$app" --headless --realtime --radio loopback --size 1280x720 --seconds 30 --input-script "$here/input.txt" \
   --out "$work/killed" --record "$work/cut.scenario" >/dev/null 2>"$work/killed-log.txt" &
 app_pid=$!
-sleep 8
+# Killed once the recording holds three steps, the third perhaps half written; at most 30 s.
+recorded_steps() {
+  n=$(grep -c "^at .* notify " "$work/cut.scenario" 2>/dev/null)
+  echo "${n:-0}"
+}
+i=0
+while [ "$(recorded_steps)" -lt 3 ]; do
+  kill -0 "$app_pid" 2>/dev/null || fail "the recording face ended before its third step"
+  [ $i -lt 300 ] || { kill -9 "$app_pid"; fail "the recording face wrote fewer than three steps in 30 s"; }
+  sleep 0.1; i=$((i + 1))
+done
 kill -9 "$app_pid"
 wait "$app_pid" 2>/dev/null
 kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null
