@@ -1,5 +1,5 @@
 #pragma once
-// A bounds-checked cursor over received bytes. The first read, skip or peek that would go past
+// A bounds-checked cursor over bytes from outside (a packet, a file). The first read, skip or peek that would go past
 // the end fails, and every operation after it fails too, so a decoder can chain reads and check
 // once without ever acting on a byte it never got. Nothing is allocated; the reader is a view,
 // cheap to copy, and a copy reads ahead without moving the original.
@@ -46,6 +46,20 @@ public:
         if (!Ensure(2)) return false;
         out = static_cast<std::uint16_t>((bytes_[position_] << 8) | bytes_[position_ + 1]);
         position_ += 2;
+        return true;
+    }
+    // Little-endian numbers, as file formats (WAV) store them.
+    bool ReadUint16LittleEndian(std::uint16_t& out) {
+        if (!Ensure(2)) return false;
+        out = static_cast<std::uint16_t>(bytes_[position_] | (bytes_[position_ + 1] << 8));
+        position_ += 2;
+        return true;
+    }
+    bool ReadUint32LittleEndian(std::uint32_t& out) {
+        if (!Ensure(4)) return false;
+        out = 0;
+        for (std::size_t i = 4; i-- > 0;) out = (out << 8) | bytes_[position_ + i];
+        position_ += 4;
         return true;
     }
     bool Skip(std::size_t n) { return Ensure(n) && (position_ += n, true); }

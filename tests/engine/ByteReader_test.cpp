@@ -10,13 +10,13 @@ namespace {
 
 using engine::ByteReader;
 
-enum class Op { ReadByte, PeekByte, Read, ReadSpan, Uint16, Skip };
+enum class Op { ReadByte, PeekByte, Read, ReadSpan, Uint16, Uint16Le, Uint32Le, Skip };
 
 struct Step {
     Op op;
     std::size_t n;          // bytes asked for (Read, ReadSpan, Skip)
     bool ok;
-    unsigned value;         // the byte, the 16-bit number, or the first byte of what was read
+    std::uint32_t value;    // the byte, the number, or the first byte of what was read
     std::size_t position;   // after the step
     std::size_t remaining;  // after the step
 };
@@ -31,7 +31,9 @@ TEST(ByteReader, TheCursorMovesOnlyOverBytesThereAndAFailureSticks) {
     const std::vector<Case> cases = {
         {"reads in order, a peek does not move",
          {0x11, 0x22, 0x33},
-         {{Op::PeekByte, 0, true, 0x11, 0, 3}, {Op::ReadByte, 0, true, 0x11, 1, 2}, {Op::ReadByte, 0, true, 0x22, 2, 1},
+         {{Op::PeekByte, 0, true, 0x11, 0, 3},
+          {Op::ReadByte, 0, true, 0x11, 1, 2},
+          {Op::ReadByte, 0, true, 0x22, 2, 1},
           {Op::ReadByte, 0, true, 0x33, 3, 0}}},
         {"past the end fails, and so does everything after, even what would fit",
          {0x11},
@@ -48,6 +50,9 @@ TEST(ByteReader, TheCursorMovesOnlyOverBytesThereAndAFailureSticks) {
         {"16 bits big-endian, and one byte short of them",
          {0xBE, 0xEF, 0x01},
          {{Op::Uint16, 0, true, 0xBEEF, 2, 1}, {Op::Uint16, 0, false, 0, 2, 0}}},
+        {"16 and 32 bits little-endian, and three bytes short of 32",
+         {0xEF, 0xBE, 0x78, 0x56, 0x34, 0x12, 0x01},
+         {{Op::Uint16Le, 0, true, 0xBEEF, 2, 5}, {Op::Uint32Le, 0, true, 0x12345678, 6, 1}, {Op::Uint32Le, 0, false, 0, 6, 0}}},
         {"nothing to read", {}, {{Op::PeekByte, 0, false, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
@@ -59,10 +64,11 @@ TEST(ByteReader, TheCursorMovesOnlyOverBytesThereAndAFailureSticks) {
             const Step& s = c.steps[k];
             std::uint8_t byte = 0;
             std::uint16_t number = 0;
+            std::uint32_t wide = 0;
             std::array<std::uint8_t, 8> into{};
             std::span<const std::uint8_t> view;
             bool ok = false;
-            unsigned value = 0;
+            std::uint32_t value = 0;
             switch (s.op) {
                 case Op::ReadByte: ok = reader.ReadByte(byte); value = byte; break;
                 case Op::PeekByte: ok = reader.PeekByte(byte); value = byte; break;
@@ -72,6 +78,14 @@ TEST(ByteReader, TheCursorMovesOnlyOverBytesThereAndAFailureSticks) {
                     value = view.empty() ? 0 : view[0];
                     break;
                 case Op::Uint16: ok = reader.ReadUint16BigEndian(number); value = number; break;
+                case Op::Uint16Le:
+                    ok = reader.ReadUint16LittleEndian(number);
+                    value = number;
+                    break;
+                case Op::Uint32Le:
+                    ok = reader.ReadUint32LittleEndian(wide);
+                    value = wide;
+                    break;
                 case Op::Skip: ok = reader.Skip(s.n); break;
             }
             EXPECT_EQ(ok, s.ok);

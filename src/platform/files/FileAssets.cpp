@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/ByteReader.h"
 #include "engine/Log.h"
 
 namespace platform::files {
@@ -17,46 +18,6 @@ namespace {
 
 // Far above any sound or clip we ship; a larger file is a mistake, not something to allocate for.
 constexpr std::uintmax_t kMaxAssetBytes = 64u * 1024u * 1024u;
-
-// Reads little-endian fields from a fixed window of the file. Every read is checked against the
-// window, so no header, however it lies, can move a read outside it; a failed read leaves the
-// cursor where it was.
-class Cursor {
-public:
-    explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::size_t position() const { return pos_; }
-    std::size_t remaining() const { return bytes_.size() - pos_; }
-
-    bool Skip(std::size_t n) {
-        if (n > remaining()) return false;
-        pos_ += n;
-        return true;
-    }
-    bool Take(std::size_t n, std::span<const std::uint8_t>& out) {
-        if (n > remaining()) return false;
-        out = bytes_.subspan(pos_, n);
-        pos_ += n;
-        return true;
-    }
-    bool U16(std::uint16_t& out) {
-        std::span<const std::uint8_t> b;
-        if (!Take(2, b)) return false;
-        out = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-        return true;
-    }
-    bool U32(std::uint32_t& out) {
-        std::span<const std::uint8_t> b;
-        if (!Take(4, b)) return false;
-        out = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-              (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-        return true;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
-};
 
 bool TagIs(std::span<const std::uint8_t> tag, const char* text) {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -126,15 +87,15 @@ struct WavFormat {
 // A fmt chunk's body of at least 16 bytes, checked for what the face plays: PCM, mono or
 // stereo, 8 or 16 bits, a block size that matches.
 bool ReadFormat(std::span<const std::uint8_t> body, WavFormat& f, std::string& fault) {
-    Cursor cursor(body);
+    engine::ByteReader cursor(body);
     std::uint16_t formatTag = 0;
     std::uint32_t byteRate = 0;
-    cursor.U16(formatTag);
-    cursor.U16(f.channels);
-    cursor.U32(f.sampleRate);
-    cursor.U32(byteRate);
-    cursor.U16(f.blockAlign);
-    cursor.U16(f.bits);
+    cursor.ReadUint16LittleEndian(formatTag);
+    cursor.ReadUint16LittleEndian(f.channels);
+    cursor.ReadUint32LittleEndian(f.sampleRate);
+    cursor.ReadUint32LittleEndian(byteRate);
+    cursor.ReadUint16LittleEndian(f.blockAlign);
+    cursor.ReadUint16LittleEndian(f.bits);
     if (formatTag != 1) {
         fault = "unsupported format tag " + std::to_string(formatTag) + " (only PCM, tag 1)";
         return false;
@@ -190,12 +151,12 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
         fault = "too short for a RIFF header (" + std::to_string(b.size()) + " bytes)";
         return nullptr;
     }
-    Cursor file(b);
+    engine::ByteReader file(b);
     std::span<const std::uint8_t> riffTag, formTag;
     std::uint32_t riffSize = 0;
-    file.Take(4, riffTag);
-    file.U32(riffSize);
-    file.Take(4, formTag);
+    file.ReadSpan(4, riffTag);
+    file.ReadUint32LittleEndian(riffSize);
+    file.ReadSpan(4, formTag);
     if (!TagIs(riffTag, "RIFF")) {
         fault = "not a RIFF file (starts with '" + TagText(riffTag) + "')";
         return nullptr;
@@ -215,7 +176,7 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
         return nullptr;
     }
     // Bytes after the RIFF form are not ours to read.
-    Cursor chunks(b.first(static_cast<std::size_t>(riffEnd)));
+    engine::ByteReader chunks(b.first(static_cast<std::size_t>(riffEnd)));
     chunks.Skip(12);
 
     bool haveFormat = false;
@@ -223,15 +184,16 @@ engine::AudioClipRef DecodeWav(std::span<const std::uint8_t> b, std::string clip
     std::span<const std::uint8_t> data;
     bool haveData = false;
 
-    while (chunks.remaining() >= 8) {
-        const std::size_t header = chunks.position();
+    while (chunks.Remaining() >= 8) {
+        const std::size_t header = chunks.Position();
         std::span<const std::uint8_t> tag, body;
         std::uint32_t size = 0;
-        chunks.Take(4, tag);
-        chunks.U32(size);
-        if (!chunks.Take(size, body)) {
-            fault = "chunk '" + TagText(tag) + "' at byte " + std::to_string(header) + " declares " +
-                    std::to_string(size) + " bytes but only " + std::to_string(chunks.remaining()) + " remain";
+        chunks.ReadSpan(4, tag);
+        chunks.ReadUint32LittleEndian(size);
+        const std::size_t left = chunks.Remaining();
+        if (!chunks.ReadSpan(size, body)) {
+            fault = "chunk '" + TagText(tag) + "' at byte " + std::to_string(header) + " declares " + std::to_string(size) +
+                    " bytes but only " + std::to_string(left) + " remain";
             return nullptr;
         }
         if (TagIs(tag, "fmt ")) {
