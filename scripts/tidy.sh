@@ -4,8 +4,10 @@
 #   scripts/tidy.sh                 the whole tree (about 3 minutes on 6 cores, 8 on 2: not in CI)
 #   scripts/tidy.sh src/ble/ ...    only the files whose paths match these patterns
 #   scripts/tidy.sh --fix ...       applies the fixes clang-tidy offers, then says what is left
-# The build must have been configured first (scripts/test.sh does it). The web build's own files
-# (src/web/, src/platform/web/) are compiled by emscripten only, so they are not in build/.
+#   ZELTO_JOBS=N                    parallel jobs (default: every core)
+# The build must have been configured first (scripts/test.sh does it). The browser's own files
+# (src/web/, src/platform/web/, src/platform/radio/web/browser/) are compiled by emscripten only,
+# so they are not in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +28,7 @@ if [ $# -gt 0 ]; then
   patterns=()
   for p in "$@"; do patterns+=("$PWD/$p"); done
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZELTO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
