@@ -2,6 +2,11 @@
 # Installs the Debian packages the build needs. Does nothing when they are all present.
 set -euo pipefail
 
+# Commit subjects are held to the house convention (.githooks/commit-msg).
+if command -v git >/dev/null && git -C "$(dirname "$0")/.." rev-parse --git-dir >/dev/null 2>&1; then
+  git -C "$(dirname "$0")/.." config core.hooksPath .githooks
+fi
+
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcairo2-dev
