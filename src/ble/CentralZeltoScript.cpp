@@ -630,6 +630,16 @@ bool CentralZeltoScript::HandleDataFromDongle(ByteReader& data) {
 }
 
 CentralZeltoScript::ReadSection CentralZeltoScript::PrepareAndSendDataToDongle(ByteReader& data) {
+    std::array<std::uint8_t, kMaxReply> reply;  // only the part in use is written
+    std::size_t length = 0;
+    const ReadSection answered = AnswerReads(data, reply, length, true);
+    if (answered != ReadSection::Sent) return answered;
+    if (!SendBytesToDongle(std::span<const std::uint8_t>(reply.data(), length))) return ReadSection::Abandoned;
+    return ReadSection::Sent;
+}
+
+CentralZeltoScript::ReadSection CentralZeltoScript::AnswerReads(ByteReader& data, std::array<std::uint8_t, kMaxReply>& reply,
+                                                                std::size_t& length, bool forDongle) {
     const std::size_t positions = data.Remaining();
     if (positions == 0) return ReadSection::Empty;
     DevLog("returnData.Length: ", positions);
@@ -640,7 +650,6 @@ CentralZeltoScript::ReadSection CentralZeltoScript::PrepareAndSendDataToDongle(B
         return ReadSection::Abandoned;
     }
 
-    std::array<std::uint8_t, kMaxPayload> reply;  // only the part in use is written
     const std::span<std::uint8_t> returnData(reply.data() + 3, positions);
     std::fill(returnData.begin(), returnData.end(), std::uint8_t{0});
     // Position p answers request byte p: one cursor walks both, and a value of k bytes moves it
@@ -654,14 +663,29 @@ CentralZeltoScript::ReadSection CentralZeltoScript::PrepareAndSendDataToDongle(B
         KeyRules::Read step{*this, key, returnData, p};
         const std::size_t first = p;
         if (!row.read(row, step)) return ReadSection::Abandoned;
+        if (!forDongle) continue;
         for (std::size_t q = first; q <= p && q < lastReplyReadings.size(); ++q) lastReplyReadings[q] = row.deviceReading;
     }
-    lastReplyReadingCount = positions;
+    if (forDongle) lastReplyReadingCount = positions;
     reply[0] = FaceState::Type;
     reply[1] = FaceState::RadioID();
     reply[2] = FaceState::FaceStatus();
-    if (!SendBytesToDongle(std::span<const std::uint8_t>(reply.data(), 3 + positions))) return ReadSection::Abandoned;
+    length = 3 + positions;
     return ReadSection::Sent;
+}
+
+bool CentralZeltoScript::ApplyLocalInstructions(std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& answers) {
+    RefreshFlavour();
+    answers.clear();
+    ByteReader data(payload);
+    if (!HandleDataFromDongle(data)) return false;
+    std::array<std::uint8_t, kMaxReply> reply;
+    std::size_t length = 0;
+    if (AnswerReads(data, reply, length, false) == ReadSection::Abandoned) return false;
+    if (length > 3) answers.assign(reply.begin() + 3, reply.begin() + static_cast<std::ptrdiff_t>(length));
+    if (OnInstructionsChange.HasSubscribers() && shouldUpdateStates) OnInstructionsChange.Raise();
+    if (shouldSendToStorePage) engine::Platform::storeRedirect().OpenStorePage(playStoreId);
+    return true;
 }
 
 std::span<const bool> CentralZeltoScript::LastReplyReadings() {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ble/ByteReader.h"
 #include "ble/CodecBytes.h"
@@ -88,6 +89,11 @@ public:
     void CharacteristicNotificationCallback(std::string_view deviceAddress, std::string_view notification);
 
     void HandleData(std::span<const std::uint8_t> dataFromDevice);  // one accepted notification
+    // Instructions from the face's own device (the control channel) rather than a dongle: the
+    // payload of a SYNC packet, writes then reads, applied to the store exactly as a dongle's
+    // packet is, OnInstructionsChange included; no reply goes to a dongle, the values read go to
+    // answers. False when the link abandons the payload (with its log line), as it would a packet.
+    bool ApplyLocalInstructions(std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& answers);
     // Frames inData with its length and writes it; false, with nothing sent, when it is longer
     // than the 255 bytes a one-byte length can announce.
     bool SendBytesToDongle(std::span<const std::uint8_t> inData);
@@ -137,6 +143,11 @@ private:
     void HandleSyncPacket(std::uint8_t destinationType, ByteReader& data);
     bool HandleDataFromDongle(ByteReader& data);  // false: abandoned; else data stands on the first read
     ReadSection PrepareAndSendDataToDongle(ByteReader& data);
+    // The reply to the read section into reply (header first) and its length; Sent when it is
+    // ready, Empty when there is no read section. Only a dongle's marks the readings it holds.
+    static constexpr std::size_t kMaxReply = 255;  // what a one-byte length can announce
+    ReadSection AnswerReads(ByteReader& data, std::array<std::uint8_t, kMaxReply>& reply, std::size_t& length,
+                            bool forDongle);
 
     // A notification is at most 4 + 255 bytes; the record keeps up to the largest BLE value.
     static constexpr std::size_t kMaxRecordedNotification = 512;

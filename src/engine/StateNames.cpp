@@ -90,6 +90,88 @@ std::optional<std::uint8_t> SoundId(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::optional<int> Number(std::string_view token, int high, const char* what, std::string& error) {
+    if (auto v = ParseInteger(token, 0, high, true)) return static_cast<int>(*v);
+    error = std::string(what) + " " + Quoted(token) + " is not a number from 0 to " + std::to_string(high);
+    return std::nullopt;
+}
+
+// A key by number, or its name.
+bool Key(std::string_view token, int& key, const StateName*& name, std::string& error) {
+    name = nullptr;
+    if (token.empty() || !IsLetter(token.front())) {
+        const auto k = Number(token, 127, "key", error);
+        if (!k) return false;
+        key = *k;
+        return true;
+    }
+    name = FindStateName(token);
+    if (!name) {
+        error = "unknown key " + Quoted(token) + " (a number from 0 to 127, or a name such as happy, iris or sound)";
+        return false;
+    }
+    key = name->key;
+    return true;
+}
+
+}  // namespace
+
+bool WritePairs(std::string_view keyValue, std::vector<std::uint8_t>& pairs, std::string& error) {
+    const auto eq = keyValue.find('=');
+    if (eq == std::string_view::npos) {
+        error = Quoted(keyValue) + " is not a key=value pair";
+        return false;
+    }
+    const std::string_view keyText = keyValue.substr(0, eq), valueText = keyValue.substr(eq + 1);
+    int key = 0;
+    const StateName* name = nullptr;
+    if (!Key(keyText, key, name, error)) return false;
+    if (name && name->kind == StateKind::Reading) {
+        error = Quoted(keyText) + " is a reading: it is read, not written";
+        return false;
+    }
+    if (name && name->kind == StateKind::Colour) {
+        const auto colour = ParseColour(valueText);
+        if (!colour) {
+            error = "colour " + Quoted(valueText) + " is not #RRGGBB, #RRGGBBAA or R,G,B[,A] with 0..255 each";
+            return false;
+        }
+        for (std::size_t i = 0; i < colour->size(); ++i) {
+            pairs.push_back(static_cast<std::uint8_t>(key + static_cast<int>(i)));
+            pairs.push_back((*colour)[i]);
+        }
+        return true;
+    }
+    int value = 0;
+    if (name && name->kind == StateKind::Sound && !valueText.empty() && IsLetter(valueText.front())) {
+        const auto id = SoundId(valueText);
+        if (!id) {
+            error = "unknown sound " + Quoted(valueText);
+            return false;
+        }
+        value = *id;
+    } else {
+        const auto v = Number(valueText, 255, "value", error);
+        if (!v) return false;
+        value = *v;
+    }
+    pairs.push_back(static_cast<std::uint8_t>(key));
+    pairs.push_back(static_cast<std::uint8_t>(value));
+    return true;
+}
+
+bool ReadKeys(std::string_view token, std::vector<std::uint8_t>& keys, std::string& error) {
+    int key = 0;
+    const StateName* name = nullptr;
+    if (!Key(token, key, name, error)) return false;
+    for (int k = 0; k < (name ? name->count : 1); ++k) keys.push_back(static_cast<std::uint8_t>(key + k));
+    return true;
+}
+
 std::optional<std::array<std::uint8_t, 4>> ParseColour(std::string_view text) {
     std::array<std::uint8_t, 4> out{0, 0, 0, 255};
     if (!text.empty() && text.front() == '#') {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::dongle {
 
@@ -34,6 +36,13 @@ const StateName* FindStateName(std::string_view name);  // case does not matter;
 // The sounds by id: SoundNames()[id - 1].
 std::span<const std::string_view> SoundNames();
 std::optional<std::uint8_t> SoundId(std::string_view name);  // case does not matter
+
+// One "key=value" of a write as the key/value pairs it stands for, appended to pairs: the key a
+// number 0..127 (decimal or 0x hex) or a name; a colour's name takes a colour for its four keys,
+// "sound" a sound's name as well as its id; readings cannot be written. False, with why.
+bool WritePairs(std::string_view keyValue, std::vector<std::uint8_t>& pairs, std::string& error);
+// A key to read, by number or name, as the keys it stands for (without the read bit). False, with why.
+bool ReadKeys(std::string_view token, std::vector<std::uint8_t>& keys, std::string& error);
 
 // A colour as text: "#RRGGBB" or "#RRGGBBAA", or "R,G,B" or "R,G,B,A" with numbers 0..255;
 // without an alpha it is opaque.

@@ -215,12 +215,13 @@ private:
                 sawRead = true;
                 section = Section::Read;
             } else if (section == Section::Write) {
-                const auto eq = a.find('=');
-                if (eq == std::string_view::npos) throw Fault{Quoted(a) + " is not a key=value pair"};
-                Write(a.substr(0, eq), a.substr(eq + 1), writes);
+                std::string error;
+                if (!engine::dongle::WritePairs(a, writes, error)) throw Fault{error};
             } else if (section == Section::Read) {
-                const auto [key, count] = Key(a);
-                for (int k = 0; k < count; ++k) reads.push_back(static_cast<std::uint8_t>((key + k) | 0x80));
+                std::string error;
+                const std::size_t from = reads.size();
+                if (!engine::dongle::ReadKeys(a, reads, error)) throw Fault{error};
+                for (std::size_t k = from; k < reads.size(); ++k) reads[k] |= 0x80;
             } else {
                 throw Fault{"unexpected " + Quoted(a) + " in a sync step (expected to, write or read)"};
             }
@@ -234,45 +235,6 @@ private:
         bytes.insert(bytes.end(), writes.begin(), writes.end());
         bytes.insert(bytes.end(), reads.begin(), reads.end());
         return bytes;
-    }
-
-    // A key by number, or a state name and the keys from it on that it stands for.
-    static std::pair<int, int> Key(std::string_view token) {
-        if (token.empty() || !IsLetter(token.front())) return {IntegerOr(token, 0, 127, "key"), 1};
-        const engine::dongle::StateName* name = engine::dongle::FindStateName(token);
-        if (!name) throw Fault{"unknown key " + Quoted(token) + " (a number from 0 to 127, or a name such as happy, iris or sound)"};
-        return {name->key, name->count};
-    }
-
-    static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-    // key=value as the write pairs it makes: a colour's name takes the colour (#RRGGBB[AA] or
-    // R,G,B[,A]) for its four keys, "sound" a sound's name as well as its id.
-    static void Write(std::string_view keyText, std::string_view valueText, std::vector<std::uint8_t>& writes) {
-        using engine::dongle::StateKind;
-        const engine::dongle::StateName* name =
-            !keyText.empty() && IsLetter(keyText.front()) ? engine::dongle::FindStateName(keyText) : nullptr;
-        const auto [key, count] = Key(keyText);
-        if (name && name->kind == StateKind::Reading) throw Fault{Quoted(keyText) + " is a reading: it is read, not written"};
-        if (name && name->kind == StateKind::Colour) {
-            const auto colour = engine::dongle::ParseColour(valueText);
-            if (!colour) throw Fault{"colour " + Quoted(valueText) + " is not #RRGGBB, #RRGGBBAA or R,G,B[,A] with 0..255 each"};
-            for (int i = 0; i < count; ++i) {
-                writes.push_back(static_cast<std::uint8_t>(key + i));
-                writes.push_back((*colour)[static_cast<std::size_t>(i)]);
-            }
-            return;
-        }
-        int value = 0;
-        if (name && name->kind == StateKind::Sound && !valueText.empty() && IsLetter(valueText.front())) {
-            const auto id = engine::dongle::SoundId(valueText);
-            if (!id) throw Fault{"unknown sound " + Quoted(valueText)};
-            value = *id;
-        } else {
-            value = IntegerOr(valueText, 0, 255, "value");
-        }
-        writes.push_back(static_cast<std::uint8_t>(key));
-        writes.push_back(static_cast<std::uint8_t>(value));
     }
 
     void Expect(int number, std::span<const std::string_view> args) {
