@@ -18,6 +18,7 @@
 #include "app/Settings.h"
 #include "app/ShellTour.h"
 #include "ble/CentralZeltoScript.h"
+#include "ble/LocalControl.h"
 #include "engine/Backends.h"
 #include "engine/Build.h"
 #include "engine/Host.h"
@@ -28,6 +29,7 @@
 #include "engine/Scene.h"
 #include "engine/TextLines.h"
 #include "gui/HelpMenu.h"
+#include "platform/control/ControlEndpoints.h"
 #include "platform/headless/InputScript.h"
 #include "platform/sdl/SdlLogRouting.h"
 #include "render/Font.h"
@@ -179,6 +181,21 @@ bool Build(const Options& o, Inputs& in, Run& run, std::string& error) {
     if (!run.screens.ok) {
         error = run.screens.error;
         return false;
+    }
+    if (o.controlPath) {
+        if (*o.controlPath == "-") {
+            run.control = std::make_unique<platform::control::StreamControl>();
+        } else {
+            std::string why;
+            run.control = platform::control::SocketControl::Open(*o.controlPath, why);
+            if (!run.control) {
+                error = "--control: " + why;
+                return false;
+            }
+        }
+        auto& control = run.screens.link->gameObject().AddComponent<Orbenix::BleCommunication::LocalControl>();
+        control.channel = run.control.get();
+        control.link = run.screens.link;
     }
     if (auto dongle = run.radio->connectAtStart()) {
         // The scripted dongle is chosen at start, as if the user had picked it: the handshake

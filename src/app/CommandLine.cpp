@@ -75,8 +75,8 @@ struct OptionRow {
 #define PATH(member, name) [](Options& o, const std::string& v) { return Path<&Options::member>(o, v, name); }
 const OptionRow kOptions[] = {
     {"--headless", "", "no window, even when a display is there", FLAG(headless)},
-    {"--demo", "", "the built-in demo dongle drives the face through every pose, animation, focus goal and colour, and repeats",
-     FLAG(demo)},
+    {"--demo", "",
+     "the built-in demo dongle drives the face through every pose, animation, focus goal and colour, and repeats", FLAG(demo)},
     {"--scenario", "FILE", "a dongle that plays this scenario drives the face (not with --demo)",
      [](Options& o, const std::string& v) -> Problem {
          if (o.radio == "script" && !v.empty()) {
@@ -84,7 +84,8 @@ const OptionRow kOptions[] = {
          }
          return Path<&Options::scenarioFile>(o, v, "--scenario");
      }},
-    {"--show-tours", "", "headless --demo or --scenario: show the help tours as a first run does (by default such a run "
+    {"--show-tours", "",
+     "headless --demo or --scenario: show the help tours as a first run does (by default such a run "
      "takes them as seen, so its frames show the face)",
      FLAG(showTours)},
     {"--radio", "KIND", "{radios} (above)", RadioKind},
@@ -133,7 +134,9 @@ const OptionRow kOptions[] = {
          o.seed = *n;
          return std::nullopt;
      }},
-    {"--size", "WxH", "screen size in pixels, 1 to 8192 each (default 1280x720); a window opens at about this size, then draws at its own", Size},
+    {"--size", "WxH",
+     "screen size in pixels, 1 to 8192 each (default 1280x720); a window opens at about this size, then draws at its own",
+     Size},
     {"--settings", "FILE", "tunables, \"key = value\" lines (see --print-settings)", PATH(settingsFile, "--settings")},
     {"--input-script", "FILE",
      "timed taps, presses, keys and sensor readings (runs headless); lines \"# step <time> <name> <words>\" also write "
@@ -147,11 +150,17 @@ const OptionRow kOptions[] = {
      "answers (device readings and location as \"..\"); --scenario FILE replays it",
      PATH(recordFile, "--record")},
     {"--record-exact", "", "--record: every answer byte as it was, location included", FLAG(recordExact)},
+    {"--control", "PATH",
+     "take commands from programs on this device, one a line (mood happy 0.8, look 0.2 -0.1, colour iris #ff8000, "
+     "get battery ...), on a Unix socket made at PATH for this user alone, or on standard input with -; each is "
+     "answered with ok or one error line",
+     PATH(controlPath, "--control")},
     // The build flavour's three are taken out before parsing (engine::Build); listed for --help.
     {"--development", "", "development flavour: diagnostic log lines, shortcuts, overlay", nullptr},
     {"--release", "", "release flavour (the default unless built otherwise)", nullptr},
     {"--development-host", "", "the desktop without a radio: simulated dongles and readings", nullptr},
-    {"--log-level", "LEVEL", "what standard error shows: error, warning, info (the default) or debug (adds SDL's and ALSA's own lines)",
+    {"--log-level", "LEVEL",
+     "what standard error shows: error, warning, info (the default) or debug (adds SDL's and ALSA's own lines)",
      [](Options& o, const std::string& v) -> Problem {
          const auto level = engine::ParseLogLevel(v);
          if (!level) return "--log-level needs error, warning, info or debug, not '" + v + "'";

@@ -39,6 +39,7 @@ struct Options {
     std::optional<std::string> traceFile;
     std::optional<std::string> recordFile;  // --record: the session with the dongle as a scenario
     bool recordExact = false;            // --record-exact: no wildcards for readings and location
+    std::optional<std::string> controlPath;  // --control: a socket for commands, or "-" for standard input
 
     // --radio: a row of RadioRows() by name (script:FILE also sets scenarioFile). Not given:
     // script with --demo or --scenario, host with --development-host, loopback otherwise.

@@ -16,6 +16,7 @@
 #include "app/ShellTour.h"
 #include "app/Trace.h"
 #include "engine/Backends.h"
+#include "engine/ControlChannel.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/StoreRedirect.h"
@@ -60,6 +61,7 @@ struct Run {
     std::string radioName;  // its row's: what "auto" picked
     std::string radioWhy;   // what "auto" went by
     std::unique_ptr<SensorSource> sensors;
+    std::unique_ptr<engine::ControlChannel> control;              // --control
     std::optional<platform::radio::SessionRecorder> recorder;     // --record
     std::optional<platform::radio::RecordingRadio> recordingRadio;
     std::optional<platform::files::FilePreferences> preferences;

@@ -69,9 +69,12 @@ while IFS= read -r cmd; do
     "build/src/app/zelto-face --radio host" | "build/src/app/zelto-face --bluetooth-off") ;;
     "scripts/run.sh --scenario examples/"*.txt | "build/src/app/zelto-face --headless --scenario examples/readings.txt") ;;
     "scripts/run.sh --input-script examples/taps.txt --out taps") check=taps ;;
+    "scripts/run.sh --control face.sock" | "python3 examples/control.py face.sock")
+      echo "skip: $cmd: the face and its client run together (the examples.control test runs these two)"; continue ;;
+    "printf 'mood happy 0.8\\nlook 0.2 -0.1 1\\nget battery\\n' | build/src/app/zelto-face --headless --seconds 2 --control -") check=control ;;
     *) echo "FAIL: $cmd: an example this test does not know; add it to the table in $0"; failures=$((failures + 1)); continue ;;
   esac
-  line=$(printf '%s\n' "$cmd" | sed "s#^scripts/#$src/scripts/#; s#^build/#$build/#; s# examples/# $src/examples/#g")
+  line=$(printf '%s\n' "$cmd" | sed "s#^scripts/#$src/scripts/#; s#^build/#$build/#; s# examples/# $src/examples/#g; s#| build/#| $build/#")
   echo "run:  $cmd"
   sh -c "$line" > out.txt 2> err.txt < /dev/null
   rc=$?
@@ -91,6 +94,7 @@ while IFS= read -r cmd; do
       head -n 1 face.txt | grep -q '^# zelto-face settings' || fail "face.txt does not start with the settings: $(head -n 1 face.txt)" ;;
     radio) [ "$(cat out.txt)" = script ] || fail "prints '$(cat out.txt)', the README says script" ;;
     taps) grep -q '^preview ' taps/steps.txt 2>/dev/null || fail "no preview step in taps/steps.txt" ;;
+    control) [ "$(grep -c '^ok' out.txt)" -eq 3 ] && grep -q '^ok [0-9][0-9]*$' out.txt || fail "not three ok answers: $(cat out.txt)" ;;
   esac
 done < examples.txt
 
