@@ -97,4 +97,4 @@ for frame in "$work"/demo/frame_*.png; do
   cp "$frame" "$(printf '%s/sequence/f%04d.png' "$work" "$n")"
 done
 apngasm "$out/demo.png" "$work/sequence/f0001.png" 1 10 -z0 > /dev/null
-echo "gallery: $(ls "$out" | wc -l) pictures in $out" >&2
+echo "gallery: $(ls "$out"/*.png | wc -l) pictures in $out" >&2

@@ -28,6 +28,7 @@ namespace Orbenix::BleCommunication {
 class CentralPeripheralButtonScript : public engine::Component {
 public:
     static constexpr std::string_view kNamePrefix = "ZeltoDongle";  // left out of the name shown
+    static constexpr float kBarsSize = 22;                          // the signal's bars, outside development builds
 
     engine::ui::Image* buttonImage = nullptr;
     engine::ui::Text* textName = nullptr;
@@ -41,6 +42,7 @@ public:
     CentralPeripheralButtonScript(const CentralPeripheralButtonScript& other);
 
     const std::string& DeviceName() const { return deviceName_; }
+    std::string_view ShownName() const;  // the name without kNamePrefix, as the list shows it
     const std::string& DeviceAddress() const { return deviceAddress_; }
 
     void SetDeviceInfo(std::string_view deviceName, std::string_view address, GUI::DongleChooserMenu* chooserMenu);

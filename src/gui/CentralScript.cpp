@@ -16,6 +16,7 @@
 #include "engine/Time.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiAnimator.h"
+#include "gui/DongleChooserMenu.h"
 #include "gui/BluetoothButton.h"
 #include "gui/NotificationShower.h"
 #include "gui/RefreshScanAnimation.h"
@@ -287,10 +288,19 @@ void CentralScript::AddPeripheralCallback(std::string_view address, std::string_
         InsertInSorted(*entry);
         ++zeltoDevicesCount;
     }
+    if (dongleChooserMenu) dongleChooserMenu->OfferAutoConnect(*entry);
 }
 
+// By name as shown, then address: the list keeps one order whatever order the dongles answer in.
 void CentralScript::InsertInSorted(CentralPeripheralButtonScript& entry) {
-    entry.gameObject().SetSiblingIndex(static_cast<std::size_t>(zeltoDevicesCount));
+    std::size_t before = 0;
+    for (const auto& [address, ref] : *_peripheralList) {
+        const CentralPeripheralButtonScript* other = ref.get();
+        if (!other || other == &entry) continue;
+        const auto mine = std::pair{entry.ShownName(), std::string_view(entry.DeviceAddress())};
+        if (std::pair{other->ShownName(), std::string_view(other->DeviceAddress())} < mine) ++before;
+    }
+    entry.gameObject().SetSiblingIndex(before);
 }
 
 void CentralScript::UpdateRssiCallback(std::string_view address, std::string_view, int rssi) {

@@ -2,6 +2,8 @@
 
 #include "ble/CentralZeltoScript.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiAnimator.h"
@@ -21,6 +23,39 @@ void Show(engine::GameObject* o, bool show) {
 }
 
 }  // namespace
+
+void DongleChooserMenu::Awake() {
+    // The main screen is away while a dongle connects: the change is heard all the same.
+    connected_ = BleCommunication::CentralZeltoScript::OnConnectedChange.Connect([this](bool isConnected) {
+        const BleCommunication::CentralZeltoScript* link = centralScript ? centralScript->centralZeltoScript : nullptr;
+        if (isConnected && link && !link->Address.empty())
+            engine::PlayerPrefs::SetInt(kLastDongleKey, AddressKey(link->Address));
+    });
+}
+
+int DongleChooserMenu::AddressKey(std::string_view address) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : address) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    const int key = static_cast<int>(h & 0x7FFFFFFFu);
+    return key == 0 ? 1 : key;  // 0 is "none remembered"
+}
+
+void DongleChooserMenu::OfferAutoConnect(BleCommunication::CentralPeripheralButtonScript& entry) {
+    if (autoConnect.empty() || autoConnect == "off" || autoConnectHeld || isConnecting || currentDongleButton ||
+        !isActiveAndEnabled()) {
+        return;
+    }
+    const bool wanted = autoConnect == "last"
+                            ? engine::PlayerPrefs::GetInt(kLastDongleKey, 0) == AddressKey(entry.DeviceAddress())
+                            : autoConnect == entry.DeviceName() || autoConnect == entry.ShownName();
+    if (!wanted) return;
+    engine::Debug::Log("Connecting to " + std::string(entry.ShownName()) + " by itself (connect.auto = " + autoConnect + ")");
+    OnBluetoothButtonClicked(&entry);
+    OnConnectButtonClicked();
+}
 
 void DongleChooserMenu::OnEnable() {
     currentDongleButton = {};

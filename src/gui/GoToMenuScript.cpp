@@ -3,6 +3,7 @@
 #include "ble/CentralZeltoScript.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "gui/DongleChooserMenu.h"
 
 namespace Orbenix::GUI {
 
@@ -14,6 +15,7 @@ void GoToMenuScript::OnEnable() {
 }
 
 void GoToMenuScript::OnClicked() {
+    DongleChooserMenu::autoConnectHeld = true;  // the user chose the main screen over the face
     if (centralZeltoScript) centralZeltoScript->OnBackPressed();
 }
 

@@ -26,6 +26,7 @@
 #include "engine/ui/UiAnimator.h"
 #include "engine/ui/UiInput.h"
 #include "gui/ColourPicker.h"
+#include "gui/DongleChooserMenu.h"
 #include "gui/GoToMenuScript.h"
 #include "gui/HelpMenu.h"
 #include "gui/HideableMenu.h"
@@ -523,6 +524,7 @@ void Complete(const ShellTunables& t, ShellScreens& out) {
                                                             out.refreshButtonSlot, out.bluetoothButtonSlot,
                                                             out.troubleshootingPanel},
                                                            &link, out.mainTour.menu, t.supportContact);
+    if (out.dongles.chooser) out.dongles.chooser->autoConnect = t.autoConnect;
 }
 
 }  // namespace

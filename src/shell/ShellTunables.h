@@ -41,6 +41,7 @@ struct ShellTunables {
     std::string storeLink = "https://store.zelto.example/face/android";
     std::string otherStoreLink = "https://store.zelto.example/face/ios";
     std::string supportContact = "support@zelto.example";
+    std::string autoConnect = "off";  // the chooser connects by itself: off, last, or a dongle's name
 
     std::string fontFile;          // empty: the system's DejaVu Sans
 

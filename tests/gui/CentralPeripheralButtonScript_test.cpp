@@ -8,7 +8,8 @@ namespace {
 
 using namespace discoverytest;
 
-TEST(CentralPeripheralButtonScript, ShowsTheShortNameAndTheAddressAndSignalOnlyInDevelopmentBuilds) {
+// Development builds show the address and the signal's number; others the signal as four bars.
+TEST(CentralPeripheralButtonScript, ShowsTheShortNameTheSignalAndInDevelopmentBuildsTheAddress) {
     for (bool development : {false, true}) {
         DiscoveryStage s;
         engine::Build::SetDevelopment(development);
@@ -21,10 +22,15 @@ TEST(CentralPeripheralButtonScript, ShowsTheShortNameAndTheAddressAndSignalOnlyI
         EXPECT_EQ(e->textName->text, "ABC");
         EXPECT_EQ(e->textAddress->text, "C1:02:03:04:05:06");
         EXPECT_EQ(e->textAddress->gameObject().activeSelf(), development);
-        EXPECT_EQ(e->textRssi->gameObject().parent()->activeSelf(), development);
+        EXPECT_TRUE(e->textRssi->gameObject().parent()->activeSelf());
         EXPECT_EQ(e->buttonImage->color, kIdle);
         e->UpdateRssi(-67);
-        EXPECT_EQ(e->textRssi->text, "-67");
+        EXPECT_EQ(e->textRssi->text,
+                  development ? "-67" : "<color=#EDF0F5>\u2582\u2584\u2586</color><color=#4A4F5A>\u2588</color>");
+        e->UpdateRssi(-90);
+        if (!development) {
+            EXPECT_EQ(e->textRssi->text, "<color=#EDF0F5>\u2582</color><color=#4A4F5A>\u2584\u2586\u2588</color>");
+        }
         // The copy's references are its own, not the template's.
         EXPECT_NE(e->textName, s.entryTemplate->textName);
         EXPECT_TRUE(e->textName->gameObject().IsChildOf(copy));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DiscoveryStage.h"
+#include "engine/DongleProtocol.h"
 
 namespace {
 
@@ -165,6 +166,63 @@ TEST(DongleChooserMenu, ComingBackToTheScreenStartsOverWithNothingSelected) {
     EXPECT_FALSE(c.stop->activeSelf());
     EXPECT_EQ(c.connectColour(), kIdle);
     EXPECT_EQ(c.chooser->stopConnectionClickTimer, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// connect.auto: off leaves the list to the user; a name (shown or advertised) or "last" (the
+// dongle connected to last) connects as soon as that dongle is listed; Back on the face holds it.
+TEST(DongleChooserMenu, ConnectsByItselfToTheDongleTheSettingNames) {
+    const struct {
+        const char* setting;
+        bool rememberB, held;
+        const char* connectsTo;  // nullptr: nothing
+    } cases[] = {
+        {"off", true, false, nullptr},
+        {"BBB", false, false, "BB:00:00:00:00:02"},
+        {"ZeltoDongleBBB", false, false, "BB:00:00:00:00:02"},
+        {"CCC", false, false, nullptr},
+        {"last", true, false, "BB:00:00:00:00:02"},
+        {"last", false, false, nullptr},
+        {"BBB", false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + (c.rememberB ? ", B remembered" : "") + (c.held ? ", held" : ""));
+        DiscoveryStage s;
+        Orbenix::GUI::DongleChooserMenu::autoConnectHeld = c.held;
+        if (c.rememberB) {
+            s.preferences.SetInt(Orbenix::GUI::DongleChooserMenu::kLastDongleKey,
+                                 Orbenix::GUI::DongleChooserMenu::AddressKey("BB:00:00:00:00:02"));
+        }
+        s.chooser->autoConnect = c.setting;
+        s.Seconds(0.5f);
+        s.Ready();
+        s.Discover("AA:00:00:00:00:01", "ZeltoDongleAAA");
+        s.Discover("BB:00:00:00:00:02", "ZeltoDongleBBB");
+        if (c.connectsTo) {
+            ASSERT_EQ(s.radio.connections.size(), 1u);
+            EXPECT_EQ(s.radio.connections[0].address, c.connectsTo);
+            EXPECT_TRUE(s.chooser->isConnecting) << "as if the user had tapped it and Connect";
+        } else {
+            EXPECT_TRUE(s.radio.connections.empty());
+        }
+        Orbenix::GUI::DongleChooserMenu::autoConnectHeld = false;
+    }
+}
+
+TEST(DongleChooserMenu, TheDongleConnectedToIsRemembered) {
+    Chooser c;
+    EXPECT_EQ(c.preferences.GetInt(Orbenix::GUI::DongleChooserMenu::kLastDongleKey, 0), 0);
+    c.Tap(c.b);
+    c.chooser->OnConnectButtonClicked();
+    c.radio.CompleteConnection(engine::dongle::kServiceUUID,
+                               {engine::dongle::kReadCharacteristicUUID, engine::dongle::kWriteCharacteristicUUID});
+    EXPECT_EQ(c.preferences.GetInt(Orbenix::GUI::DongleChooserMenu::kLastDongleKey, 0),
+              Orbenix::GUI::DongleChooserMenu::AddressKey("BB:00:00:00:00:02"));
+    EXPECT_NE(Orbenix::GUI::DongleChooserMenu::AddressKey("BB:00:00:00:00:02"),
+              Orbenix::GUI::DongleChooserMenu::AddressKey("AA:00:00:00:00:01"));
 }
 
 }  // namespace
