@@ -72,6 +72,10 @@ bool Get(const std::map<std::string, sdbus::Variant>& p, const char* key, T& out
 std::string ErrorText(const sdbus::Error& e) {
     std::string text = e.getName();
     if (!e.getMessage().empty()) text += " (" + e.getMessage() + ")";
+    // What the user can do about the one refusal that is theirs to fix.
+    if (e.getName() == "org.freedesktop.DBus.Error.AccessDenied") {
+        text += "; this user may not talk to bluetoothd: sudo adduser $USER bluetooth, then log in again";
+    }
     return text;
 }
 

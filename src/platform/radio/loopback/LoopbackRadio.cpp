@@ -1,6 +1,7 @@
 #include "platform/radio/loopback/LoopbackRadio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <iterator>
 #include <set>
@@ -381,7 +382,12 @@ bool LoopbackRadio::OpenLink(const std::shared_ptr<Peripheral>& p, std::string& 
     const std::string path = it != known_.end() ? it->second.path : SocketPathFor(directory_, s.address);
     if (it != known_.end()) s.name = it->second.name;
     const int fd = ConnectTo(path, why);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // What the user does about it: the dongle is a program of theirs that has ended.
+        if (errno == ENOENT || errno == ECONNREFUSED)
+            why += " (its zelto-dongle-sim is not running: start it again, then Refresh)";
+        return false;
+    }
     s.link = std::make_unique<FrameLink>(fd);
     if (!PeerIsSameUser(fd, why)) {
         s.link.reset();

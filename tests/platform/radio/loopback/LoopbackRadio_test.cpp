@@ -166,7 +166,12 @@ TEST(LoopbackRadio, ConnectingFailsForAMissingDongleABadAddressAndADongleThatNev
     Bench b;
     TestDongle silent(b.dir.path, "ZeltoDongleQUI");
     silent.answerConnect = false;
-    b.Connect("C1:02:03:04:05:06");   // nobody serves it
+    {
+        testsupport::LogCapture said;
+        b.Connect("C1:02:03:04:05:06");  // nobody serves it
+        EXPECT_TRUE(said.Contains("its zelto-dongle-sim is not running: start it again, then Refresh"))
+            << ::testing::PrintToString(said.texts());
+    }
     b.Connect("../../etc/passwd");   // not an address: never turned into a path
     b.Connect(silent.address);
     b.Run({&silent});
