@@ -117,11 +117,11 @@ void PingsThroughTheBus(benchmark::State& state) {
     Rig rig;
     if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
     const int batch = static_cast<int>(state.range(0));
-    std::size_t answered = rig.fake->writes(kDongle).size();
+    std::size_t answered = rig.fake->writeCount(kDongle);
     for (auto _ : state) {
         for (int i = 0; i < batch; ++i) rig.fake->Notify(kDongle, Ping(i));
         answered += static_cast<std::size_t>(batch);
-        if (!rig.Until([&] { return rig.fake->writes(kDongle).size() >= answered; })) {
+        if (!rig.Until([&] { return rig.fake->writeCount(kDongle) >= answered; })) {
             return state.SkipWithError("not every ping was answered");
         }
     }
@@ -133,7 +133,7 @@ void FrameAt1000PacketsPerS(benchmark::State& state) {
     Rig rig;
     if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
     constexpr int kPerFrame = 33;  // 1,000 a second at 30 frames a second
-    std::size_t sent = rig.fake->writes(kDongle).size();
+    std::size_t sent = rig.fake->writeCount(kDongle);
     std::uint64_t allocations = 0;
     int i = 0;
     for (auto _ : state) {
@@ -152,8 +152,8 @@ void FrameAt1000PacketsPerS(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     // Let the last answers arrive, then check that none was lost.
-    rig.Until([&] { return rig.fake->writes(kDongle).size() >= sent; });
-    state.counters["answered"] = static_cast<double>(rig.fake->writes(kDongle).size()) / static_cast<double>(sent);
+    rig.Until([&] { return rig.fake->writeCount(kDongle) >= sent; });
+    state.counters["answered"] = static_cast<double>(rig.fake->writeCount(kDongle)) / static_cast<double>(sent);
 }
 BENCHMARK(FrameAt1000PacketsPerS)->Unit(benchmark::kMicrosecond);
 
