@@ -18,7 +18,8 @@ constexpr const char* kService1 = "org.bluez.GattService1";
 constexpr const char* kCharacteristic1 = "org.bluez.GattCharacteristic1";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kObjectManager = "org.freedesktop.DBus.ObjectManager";
-constexpr std::size_t kMaxObjects = 4096;  // a bus that announces more is not believed
+constexpr std::size_t kMaxObjects = 4096;        // a bus that announces more is not believed ...
+constexpr std::size_t kLinkObjectReserve = 256;  // ... but for what lies under a device being connected to
 constexpr std::size_t kMaxBusMessagesPerDelivery = 4096;
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -93,6 +94,7 @@ std::unique_ptr<BluezRadio> MakeBluezRadio(const BluezOptions& options) { return
 
 BluezRadio::BluezRadio(BluezOptions options) : RadioCore(CoreOptions(options)), options_(std::move(options)) {
     if (options_.maxWritesInFlight == 0) options_.maxWritesInFlight = 1;
+    valueBuffer_.reserve(kMaxValue);
 }
 
 BluezRadio::~BluezRadio() {
@@ -328,9 +330,11 @@ void BluezRadio::OnSignal(sdbus::Message& m) {
             RemoveInterfaces(object, interfaces);
         } else if (member == "PropertiesChanged") {
             std::string interface;
+            m >> interface;
+            if (interface == kCharacteristic1) return ReadValueChange(path, m);
             Properties changed;
             std::vector<std::string> invalidated;
-            m >> interface >> changed >> invalidated;
+            m >> changed >> invalidated;
             ChangeProperties(path, interface, changed, invalidated);
         }
     } catch (const sdbus::Error& e) {
@@ -340,8 +344,16 @@ void BluezRadio::OnSignal(sdbus::Message& m) {
 
 void BluezRadio::AddInterfaces(const std::string& path, const std::map<std::string, Properties>& interfaces) {
     if (!StartsWith(path, "/org/bluez/")) return;
-    if (adapters_.size() + devices_.size() + services_.size() + characteristics_.size() >= kMaxObjects) {
-        DropInput("more than " + std::to_string(kMaxObjects) + " objects; " + path + " is not followed");
+    // A crowd of devices may fill the table, but the objects under one being connected to (its
+    // services and characteristics) are always followed, within a reserve of their own.
+    bool underLink = false;
+    for (const auto& p : peripherals()) {
+        const auto& link = static_cast<const Link&>(*p);
+        if (link.state != Peripheral::State::Closed && StartsWith(path, link.path + "/")) underLink = true;
+    }
+    const std::size_t limit = underLink ? kMaxObjects + kLinkObjectReserve : kMaxObjects;
+    if (adapters_.size() + devices_.size() + services_.size() + characteristics_.size() >= limit) {
+        DropInput("more than " + std::to_string(limit) + " objects; " + path + " is not followed");
         return;
     }
     std::string bad;
@@ -523,17 +535,58 @@ void BluezRadio::OnValue(const std::string& path, const sdbus::Variant& value) {
     if (!value.containsValueOfType<std::vector<std::uint8_t>>()) {
         return DropInput("a value of " + path + " is '" + value.peekValueType() + "', not bytes");
     }
+    const auto bytes = value.get<std::vector<std::uint8_t>>();
+    if (bytes.size() > kMaxValue) {
+        return DropInput("a value of more than " + std::to_string(kMaxValue) + " bytes from " + path);
+    }
+    OnValue(path, std::span<const std::uint8_t>(bytes));
+}
+
+void BluezRadio::OnValue(const std::string& path, std::span<const std::uint8_t> bytes) {
     const Characteristic& c = characteristics_[path];
     auto s = services_.find(c.service);
     if (s == services_.end()) return;
     Link* p = FindByPath(s->second.device);
     if (!p || p->state != Peripheral::State::Connected || !SubscriptionTo(*p, c.uuid)) return;  // a radio passes nothing on
-    auto bytes = value.get<std::vector<std::uint8_t>>();
-    if (bytes.size() > kMaxValue) {
-        return DropInput("a value of " + std::to_string(bytes.size()) + " bytes from " + path + ", over the " +
-                         std::to_string(kMaxValue) + " a characteristic carries");
-    }
     ValueNotified(*p, c.uuid, bytes);
+}
+
+// A characteristic's PropertiesChanged read straight off the message: a Value is read a byte at
+// a time and given up past what a characteristic carries, so a value of megabytes is never
+// copied (the dictionary as a whole would be, twice).
+void BluezRadio::ReadValueChange(const std::string& path, sdbus::Message& m) {
+    m.enterContainer("{sv}");
+    while (m.enterDictEntry("sv")) {
+        std::string key;
+        m >> key;
+        std::string type, contents;
+        m.peekType(type, contents);
+        if (key == "Value" && !characteristics_.count(path)) {
+            return DropInput("a value of the unknown characteristic " + path);
+        }
+        if (key != "Value" || contents != "ay") {
+            if (key == "Value") return DropInput("a value of " + path + " is '" + contents + "', not bytes");
+            sdbus::Variant other;  // Notifying and the like: small, and not ours to read
+            m >> other;
+            m.exitDictEntry();
+            continue;
+        }
+        m.enterVariant("ay");
+        m.enterContainer("y");
+        valueBuffer_.clear();
+        std::uint8_t byte = 0;
+        while (m >> byte) {
+            if (valueBuffer_.size() == kMaxValue) {
+                return DropInput("a value of more than " + std::to_string(kMaxValue) + " bytes from " + path);
+            }
+            valueBuffer_.push_back(byte);
+        }
+        m.clearFlags();
+        m.exitContainer();
+        m.exitVariant();
+        m.exitDictEntry();
+        OnValue(path, std::span<const std::uint8_t>(valueBuffer_));
+    }
 }
 
 // ---- peripherals ----------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ private:
     void UpdateAdapter(const std::string& path, Adapter& a, const Properties& p);
     void UpdateDevice(const std::string& path, Device& d, const Properties& p, bool added);
     void OnValue(const std::string& path, const sdbus::Variant& value);
+    void OnValue(const std::string& path, std::span<const std::uint8_t> bytes);
+    void ReadValueChange(const std::string& path, sdbus::Message& message);
     void ChooseAdapter();
     void LoseBluetoothd(const std::string& why);
     void Finish(bool ok, const std::string& error);  // Initialize's answer
@@ -174,6 +177,7 @@ private:
     std::deque<PendingWrite> writes_;
     std::size_t writesInFlight_ = 0;
     std::vector<std::uint8_t> writeBuffer_;  // kept, so a write needs no buffer of its own
+    std::vector<std::uint8_t> valueBuffer_;  // kept, so a notification needs none either
 
     std::size_t droppedInputs_ = 0, droppedSinceLog_ = 0;
     double nextDropLog_ = -1e9;

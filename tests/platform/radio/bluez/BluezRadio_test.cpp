@@ -5,7 +5,9 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,6 +22,30 @@
 // "no bus at all" case); that leak is the library's, not the radio's.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer's runtime looks for
 extern "C" const char* __lsan_default_suppressions() { return "leak:libsystemd.so.0\n"; }
+
+// The largest block asked of operator new while trackAllocations is set.
+namespace {
+bool trackAllocations = false;
+std::size_t largestAllocation = 0;
+}  // namespace
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // new is malloc here, so delete is free
+#endif
+void* operator new(std::size_t size) {
+    if (trackAllocations && size > largestAllocation) largestAllocation = size;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -457,6 +483,46 @@ TEST_F(BluezRadioTest, WritesQueueInOrderAndAnOverflowDrops) {
 }
 
 }  // namespace
+
+// Among thousands of devices, more than the radio follows, the one it connects to still has its
+// services and characteristics followed.
+TEST_F(BluezRadioTest, AConnectionAmongThousandsOfDevicesFindsItsServices) {
+    fake_bluez::FakeOptions o;
+    o.dongles.push_back({"ZeltoDongleA01", kA, -50});
+    for (int i = 0; i < 5000; ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "CC:00:00:00:%02X:%02X", (i >> 8) & 0xFF, i & 0xFF);
+        o.dongles.push_back({"Other" + std::to_string(i), address, -90});
+    }
+    StartFake(std::move(o));
+    MakeRadio();
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }, 30));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.characteristics.size() == 2; }, 30)) << heard_.services.size() << " services";
+    EXPECT_EQ(heard_.connected, 1);
+}
+
+// A value of megabytes is dropped without being copied, and the link goes on.
+TEST_F(BluezRadioTest, AValueOfMegabytesIsDroppedUncopiedAndTheLinkGoesOn) {
+    ConnectAndSubscribe();
+    const std::size_t dropped = radio_->droppedInputs();
+    for (int i = 0; i < 3; ++i) fake_->Notify(kA, Bytes(8 << 20, 0x5A));
+    fake_->Notify(kA, {5, 1, 0, 7, 0xFF});
+    largestAllocation = 0;
+    for (int i = 0; i < 500 && heard_.values.empty(); ++i) {
+        fake_->Step();
+        trackAllocations = true;
+        radio_->DeliverMessages();
+        trackAllocations = false;
+        ::usleep(1000);
+    }
+    ASSERT_EQ(heard_.values.size(), 1u);
+    EXPECT_EQ(heard_.values[0], (Bytes{5, 1, 0, 7, 0xFF}));
+    EXPECT_EQ(radio_->droppedInputs(), dropped + 3);
+    EXPECT_LT(largestAllocation, std::size_t{1} << 20);
+}
 
 // ---- the fake itself, as long runs and hostile options use it -----------------------------------
 
