@@ -169,15 +169,35 @@ void BluezRadio::Call(const std::string& destination, const std::string& path, c
 
 void BluezRadio::Overdue(double now) {
     for (auto& p : peripherals()) {
+        auto& link = static_cast<Link&>(*p);
         if (p->state == Peripheral::State::Connecting && now > p->deadline) {
-            Call(kBluez, static_cast<Link&>(*p).path, kDevice1, "Disconnect", nullptr, nullptr);  // cancels the attempt
+            Call(kBluez, link.path, kDevice1, "Disconnect", nullptr, nullptr);  // cancels the attempt
             GiveUp(*p, "Connect was not answered in time");
+        } else if (p->state == Peripheral::State::Connected && !link.servicesReported && now > link.servicesDeadline) {
+            Call(kBluez, link.path, kDevice1, "Disconnect", nullptr, nullptr);  // bluetoothd lets go of it too
+            Lose(*p, "its services did not resolve in time");
         }
     }
 }
 
 // What waits on the bus stays there while handler calls wait in the queue: the budget decides.
 void BluezRadio::Poll(double) {
+    if (reportsHeld_ && discovering()) {
+        // In the order bluetoothd announced them, as the list would have had them.
+        std::vector<Device*> held;
+        for (auto& [path, d] : devices_) {
+            if (d.heldReport) held.push_back(&d);
+        }
+        std::sort(held.begin(), held.end(), [](const Device* a, const Device* b) { return a->heldReport < b->heldReport; });
+        reportsHeld_ = 0;
+        for (Device* d : held) {
+            d->heldReport = 0;
+            if (d->adapter == adapter_) PeripheralFound(d->address, d->name, d->rssi, d->advertisingData);
+        }
+    } else if (reportsHeld_ && !scanning()) {
+        reportsHeld_ = 0;
+        for (auto& [path, d] : devices_) d.heldReport = 0;
+    }
     for (std::size_t n = 0; connection_ && n < kMaxBusMessagesPerDelivery && Budget() > 0 && QueueEmpty(); ++n) {
         bool processed = false;
         try {
@@ -527,8 +547,15 @@ void BluezRadio::UpdateDevice(const std::string& path, Device& d, const Properti
     d.connected = connected;
     d.servicesResolved = resolved;
     if (connectedChanged || resolvedChanged) DeviceChanged(path);
-    // A device without a name is nothing the list could show.
-    if (report && d.adapter == adapter_ && !d.name.empty()) PeripheralFound(d.address, d.name, d.rssi, d.advertisingData);
+    // A device without a name is nothing the list could show. One announced while a search
+    // restarts (discovery has begun, the search not yet) is reported once the search is on.
+    if (report && d.adapter == adapter_ && !d.name.empty()) {
+        if (scanning() && !discovering()) {
+            if (!d.heldReport) d.heldReport = ++reportsHeld_;
+        } else {
+            PeripheralFound(d.address, d.name, d.rssi, d.advertisingData);
+        }
+    }
 }
 
 void BluezRadio::OnValue(const std::string& path, const sdbus::Variant& value) {
@@ -609,6 +636,7 @@ void BluezRadio::DeviceChanged(const std::string& path) {
     const Device& d = it->second;
     if (p->state == Peripheral::State::Connecting && d.connected) {
         Detail("connected to " + p->address);  // the face says "Connected to NAME (ADDRESS)"
+        p->servicesDeadline = Now() + options_.servicesTimeout;
         LinkUp(*p);
     } else if (p->state == Peripheral::State::Connected && !d.connected) {
         return Lose(*p, "the link dropped");

@@ -45,6 +45,9 @@ struct BluezOptions {
     std::function<double()> clock;       // seconds; a steady wall clock by default
     double restartStepTime = 0.6;        // between two steps of a Bluetooth restart
     double connectTimeout = 10.0;        // Connect not answered by then fails
+    // Connected, but the services not resolved by then: the device is disconnected, so a dongle
+    // whose services never come is not held in bluetoothd after the face has given up on it.
+    double servicesTimeout = 15.0;
     std::size_t maxCallsPerDelivery = 1024;
     std::size_t maxWritesInFlight = 256; // WriteValue calls not yet answered
     std::size_t maxQueuedWrites = 4096;  // writes waiting behind those; more are dropped
@@ -84,6 +87,7 @@ private:
         int rssi = 0;
         bool connected = false, servicesResolved = false;
         std::vector<std::uint8_t> advertisingData;  // manufacturer data as AD structures
+        std::uint64_t heldReport = 0;               // announced while a search restarted (in this order; 0: not)
     };
     struct Service {
         std::string device, uuid;
@@ -95,6 +99,7 @@ private:
     struct Link : Peripheral {
         std::string path;
         bool servicesReported = false;
+        double servicesDeadline = 0;  // connected, its services due by then
     };
     struct PendingWrite {
         std::string path;  // empty: still to be found from the three below, once services are resolved
@@ -173,6 +178,7 @@ private:
     std::string adapter_;
 
     bool discoveryCalled_ = false;
+    std::uint64_t reportsHeld_ = 0;  // a search restarts: what is announced meanwhile waits for it
 
     std::deque<PendingWrite> writes_;
     std::size_t writesInFlight_ = 0;

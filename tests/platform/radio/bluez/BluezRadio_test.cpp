@@ -444,6 +444,44 @@ TEST_F(BluezRadioTest, ARepeatedSearchRestartsBluetoothStepByStep) {
     EXPECT_TRUE(Until([&] { return Found(kA) && fake_->powered(); }));
 }
 
+// What bluetoothd announces between the restart's StartDiscovery and the search's start is not
+// lost: it is reported as the search starts, not at the next change of its signal (the fake's
+// come a second apart, so the frames after the start see none).
+TEST_F(BluezRadioTest, DevicesAnnouncedWhileASearchRestartsAreReportedAsItStarts) {
+    StartFake({});
+    BluezOptions options;
+    options.restartStepTime = 2;  // steps wide enough that the bus has routed the announcements, however busy
+    MakeRadio(options);
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    heard_.discovered.clear();
+    Scan(false);
+    ASSERT_TRUE(Until([&] { return heard_.statuses.size() == 5; }, 15));
+    Frames(3);
+    EXPECT_TRUE(Found(kA));
+    EXPECT_TRUE(Found(kB));
+}
+
+// A dongle whose services never resolve is let go in bluetoothd too, past the radio's deadline.
+TEST_F(BluezRadioTest, AConnectionWhoseServicesNeverResolveIsClosedInBluetoothd) {
+    fake_bluez::FakeOptions o;
+    o.resolveTime = 1e6;
+    StartFake(std::move(o));
+    BluezOptions options;
+    options.servicesTimeout = 2;
+    MakeRadio(options);
+    Initialize();
+    Scan();
+    ASSERT_TRUE(Until([&] { return Found(kA); }));
+    Connect(kA);
+    ASSERT_TRUE(Until([&] { return heard_.connected == 1; }));
+    Frames(100);
+    EXPECT_EQ(heard_.disconnected, 0) << "before its deadline";
+    ASSERT_TRUE(Until([&] { return heard_.disconnected == 1 && fake_->sessionsEnded() == 1; }, 5));
+    EXPECT_TRUE(heard_.services.empty());
+}
+
 TEST_F(BluezRadioTest, AWriteBeforeTheServicesResolveWaitsForThem) {
     fake_bluez::FakeOptions o;
     o.resolveTime = 0.5;
