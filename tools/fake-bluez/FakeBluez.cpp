@@ -633,6 +633,12 @@ void FakeBluez::EndSession(Device& d, const std::string& why) {
     ++sessionsEnded_;
 }
 
+// Scenario time since the subscription, over every round of a repeating scenario: the times of
+// the misbehave options count from there.
+double FakeBluez::SinceSubscribed(const Device& d, double now) const {
+    return d.run->rounds() * scenario_.repeatAt.value_or(0) + d.run->time(now);
+}
+
 void FakeBluez::Flood(Device& d) {
     auto& f = d.flood;
     // As fast as the face answers, never more unanswered than its write queue holds, and a
@@ -753,7 +759,7 @@ void FakeBluez::Drive(Device& d) {
     if (!d.run || !d.connected) return;
     const double now = clock_();
     if (d.run->subscribed()) {
-        const double t = d.run->time(now);
+        const double t = SinceSubscribed(d, now);
         if (options_.dropAt && !d.dropFired && t >= *options_.dropAt) {
             d.dropFired = true;
             return DropLink(d.dongle.address);
@@ -828,7 +834,7 @@ double FakeBluez::UntilNext() const {
         }
         wait = std::min(wait, d->run->UntilNext(clock));
         if (d->run->subscribed()) {
-            const double t = d->run->time(clock);
+            const double t = SinceSubscribed(*d, clock);
             const std::pair<const std::optional<double>&, bool> pending[] = {
                 {options_.dropAt, d->dropFired}, {options_.restartAt, d->restartFired}, {options_.floodAt, d->floodFired}};
             for (const auto& [at, fired] : pending) {

@@ -129,6 +129,7 @@ private:
     void EndSession(Device& d, const std::string& why);
     void Drive(Device& d);
     void Written(Device& d, const std::vector<std::uint8_t>& bytes);
+    double SinceSubscribed(const Device& d, double now) const;
     void Flood(Device& d);     // the next slice of a flood
     void EndFlood(Device& d);  // every answer came, or the face has been quiet a while (kFloodQuiet)
     static constexpr int kFloodSlice = 4096;     // pings a step at most

@@ -157,7 +157,8 @@ Misbehaving:
   --connect-fails        every Connect fails with org.bluez.Error.Failed
   --resolve-late S       services resolve S seconds after connecting (default 0.1)
   --start-notify-late S  StartNotify is answered S seconds late; values come before it
-  --drop-at T            the link drops T seconds after the face subscribed
+  --drop-at T            the link drops T seconds after the face subscribed (of scenario time,
+                         over every round of a repeating scenario; --restart-at and --flood-at too)
   --restart-at T         bluetoothd restarts T seconds after the face subscribed
   --flood-at T[:N]       N pings from T on (default 1000), each to be answered in order; at most
                          4352 wait for their answers at a time, as the face's BlueZ radio keeps

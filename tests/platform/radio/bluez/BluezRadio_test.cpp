@@ -607,6 +607,17 @@ TEST_F(BluezRadioTest, TheFakesFloodNeverOutrunsTheFacesWriteQueue) {
     EXPECT_EQ(radio_->droppedWrites(), 0u);
 }
 
+// The fake's times count from the subscription over every round of a repeating scenario, so a
+// long run can end with a drop at a chosen moment.
+TEST_F(BluezRadioTest, TheFakesDropComesOnTimeInARepeatingScenario) {
+    fake_bluez::FakeOptions o;
+    o.dropAt = 2.05;
+    ConnectAndSubscribe(std::move(o), "at 0.1 ping\nat 0.5 repeat\n");
+    const double subscribed = now_;
+    ASSERT_TRUE(Until([&] { return heard_.disconnected == 1; }, 5));
+    EXPECT_NEAR(now_ - subscribed, 2.05, 0.2);
+}
+
 // The bus goes away under the fake (a test's teardown, a shutdown): what it then tells its
 // clients fails, quietly, and never ends it.
 TEST(FakeBluez, ABusThatGoesAwayNeverEndsTheFake) {
