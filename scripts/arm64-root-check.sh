@@ -6,6 +6,9 @@
 # The root (debootstrap, minbase) is made once in build-arm64/root and kept; it takes root and
 # qemu registered with binfmt_misc (scripts/arm64.sh registers it).
 set -euo pipefail
+# The app here reads no settings file of the user's or the machine's (CI runs as root, and a
+# file in /etc would change what it shows).
+export XDG_CONFIG_HOME=/nonexistent/zelto-face-settings ZELTO_FACE_SYSCONFDIR=/nonexistent/zelto-face-settings
 cd "$(dirname "$0")/.."
 
 deb=${1:-$(ls build-arm64/zelto-face_*_arm64.deb 2>/dev/null | head -1)}

@@ -6,6 +6,9 @@
 # Like run.sh it sets up and builds first (ZELTO_BUILD_DIR names another build folder). The
 # chooser lists virtual dongles that this script starts in a dongle folder of its own.
 set -euo pipefail
+# The app here reads no settings file of the user's or the machine's (CI runs as root, and a
+# file in /etc would change what it shows).
+export XDG_CONFIG_HOME=/nonexistent/zelto-face-settings ZELTO_FACE_SYSCONFDIR=/nonexistent/zelto-face-settings
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZELTO_BUILD_DIR:-$root/build}
 out=$root/docs/gallery

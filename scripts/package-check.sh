@@ -4,6 +4,9 @@
 # would, with the build tree's assets moved away: it must find its assets in the package.
 #   scripts/package-check.sh [build dir]
 set -euo pipefail
+# The app here reads no settings file of the user's or the machine's (CI runs as root, and a
+# file in /etc would change what it shows).
+export XDG_CONFIG_HOME=/nonexistent/zelto-face-settings ZELTO_FACE_SYSCONFDIR=/nonexistent/zelto-face-settings
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 

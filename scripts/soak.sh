@@ -5,6 +5,9 @@
 # after the warm-up.
 #   scripts/soak.sh [BUILD_DIR] [SECONDS_OF_FACE_TIME] [FPS]
 set -euo pipefail
+# The app here reads no settings file of the user's or the machine's (CI runs as root, and a
+# file in /etc would change what it shows).
+export XDG_CONFIG_HOME=/nonexistent/zelto-face-settings ZELTO_FACE_SYSCONFDIR=/nonexistent/zelto-face-settings
 cd "$(dirname "$0")/.."
 
 build="${1:-build}"

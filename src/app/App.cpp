@@ -15,7 +15,7 @@
 #include "app/Recording.h"
 #include "app/Run.h"
 #include "app/SensorRows.h"
-#include "app/Settings.h"
+#include "app/SettingsFiles.h"
 #include "app/ShellTour.h"
 #include "ble/CentralZeltoScript.h"
 #include "ble/LocalControl.h"
@@ -30,6 +30,7 @@
 #include "engine/TextLines.h"
 #include "gui/HelpMenu.h"
 #include "platform/control/ControlEndpoints.h"
+#include "platform/desktop/SettingsPlaces.h"
 #include "platform/headless/InputScript.h"
 #include "platform/sdl/SdlLogRouting.h"
 #include "render/Font.h"
@@ -55,14 +56,17 @@ int Fail(const std::string& message, int status = 2) {
     return status;
 }
 
-// --help, --version, --print-settings and --print-radio answer and end the run.
-std::optional<int> Answer(const Options& o) {
+// --help and --version answer and end the run before the settings files are read (a bad one
+// does not keep the help from its reader); --print-settings and --print-radio after.
+std::optional<int> Answer(const Options& o, const LoadedSettings* settings) {
     if (o.help) {
         std::fputs(HelpText().c_str(), stdout);
     } else if (o.version) {
         std::printf("zelto-face %s\n", ZELTO_FACE_VERSION);
+    } else if (!settings) {
+        return std::nullopt;
     } else if (o.printSettings) {
-        std::fputs(PrintDefaults().c_str(), stdout);
+        std::fputs(PrintSettings(o, *settings).c_str(), stdout);
     } else if (o.printRadio) {
         std::string why;
         const std::string radio = ChosenRadio(o, engine::Build::isDevelopmentHost(), &why);
@@ -249,13 +253,18 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     const std::vector<std::string_view> rest = engine::Build::ApplyCommandLine(arguments);
     const CommandLineParse parsed = ParseCommandLine(rest);
     if (!parsed.options) return Fail(parsed.error);
-    const Options& o = *parsed.options;
+    Options o = *parsed.options;
+    if (std::optional<int> answered = Answer(o, nullptr)) return *answered;
+    std::string error;
+    LoadedSettings settings;
+    if (!LoadSettings(o, platform::desktop::DefaultSettingsPlaces(), settings, error)) return Fail(error);
     logToStderr.SetLevel(o.logLevel);
     platform::sdl::RouteLibraryLogs(o.logLevel == engine::LogLevel::Debug);
-    if (std::optional<int> answered = Answer(o)) return *answered;
+    for (const std::string& line : settings.warnings) engine::Debug::LogWarning(line);
+    if (std::optional<int> answered = Answer(o, &settings)) return *answered;
 
-    std::string error;
     Inputs inputs;
+    inputs.settings = std::move(settings.tunables);
     if (!ReadInputs(o, paths, inputs, error)) return Fail(error);
     Run run;
     run.stderrLog = &logToStderr;

@@ -12,6 +12,7 @@
 #include "app/Radios.h"
 #include "app/SensorRows.h"
 #include "engine/NumberText.h"
+#include "engine/TextLines.h"
 
 namespace app {
 namespace {
@@ -69,14 +70,18 @@ struct OptionRow {
     std::string_view value;  // what the value is called in --help; empty for a flag
     std::string_view help;   // one line; "{radios}" stands for the radio names
     Problem (*apply)(Options&, const std::string& value);
+    SettingKey setting{};
 };
 
 #define FLAG(member) [](Options& o, const std::string&) -> Problem { o.member = true; return std::nullopt; }
 #define PATH(member, name) [](Options& o, const std::string& v) { return Path<&Options::member>(o, v, name); }
 const OptionRow kOptions[] = {
     {"--headless", "", "no window, even when a display is there", FLAG(headless)},
-    {"--demo", "",
-     "the built-in demo dongle drives the face through every pose, animation, focus goal and colour, and repeats", FLAG(demo)},
+    {"--demo",
+     "",
+     "the built-in demo dongle drives the face through every pose, animation, focus goal and colour, and repeats",
+     FLAG(demo),
+     {"start.demo", "on: the built-in demo dongle drives the face from the start, as --demo", ""}},
     {"--scenario", "FILE", "a dongle that plays this scenario drives the face (not with --demo)",
      [](Options& o, const std::string& v) -> Problem {
          if (o.radio == "script" && !v.empty()) {
@@ -88,14 +93,18 @@ const OptionRow kOptions[] = {
      "headless --demo or --scenario: show the help tours as a first run does (by default such a run "
      "takes them as seen, so its frames show the face)",
      FLAG(showTours)},
-    {"--radio", "KIND", "{radios} (above)", RadioKind},
+    {"--radio", "KIND", "{radios} (above)", RadioKind, {"radio", "the radio: auto, loopback, host or bluez (see --help)", "auto"}},
     {"--full-redraw", "", "draw and present every frame whole, not only what changed (to compare)", FLAG(fullRedraw)},
-    {"--sensors", "KIND", "{sensors} (above)",
+    {"--sensors",
+     "KIND",
+     "{sensors} (above)",
      [](Options& o, const std::string& v) -> Problem {
          if (!FindSensors(v)) return "--sensors needs " + SensorChoices() + ", not '" + v + "'";
          o.sensors = v;
          return std::nullopt;
-     }},
+     },
+     {"sensors",
+      "where the readings come from: linux, sdl or headless; empty: linux where the device has its sensors, else sdl", ""}},
     {"--frames", "N", "stop after N frames",
      [](Options& o, const std::string& v) -> Problem {
          const auto n = Whole<long>(v);
@@ -112,13 +121,16 @@ const OptionRow kOptions[] = {
          o.seconds = *s;
          return std::nullopt;
      }},
-    {"--fps", "N", "frames per second (default 30; headless steps exactly 1/N s)",
+    {"--fps",
+     "N",
+     "frames per second (default 30; headless steps exactly 1/N s)",
      [](Options& o, const std::string& v) -> Problem {
          const auto n = Whole<int>(v);
          if (!n || *n < 1 || *n > 240) return "--fps needs a whole number from 1 to 240, not '" + v + "'";
          o.fps = *n;
          return std::nullopt;
-     }},
+     },
+     {"fps", "frames per second, 1 to 240", "30"}},
     {"--screenshot-every", "K", "write every K-th frame as PNG (headless default: 15)",
      [](Options& o, const std::string& v) -> Problem {
          const auto n = Whole<int>(v);
@@ -134,10 +146,13 @@ const OptionRow kOptions[] = {
          o.seed = *n;
          return std::nullopt;
      }},
-    {"--size", "WxH",
+    {"--size",
+     "WxH",
      "screen size in pixels, 1 to 8192 each (default 1280x720); a window opens at about this size, then draws at its own",
-     Size},
-    {"--settings", "FILE", "tunables, \"key = value\" lines (see --print-settings)", PATH(settingsFile, "--settings")},
+     Size,
+     {"window.size", "WIDTHxHEIGHT: the size a window opens at and a headless run draws at", "1280x720"}},
+    {"--settings", "FILE", "one more settings file, over the others (see above and --print-settings)",
+     PATH(settingsFile, "--settings")},
     {"--input-script", "FILE",
      "timed taps, presses, keys and sensor readings (runs headless); lines \"# step <time> <name> <words>\" also write "
      "that frame and list it",
@@ -159,21 +174,25 @@ const OptionRow kOptions[] = {
     {"--development", "", "development flavour: diagnostic log lines, shortcuts, overlay", nullptr},
     {"--release", "", "release flavour (the default unless built otherwise)", nullptr},
     {"--development-host", "", "the desktop without a radio: simulated dongles and readings", nullptr},
-    {"--log-level", "LEVEL",
+    {"--log-level",
+     "LEVEL",
      "what standard error shows: error, warning, info (the default) or debug (adds SDL's and ALSA's own lines)",
      [](Options& o, const std::string& v) -> Problem {
          const auto level = engine::ParseLogLevel(v);
          if (!level) return "--log-level needs error, warning, info or debug, not '" + v + "'";
          o.logLevel = *level;
          return std::nullopt;
-     }},
+     },
+     {"log.level", "what standard error shows: error, warning, info or debug", "info"}},
     {"--quiet", "", "standard error shows errors only (--log-level error)",
      [](Options& o, const std::string&) -> Problem {
          o.logLevel = engine::LogLevel::Error;
          return std::nullopt;
      }},
     {"--print-radio", "", "print the name of the radio these options pick (see above), and exit", FLAG(printRadio)},
-    {"--print-settings", "", "print a settings file with every key at its default, and exit", FLAG(printSettings)},
+    {"--print-settings", "",
+     "print the settings in effect as a settings file, each key with where its value comes from, and exit",
+     FLAG(printSettings)},
     {"--version", "", "print the version and exit", FLAG(version)},
     {"-h,--help", "", "print this and exit", FLAG(help)},
 };
@@ -211,6 +230,7 @@ struct Entry {
     Problem (*apply)(Options&, const std::string& value) = nullptr;
     const RowOption* row = nullptr;
     std::vector<std::pair<Kind, std::string_view>> owners;
+    SettingKey setting{};
 };
 
 // The long name --help and the messages use.
@@ -224,7 +244,7 @@ std::vector<Entry> MakeEntries() {
         for (const RowOption& option : options) {
             auto same = std::find_if(rowOptions.begin(), rowOptions.end(), [&](const Entry& e) { return e.names == option.name; });
             if (same == rowOptions.end()) {
-                rowOptions.push_back({option.name, option.value, option.help, nullptr, &option, {}});
+                rowOptions.push_back({option.name, option.value, option.help, nullptr, &option, {}, option.setting});
                 same = rowOptions.end() - 1;
             }
             same->owners.emplace_back(kind, rowName);
@@ -245,7 +265,7 @@ std::vector<Entry> MakeEntries() {
         }
     };
     for (const OptionRow& row : kOptions) {
-        out.push_back({row.names, row.value, row.help, row.apply, nullptr, {}});
+        out.push_back({row.names, row.value, row.help, row.apply, nullptr, {}, row.setting});
         place(place, LongName(out.back()));
     }
     for (std::size_t i = 0; i < rowOptions.size(); ++i) {
@@ -394,6 +414,7 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments) {
         const Entry& row = *rows.at(option);
         const std::size_t n = seen[option]++;
         const std::string value = row.value.empty() || n >= option->results().size() ? std::string() : option->results()[n];
+        o.given.insert_or_assign(std::string(LongName(row)), value);
         if (row.row) {
             if (Problem p = row.row->check ? row.row->check(value) : std::nullopt) {
                 result.error = *p;
@@ -425,6 +446,66 @@ std::string ChosenRadio(const Options& o, bool isDevelopmentHost, std::string* w
     return AutoRadio(o.rowOptions, why);
 }
 
+std::span<const SettingOption> SettingOptions() {
+    static const std::vector<SettingOption> settings = [] {
+        std::vector<SettingOption> out;
+        for (const Entry& e : Entries()) {
+            if (!e.setting.key.empty()) out.push_back({e.setting, LongName(e), e.value.empty(), e.help});
+        }
+        return out;
+    }();
+    return settings;
+}
+
+std::optional<bool> ParseOnOff(std::string_view value) {
+    for (std::string_view on : {"on", "yes", "true", "1"}) {
+        if (value == on) return true;
+    }
+    for (std::string_view off : {"off", "no", "false", "0"}) {
+        if (value == off) return false;
+    }
+    return std::nullopt;
+}
+
+Problem CheckSetting(const SettingOption& setting, const std::string& value) {
+    const std::string key(setting.setting.key);
+    if (setting.flag) {
+        if (!ParseOnOff(value)) return key + " needs on or off, not " + engine::Quoted(value);
+        return std::nullopt;
+    }
+    if (value.empty()) return std::nullopt;
+    // A scenario's path would be read from wherever the app was started: it stays on the
+    // command line, with the runs that play one.
+    if (setting.option == "--radio") {
+        std::string argument;
+        const RadioRow* row = FindRadio(value, &argument);
+        if (row && !row->argument.empty())
+            return key + " needs auto, loopback, host or bluez (a scenario is --scenario's), not " + engine::Quoted(value);
+    }
+    const Entry* e = FindOption(setting.option);
+    Problem p;
+    if (e && e->row) {
+        if (e->row->check) p = e->row->check(value);
+    } else if (e && e->apply) {
+        Options scratch;
+        p = e->apply(scratch, value);
+    }
+    // The option's own message names the option; in a file the key is what the reader sees.
+    if (p && p->starts_with(setting.option)) p->replace(0, setting.option.size(), key);
+    return p;
+}
+
+void ApplySetting(Options& o, const SettingOption& setting, const std::string& value) {
+    if (setting.flag ? ParseOnOff(value) != true : value.empty()) return;
+    const Entry* e = FindOption(setting.option);
+    if (!e) return;
+    if (e->row) {
+        o.rowOptions.Set(e->row->name, setting.flag ? std::string() : value);
+    } else if (e->apply) {
+        e->apply(o, value);
+    }
+}
+
 std::string HelpText() {
     std::string radios;
     for (const RadioRow& row : RadioRows()) {
@@ -434,7 +515,17 @@ std::string HelpText() {
     for (const OutputRow& row : OutputRows()) outputs += HelpRow(std::string(row.name), row.help);
     std::string sensors;
     for (const SensorRow& row : SensorRows()) sensors += HelpRow(std::string(row.name), row.help);
-    std::string options;
+    // The settings files' paragraph leads the options, which it is about.
+    std::string options = R"(Settings ("key = value" lines) come from /etc/zelto-face/settings.txt, then the user's
+$XDG_CONFIG_HOME/zelto-face/settings.txt (else ~/.config/zelto-face/settings.txt), then
+--settings FILE, each over the one before, and the command line over all ($ZELTO_FACE_SYSCONFDIR
+stands for /etc). Either of the first two may be missing; a bad one is left out with one line
+and the others stand. Besides the face's tunables they hold what a robot keeps from run to run:
+the radio and its adapter, the sensors, the demo at start, the window's size, fullscreen,
+rotation, pointer and kiosk, the frame rate and the log level. --print-settings prints every key
+with where its value comes from.
+
+)";
     for (const Entry& row : Entries()) {
         std::string help(row.help);
         if (const auto at = help.find("{radios}"); at != std::string::npos) help.replace(at, 8, RadioChoices());

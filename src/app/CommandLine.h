@@ -6,6 +6,7 @@
 // keeps its last value.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +54,10 @@ struct Options {
     RowValues rowOptions;
 
     engine::LogLevel logLevel = engine::LogLevel::Info;  // standard error's; --quiet is Error
+
+    // What the command line itself gave, by long name ("--rotate" -> "90"; a flag's is empty):
+    // the settings files give way to it (SettingsFiles.h).
+    std::map<std::string, std::string, std::less<>> given;
 };
 
 struct CommandLineParse {
@@ -67,5 +72,24 @@ CommandLineParse ParseCommandLine(std::span<const std::string_view> arguments);
 std::string ChosenRadio(const Options& options, bool isDevelopmentHost, std::string* why = nullptr);
 
 std::string HelpText();
+
+// An option the settings files may set too (one with a SettingKey), in --help's order.
+struct SettingOption {
+    SettingKey setting;
+    std::string_view option;  // its long name, "--rotate"
+    bool flag = false;        // on or off in a file
+    std::string_view help;    // the option's --help line
+};
+std::span<const SettingOption> SettingOptions();
+
+// Checks a file's value for the option as the command line would; the message names the key.
+// An empty value stands for the default and is good.
+Problem CheckSetting(const SettingOption& setting, const std::string& value);
+
+// Gives o the value as the command line would have (a checked one; off and empty: nothing).
+void ApplySetting(Options& o, const SettingOption& setting, const std::string& value);
+
+// "on" and "off" and their other spellings (yes, no, true, false, 1, 0), or nothing.
+std::optional<bool> ParseOnOff(std::string_view value);
 
 }  // namespace app

@@ -3,7 +3,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/Settings.h"
 #include "ble/FaceState.h"
 #include "engine/TextLines.h"
 #include "face/EmotionClips.h"
@@ -48,17 +47,7 @@ std::optional<std::string> MissingAsset(const fs::path& root) {
 }  // namespace
 
 bool ReadInputs(const Options& o, const AppPaths& paths, Inputs& in, std::string& error) {
-    std::string text;
     platform::files::PosixUserFiles userFiles;
-    if (o.settingsFile) {
-        if (!userFiles.Read(*o.settingsFile, "settings file", text, error)) return false;
-        SettingsParse s = ParseSettings(text);
-        if (!s) {
-            error = engine::FormatTextError(*o.settingsFile, s.error);
-            return false;
-        }
-        in.settings = std::move(*s.value);
-    }
     if (o.demo || o.scenarioFile) {
         std::string scenarioText(platform::radio::DemoScenarioText());
         if (o.scenarioFile) {

@@ -16,7 +16,7 @@ namespace app {
 
 // What the files the user named hold, read and checked, and where the assets are.
 struct Inputs {
-    shell::ShellTunables settings;
+    shell::ShellTunables settings;                      // the settings files' (LoadSettings)
     std::optional<platform::radio::Scenario> scenario;  // a scripted dongle's
     std::string scenarioName = "the built-in demo";
     std::optional<platform::headless::InputScript> inputScript;
@@ -24,8 +24,8 @@ struct Inputs {
     std::filesystem::path assetsDir;
 };
 
-// The settings, the scenario and the input script the user named, and the assets: the one place
-// that reads the user's files. False with the one-line reason.
+// The scenario and the input script the user named, and the assets (in.settings is the settings
+// files', SettingsFiles.h). False with the one-line reason.
 bool ReadInputs(const Options& o, const AppPaths& paths, Inputs& in, std::string& error);
 
 }  // namespace app

@@ -16,12 +16,22 @@ Problem Rotation(const std::string& v) {
 }
 
 const RowOption kWindowOptions[] = {
-    {"--fullscreen", "", "window: fill the display (desktop fullscreen)", "--size", nullptr, false},
-    {"--hide-cursor", "", "window: draw no pointer over it (kiosks)", "--fullscreen", nullptr, false},
-    {"--rotate", "DEG", "window: turn the picture clockwise by 0, 90, 180 or 270 degrees, touches with it (a panel mounted sideways)",
-     "--hide-cursor", Rotation, false},
-    {"--kiosk", "", "window: a kiosk: fullscreen, no pointer, and never headless: without a window it ends with status 4 (for its service to start it again)",
-     "--rotate", nullptr, false},
+    {"--fullscreen", "", "window: fill the display (desktop fullscreen)", "--size", nullptr, false, {"window.fullscreen", "", ""}},
+    {"--hide-cursor", "", "window: draw no pointer over it (kiosks)", "--fullscreen", nullptr, false, {"window.hideCursor", "", ""}},
+    {"--rotate",
+     "DEG",
+     "window: turn the picture clockwise by 0, 90, 180 or 270 degrees, touches with it (a panel mounted sideways)",
+     "--hide-cursor",
+     Rotation,
+     false,
+     {"window.rotate", "", "0"}},
+    {"--kiosk",
+     "",
+     "window: a kiosk: fullscreen, no pointer, and never headless: without a window it ends with status 4 (for its service to start it again)",
+     "--rotate",
+     nullptr,
+     false,
+     {"window.kiosk", "", ""}},
 };
 
 const RowOption kHeadlessOptions[] = {

@@ -103,7 +103,13 @@ Problem AdapterName(const std::string& v) {
 
 const RowOption kBluezOptions[] = {
     kBusOption,
-    {"--adapter", "hciN", "bluez: the adapter to use (default: the first there is)", "--bus", AdapterName},
+    {"--adapter",
+     "hciN",
+     "bluez: the adapter to use (default: the first there is)",
+     "--bus",
+     AdapterName,
+     true,
+     {"radio.adapter", "bluez: the adapter to use, like hci1; empty for the first there is", ""}},
 };
 
 const RadioRow kRadios[] = {

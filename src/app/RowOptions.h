@@ -12,6 +12,15 @@ namespace app {
 
 using Problem = std::optional<std::string>;  // a one-line message, or nothing when the value is good
 
+// The key an option has in the settings files, where the option is one a robot keeps from run
+// to run (its radio, its window); empty key: the option is the command line's alone. A flag's
+// value there is on or off; another's is what the option takes, and empty is the default.
+struct SettingKey {
+    std::string_view key;           // "window.rotate"
+    std::string_view doc;           // its comment in --print-settings; empty: the option's help
+    std::string_view shownDefault;  // what --print-settings shows for the default; a flag's is off
+};
+
 struct RowOption {
     std::string_view name;         // "--adapter"
     std::string_view value;        // what the value is called in --help; empty for a flag
@@ -21,6 +30,7 @@ struct RowOption {
     // Refused when the command line picks another row of its kind and none of the rows that
     // declare it ("--adapter is for --radio bluez"); an output's are taken whichever shows.
     bool onlyWithItsRow = true;
+    SettingKey setting{};
 };
 
 // The values the command line gave the rows' options, by name; a flag's is empty.

@@ -1,9 +1,12 @@
 #include "app/Settings.h"
 
+#include "app/CommandLine.h"
+
 #include "engine/NumberText.h"
 #include "engine/TextLines.h"
 #include "engine/UserFiles.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -184,11 +187,14 @@ std::optional<std::string> Apply(const Key& key, std::string_view value, Setting
 
 }  // namespace
 
-SettingsParse ParseSettings(std::string_view text) {
-    Settings s;
-    std::vector<bool> given(std::size(kKeys), false);
-    std::vector<int> givenAt(std::size(kKeys), 0);
-    auto fail = [](int line, std::string message) { return SettingsParse::Fail(line, std::move(message)); };
+engine::TextParse<SettingsText> ReadSettingsText(std::string_view text, const shell::ShellTunables& over) {
+    using Parse = engine::TextParse<SettingsText>;
+    SettingsText file;
+    file.tunables = over;
+    Settings& s = file.tunables;
+    const std::span<const SettingOption> options = SettingOptions();
+    std::map<std::string, int, std::less<>> givenAt;
+    auto fail = [](int line, std::string message) { return Parse::Fail(line, std::move(message)); };
     engine::TextLines lines(text);
     for (engine::TextLine textLine; lines.Next(textLine);) {
         const int lineNumber = textLine.number;
@@ -202,15 +208,27 @@ SettingsParse ParseSettings(std::string_view text) {
         // (the next colour of a list).
         const std::string_view value = engine::WithoutTrailingComment(rawValue);
         if (name.empty()) return fail(lineNumber, "a key is missing before '='");
-        std::size_t k = 0;
-        while (k < std::size(kKeys) && kKeys[k].name != name) ++k;
-        if (k == std::size(kKeys)) return fail(lineNumber, "unknown key '" + std::string(name) + "'");
-        if (given[k]) {
-            return fail(lineNumber, std::string(name) + " is given twice (first on line " + std::to_string(givenAt[k]) + ")");
+        const Key* key = nullptr;
+        for (const Key& k : kKeys) {
+            if (k.name == name) key = &k;
         }
-        given[k] = true;
-        givenAt[k] = lineNumber;
-        if (auto message = Apply(kKeys[k], value, s)) return fail(lineNumber, *message);
+        const SettingOption* option = nullptr;
+        for (const SettingOption& o : options) {
+            if (o.setting.key == name) option = &o;
+        }
+        if (!key && !option) return fail(lineNumber, "unknown key '" + std::string(name) + "'");
+        if (const auto first = givenAt.find(name); first != givenAt.end()) {
+            return fail(lineNumber,
+                        std::string(name) + " is given twice (first on line " + std::to_string(first->second) + ")");
+        }
+        givenAt.emplace(std::string(name), lineNumber);
+        file.keys.emplace_back(name);
+        if (key) {
+            if (auto message = Apply(*key, value, s)) return fail(lineNumber, *message);
+        } else {
+            if (Problem p = CheckSetting(*option, std::string(value))) return fail(lineNumber, *p);
+            file.options.emplace(std::string(name), std::string(value));
+        }
     }
     const auto& f = s.face;
     if (f.xClampMin > f.xClampMax) {
@@ -219,30 +237,64 @@ SettingsParse ParseSettings(std::string_view text) {
     if (f.yClampMin > f.yClampMax) {
         return fail(0, "focus.yMin (" + Number(f.yClampMin) + ") is above focus.yMax (" + Number(f.yClampMax) + ")");
     }
-    SettingsParse result;
-    result.value = std::move(s);
+    // The demo dongle is a radio of its own: a file that asks for it and for another radio says
+    // two things at once (across files, the later one wins).
+    const auto demo = file.options.find("start.demo");
+    const auto radio = file.options.find("radio");
+    if (demo != file.options.end() && ParseOnOff(demo->second) == true && radio != file.options.end() &&
+        !radio->second.empty() && radio->second != "auto") {
+        return fail(std::max(givenAt["start.demo"], givenAt["radio"]),
+                    "start.demo plays the demo dongle; it does not go with radio " + radio->second);
+    }
+    Parse result;
+    result.value = std::move(file);
     return result;
 }
 
-std::string PrintDefaults() {
-    Settings d;
-    std::string out = "# zelto-face settings: every key at its default. Remove or change what you like.\n";
+SettingsParse ParseSettings(std::string_view text) {
+    auto file = ReadSettingsText(text, Settings{});
+    if (!file) return SettingsParse::Fail(file.error.line, file.error.message);
+    SettingsParse result;
+    result.value = std::move(file.value->tunables);
+    return result;
+}
+
+std::string PrintSettings(std::string_view header, const shell::ShellTunables& t,
+                          const std::function<std::string(const SettingOption&)>& optionValue,
+                          const std::function<std::string(std::string_view key)>& originOf) {
+    std::string out(header);
+    auto entry = [&](std::string_view doc, std::string_view name, const std::string& value) {
+        out += "\n# " + std::string(doc) + "\n# from: " + originOf(name) + "\n" + std::string(name) + " =";
+        out += (value.empty() ? "" : " " + value) + "\n";
+    };
+    for (const SettingOption& option : SettingOptions()) {
+        const std::string doc = option.setting.doc.empty() ? std::string(option.help) : std::string(option.setting.doc);
+        entry(doc + " (also " + std::string(option.option) + ")", option.setting.key, optionValue(option));
+    }
+    Settings s = t;  // the table's fields reach into a tunables they may change
     for (const Key& key : kKeys) {
-        out += "\n# " + std::string(key.doc) + "\n" + std::string(key.name) + " = ";
+        std::string value;
         if (auto f = std::get_if<Field<float>>(&key.field)) {
-            out += Number((*f)(d));
+            value = Number((*f)(s));
         } else if (auto i = std::get_if<Field<int>>(&key.field)) {
-            out += std::to_string((*i)(d));
+            value = std::to_string((*i)(s));
         } else if (auto c = std::get_if<Field<Colour>>(&key.field)) {
-            out += ColourText((*c)(d));
-        } else if (auto t = std::get_if<Field<std::string>>(&key.field)) {
-            out += (*t)(d);
+            value = ColourText((*c)(s));
+        } else if (auto x = std::get_if<Field<std::string>>(&key.field)) {
+            value = (*x)(s);
         } else if (auto l = std::get_if<Field<std::vector<Colour>>>(&key.field)) {
-            out += ColourListText((*l)(d));
+            value = ColourListText((*l)(s));
         }
-        out += "\n";
+        entry(key.doc, key.name, value);
     }
     return out;
+}
+
+std::string PrintDefaults() {
+    return PrintSettings(
+        "# zelto-face settings: every key at its default. Remove or change what you like.\n", Settings{},
+        [](const SettingOption& o) { return std::string(o.flag ? "off" : o.setting.shownDefault); },
+        [](std::string_view) { return std::string("default"); });
 }
 
 }  // namespace app

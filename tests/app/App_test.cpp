@@ -36,6 +36,9 @@ protected:
         dir_ = fs::temp_directory_path() / ("zelto-app-test-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        // The runs read settings files from here, never the user's or the machine's.
+        ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+        ::setenv("ZELTO_FACE_SYSCONFDIR", Path("etc").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -53,12 +56,13 @@ protected:
         ::testing::internal::CaptureStdout();
         const int rc = Main(views, paths);
         const std::string e = ::testing::internal::GetCapturedStderr();
-        ::testing::internal::GetCapturedStdout();
+        out_ = ::testing::internal::GetCapturedStdout();
         if (err) *err = e;
         return rc;
     }
 
     fs::path dir_;
+    std::string out_;  // what the last run wrote to standard output
 };
 
 TEST_F(AppRun, AHeadlessRunWritesItsFramesTheSoundsItPlayedAndATraceLinePerFrame) {
@@ -183,6 +187,29 @@ TEST_F(AppRun, AKioskWithoutAWindowEndsWithFourAndNeverPlaysTheHeadlessTour) {
     // Asking for no window at all is a mistake on the command line, not a display to wait for.
     EXPECT_EQ(Run({"--kiosk", "--headless"}, &err), 2);
     EXPECT_NE(err.find("--kiosk shows the face in a window: not with --headless"), std::string::npos) << err;
+}
+
+// A board set up through its files alone: the machine's makes it a kiosk on the host radio, a
+// user's bad file is one line and takes nothing else away.
+TEST_F(AppRun, TheSettingsFilesGiveWhatTheCommandLineDoesNot) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    fs::create_directories(dir_ / "etc/zelto-face");
+    fs::create_directories(dir_ / "config/zelto-face");
+    WriteFile("etc/zelto-face/settings.txt", "radio = host\nwindow.kiosk = on\n");
+    WriteFile("config/zelto-face/settings.txt", "window.rotate = sideways\n");
+    std::string err;
+    EXPECT_EQ(Run({"--print-radio"}, &err), 0);
+    EXPECT_EQ(out_, "host\n");
+    EXPECT_EQ(err, "Warning: " + Path("config/zelto-face/settings.txt") +
+                       ":1: window.rotate needs 0, 90, 180 or 270, not 'sideways'; that file is left out, the other "
+                       "settings stand\n");
+    EXPECT_EQ(Run({"--frames", "5", "--out", Path("kiosk")}, &err), 4) << err;
+    EXPECT_NE(err.find("a kiosk shows the face in a window or not at all"), std::string::npos) << err;
+    // The command line's own choice stands over the file's.
+    EXPECT_EQ(Run({"--headless", "--frames", "5", "--size", "64x36", "--out", Path("headless")}, &err), 0) << err;
+    EXPECT_EQ(Run({"--print-radio", "--radio", "loopback"}, &err), 0);
+    EXPECT_EQ(out_, "loopback\n");
 }
 
 TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace app {
 namespace {
 
@@ -58,6 +61,35 @@ TEST(Settings, EveryLineEndAndAByteOrderMarkReadTheSame) {
     EXPECT_EQ(late.error.line, 2) << "a lone CR ends a line, so the fault is on the second";
 }
 
+// What a robot keeps from run to run: its options' values as written, for the options to take;
+// empty is the default, and a flag takes on and off in their other spellings too.
+TEST(Settings, AnOptionsKeyGivesItsValueAsWritten) {
+    const auto parsed = ReadSettingsText(R"(
+radio = bluez
+radio.adapter =
+window.rotate = 270   # the panel hangs on its side
+window.kiosk = yes
+window.fullscreen = 0
+start.demo = off
+audio.volume = 0.25
+)",
+                                         ShellTunables{});
+    ASSERT_TRUE(parsed) << parsed.error.line << ": " << parsed.error.message;
+    const std::map<std::string, std::string, std::less<>> expected = {{"radio", "bluez"},         {"radio.adapter", ""},
+                                                                      {"window.rotate", "270"},   {"window.kiosk", "yes"},
+                                                                      {"window.fullscreen", "0"}, {"start.demo", "off"}};
+    EXPECT_EQ(parsed.value->options, expected);
+    EXPECT_EQ(parsed.value->tunables.volume, 0.25f);
+    EXPECT_EQ(parsed.value->keys.size(), 7u);
+    // Read over other tunables, a file keeps what it does not name.
+    ShellTunables over;
+    over.eyeTurnSpeed = 9;
+    const auto layered = ReadSettingsText("audio.volume = 0.5", over);
+    ASSERT_TRUE(layered);
+    EXPECT_EQ(layered.value->tunables.eyeTurnSpeed, 9);
+    EXPECT_EQ(layered.value->tunables.volume, 0.5f);
+}
+
 TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {
     struct Case {
         const char* text;
@@ -83,7 +115,9 @@ TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {
          "colour.highlight needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '#12345'"},
         {"colour.highlight = #1234567G", 1,
          "colour.highlight needs a colour as 'R G B A' (0-255 each) or '#RRGGBBAA', not '#1234567G'"},
-        {"support.contact = a\x01" "b", 1, "support.contact may not hold control characters"},
+        {"support.contact = a\x01"
+         "b",
+         1, "support.contact may not hold control characters"},
         {"eyes.turnSpeed = 2\n\neyes.turnSpeed = 3", 3, "eyes.turnSpeed is given twice (first on line 1)"},
         {"focus.xMin = 4\nfocus.xMax = 2", 0, "focus.xMin (4) is above focus.xMax (2)"},
         {"focus.yMin = 4\nfocus.yMax = -2", 0, "focus.yMin (4) is above focus.yMax (-2)"},
@@ -92,6 +126,21 @@ TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {
          "preview.eyeColours needs 1 to 32 colours as 'R G B A' or '#RRGGBBAA', separated by commas, not '1 2 3 4,'"},
         {"preview.eyeColours =", 1,
          "preview.eyeColours needs 1 to 32 colours as 'R G B A' or '#RRGGBBAA', separated by commas, not ''"},
+        // The options' keys: checked as their options are, the message naming the key.
+        {"window.rotate = 45", 1, "window.rotate needs 0, 90, 180 or 270, not '45'"},
+        {"window.kiosk = maybe", 1, "window.kiosk needs on or off, not 'maybe'"},
+        {"window.fullscreen =", 1, "window.fullscreen needs on or off, not ''"},
+        {"window.size = 640", 1, "window.size needs WIDTHxHEIGHT in pixels, like 1280x720, not '640'"},
+        {"radio = nonesuch", 1, "radio needs auto, loopback, host, bluez or script:FILE, not 'nonesuch'"},
+        {"radio = script:a.txt", 1,
+         "radio needs auto, loopback, host or bluez (a scenario is --scenario's), not 'script:a.txt'"},
+        {"radio.adapter = ../hci0", 1, "radio.adapter needs an adapter name like hci0, not '../hci0'"},
+        {"fps = 500", 1, "fps needs a whole number from 1 to 240, not '500'"},
+        {"log.level = loud", 1, "log.level needs error, warning, info or debug, not 'loud'"},
+        {"sensors = iio", 1, "sensors needs linux, sdl or headless, not 'iio'"},
+        {"radio = host\nradio = bluez", 2, "radio is given twice (first on line 1)"},
+        {"start.demo = on\nfps = 20\nradio = bluez", 3, "start.demo plays the demo dongle; it does not go with radio bluez"},
+        {"--rotate = 90", 1, "unknown key '--rotate'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
