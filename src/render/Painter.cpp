@@ -230,9 +230,9 @@ Rasterizer& Painter::BeginShape() {
     if (record_) {
         rasterizer_->ResetOutlineOnly(clip_, bands_ != nullptr);
     } else {
-        // Whole rows outside the damage are left out; columns are cut at the span, so each
-        // pixel's coverage is what it is when the shape is drawn whole.
-        rasterizer_->Reset({clip_.x0, std::max(clip_.y0, damage_.y0), clip_.x1, std::min(clip_.y1, damage_.y1)});
+        // Only the damage is swept: the rasterizer gives each pixel in it the coverage it has
+        // when the shape is drawn whole.
+        rasterizer_->Reset(Effective());
         if (trace_) {
             if (tracing_) trace_->back() = {};  // the last shape begun was never filled
             else trace_->emplace_back();

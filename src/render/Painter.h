@@ -94,8 +94,8 @@ public:
     // Tracing: each shape filled while drawing (not recording) is appended to fills (nullptr:
     // off). Glyph masks and pictures are not shapes and are left out.
     void Trace(std::vector<TracedFill>* fills);
-    // Drawing writes only inside this box (the frame by default). Shapes come out exactly as
-    // they would drawn whole: only whole rows are left out of rasterising, columns at the end.
+    // Drawing writes only inside this box (the frame by default), and shapes are rasterised
+    // only there; they come out there exactly as they would drawn whole.
     void SetDamage(PixelBox box);
     // A call the caller draws by other means: recorded when recording, otherwise true when its
     // box, clipped, meets the damage box and it should be drawn.

@@ -220,53 +220,50 @@ void Rasterizer::AddRoundedRect(float x0, float y0, float x1, float y1, float ra
 }
 
 
-// One row's piece of an edge, from xa to xb (in either order), dy signed; its cells added into
-// area and cover (indexed by column), their columns written to out. Returns how many ranges.
-std::size_t Rasterizer::RowPiece(float xa, float xb, float dy, float* area, float* cover, Range* out) const {
+// A piece's cover is split among its cells at the columns it crosses, each split held to
+// 1/65536 of a row: every cell's cover and every sum of them is then exact in a float (a row's
+// winding stays far below 256), so the cover left of any column adds up to the same value in
+// whatever order and in whatever groups it is added. A clip that leaves columns out on the left
+// takes their cover as one sum and gives the pixels right of it what a whole row gives them.
+namespace {
+inline float CoverStep(float t) { return ((t * 65536.0f + 12582912.0f) - 12582912.0f) * (1.0f / 65536.0f); }
+}  // namespace
+
+// One row's piece of an edge, xa <= xb, dy signed: its cells inside the clip added into area and
+// cover (indexed by column), their columns written to out; the cover of its cells left of the
+// clip into carry. Returns how many ranges (0 or 1). Each cell gets what it gets when no column
+// is left out: its cover from the piece's split at its own columns, its area from its own stretch.
+std::size_t Rasterizer::RowPiece(float xa, float xb, float dy, float* area, float* cover, float& carry, Range* out) const {
     const float left = static_cast<float>(clip_.x0), right = static_cast<float>(clip_.x1);
-    // Left of the clip an edge still sets the winding of everything to its right: it counts as
-    // lying on the clip's left edge. Right of the clip nothing is drawn.
-    if (xa > xb) std::swap(xa, xb);  // coverage depends only on the x range and dy
     if (xb <= left) {
-        area[clip_.x0] += dy;
-        cover[clip_.x0] += dy;
-        out[0] = {clip_.x0, clip_.x0 + 1};
-        return 1;
+        carry += dy;
+        return 0;
     }
     if (xa >= right) return 0;
-    std::size_t n = 0;
+    // The piece's last cell; one right of the clip is never reached, so any such stands for it.
+    const int lastCell = xb < right ? FloorInt(xb) : clip_.x1;
+    const float perX = dy / (xb - xa);  // used only where the piece crosses a column, and then xb > xa
+    int c;
+    float t;  // the cover the piece gave the cells left of c
     if (xa < left) {
-        const float part = dy * (left - xa) / (xb - xa);
-        area[clip_.x0] += part;
-        cover[clip_.x0] += part;
-        out[n++] = {clip_.x0, clip_.x0 + 1};
-        dy -= part;
-        xa = left;
+        c = clip_.x0;
+        t = CoverStep(perX * (left - xa));
+        carry += t;
+    } else {
+        c = FloorInt(xa);
+        t = 0;
     }
-    if (xb > right) {
-        dy *= (right - xa) / (xb - xa);
-        xb = right;
-    }
-    const int ca = FloorInt(xa);
-    const int cb = std::min(FloorInt(xb), clip_.x1 - 1);
-    out[n++] = {ca, std::max(ca, cb) + 1};
-    if (ca >= cb) {
-        const float mid = (xa + xb) * 0.5f - static_cast<float>(ca);
-        area[ca] += dy * (1 - mid);
-        cover[ca] += dy;
-        return n;
-    }
-    const float perX = dy / (xb - xa);
-    float x = xa;
-    for (int c = ca; c <= cb; ++c) {
-        const float xe = std::min(xb, static_cast<float>(c + 1));
-        const float part = perX * (xe - x);
-        const float mid = (x + xe) * 0.5f - static_cast<float>(c);
-        area[c] += part * (1 - mid);
+    const int last = std::min(lastCell, clip_.x1 - 1);
+    out[0] = {c, last + 1};
+    for (; c <= last; ++c) {
+        const float x = std::max(xa, static_cast<float>(c)), xe = std::min(xb, static_cast<float>(c + 1));
+        const float upTo = c == lastCell ? dy : CoverStep(perX * (static_cast<float>(c + 1) - xa));
+        const float part = upTo - t;
+        area[c] += part * (1 - ((x + xe) * 0.5f - static_cast<float>(c)));
         cover[c] += part;
-        x = xe;
+        t = upTo;
     }
-    return n;
+    return 1;
 }
 
 void Rasterizer::Line(float x0, float y0, float x1, float y1) {
@@ -336,6 +333,7 @@ void Rasterizer::LoadRow(int y) {
     const float right = static_cast<float>(clip_.x1);
     const float fastLeft = static_cast<float>(std::max(clip_.x0, 0));
     std::size_t n = 0, kept = 0;
+    float carry = 0;
     int* const active = active_.data();
     const std::size_t activeCount = active_.size();
     for (std::size_t k = 0; k < activeCount; ++k) {
@@ -347,17 +345,18 @@ void Rasterizer::LoadRow(int y) {
         float xa = e.xTop + (r0 - e.yTop) * e.slope, xb = e.xTop + (r1 - e.yTop) * e.slope;
         const float dy = (r1 - r0) * e.dir;
         if (xa > xb) std::swap(xa, xb);
-        // Most pieces reach one cell or two inside the clip: what RowPiece works out for them,
-        // without a branch on which (the processor could not guess it). A piece in one cell
-        // adds nothing to the next (the column past the clip has room for that).
+        // Most pieces reach one cell or two inside the clip: what RowPiece works out for them
+        // (to the bit), without a branch on which (the processor could not guess it). A piece in
+        // one cell adds nothing to the next (the column past the clip has room for that).
         if (xa >= fastLeft && xb < right) {
             const int ca = static_cast<int>(xa);  // xa >= 0: truncation is floor
             const float edge = static_cast<float>(ca + 1);
             if (xb < edge + 1) {
                 const bool two = xb >= edge;
                 const float perX = dy / (xb - xa);  // used only when two, and then xb > xa
-                const float first = two ? perX * (edge - xa) : dy, second = two ? perX * (xb - edge) : 0.0f;
-                const float firstMid = ((two ? edge : xb) + xa) * 0.5f - static_cast<float>(ca);
+                const float split = CoverStep(perX * (edge - xa));
+                const float first = two ? split : dy, second = two ? dy - split : 0.0f;
+                const float firstMid = (xa + (two ? edge : xb)) * 0.5f - static_cast<float>(ca);
                 area[ca] += first * (1 - firstMid);
                 cover[ca] += first;
                 area[ca + 1] += second * (1 - ((edge + xb) * 0.5f - edge));
@@ -366,9 +365,10 @@ void Rasterizer::LoadRow(int y) {
                 continue;
             }
         }
-        n += RowPiece(xa, xb, dy, area, cover, ranges + n);
+        n += RowPiece(xa, xb, dy, area, cover, carry, ranges + n);
     }
     active_.resize(kept);
+    carry_ = carry;
     // Ranges left to right, those that meet made one: a row has a few.
     if (n <= 2) {  // the most common row: two edges, put in order without a guess
         if (n == 2) {

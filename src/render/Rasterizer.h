@@ -63,8 +63,8 @@ public:
     // cells(y, x0, x1, coverage) for pixels [x0, x1) that edges pass through, coverage[i] for
     // pixel x0 + i, and run(y, x0, x1, coverage) for the pixels between them, all of one
     // coverage. Coverage is 0..1; runs under 1/512 are left out. A row's coverage depends on
-    // that row's pieces of the edges alone, added in outline order: the same whichever rows
-    // the clip keeps.
+    // that row's pieces of the edges alone, added in outline order: the same to the bit
+    // whichever rows and columns the clip keeps (so a box of damage is swept, not its rows).
     template <typename CellsFn, typename RunFn>
     void Sweep(CellsFn&& cells, RunFn&& run);
 
@@ -96,9 +96,11 @@ private:
         int x0, x1;                       // columns of cells an edge's piece reached on this row
     };
     void Line(float x0, float y0, float x1, float y1);
-    std::size_t RowPiece(float xa, float xb, float dy, float* area, float* cover, Range* out) const;
+    std::size_t RowPiece(float xa, float xb, float dy, float* area, float* cover, float& carry, Range* out) const;
     bool StartSweep();                    // false when there is nothing to fill
-    void LoadRow(int y);                  // the row's cells into area_/cover_, their columns into ranges_
+    // The row's cells into area_/cover_, their columns into ranges_, the cover left of the clip
+    // into carry_.
+    void LoadRow(int y);
 
     void Note(float x, float y);
     void NoteEdge(float x0, float y0, float x1, float y1);  // an edge into the bands it reaches
@@ -121,6 +123,7 @@ private:
     std::vector<int> rowHead_, active_;
     std::vector<Range> ranges_;           // the first rangeCount_ sorted and apart once a row is loaded
     std::size_t rangeCount_ = 0;
+    float carry_ = 0;                     // the loaded row's winding at the clip's left edge
     std::vector<float> area_, cover_;     // one per clip column; zero outside the loaded row's ranges
     std::vector<float> coverage_;
     float startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
@@ -144,8 +147,12 @@ void Rasterizer::Sweep(CellsFn&& cells, RunFn&& run) {
     float* const coverage = coverage_.data();
     for (int y = firstRow_; y <= lastRow_; ++y) {
         LoadRow(y);
-        float accum = 0;
+        float accum = carry_;
         const Range* const ranges = ranges_.data();
+        if (const int first = rangeCount_ > 0 ? ranges[0].x0 : clip_.x1; first > clip_.x0) {
+            const float c = std::fabs(accum);
+            if (c > 1.0f / 512) run(y, clip_.x0, first, c < 1 ? c : 1);
+        }
         for (std::size_t k = 0; k < rangeCount_; ++k) {
             const Range r = ranges[k];
             for (int x = r.x0; x < r.x1; ++x) {

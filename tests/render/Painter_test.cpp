@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,6 +14,7 @@ using engine::Color;
 using engine::Vec2;
 using render::Frame;
 using render::Painter;
+using render::Rasterizer;
 using render::Rgba8;
 
 constexpr float kPi = 3.14159265f;
@@ -209,25 +211,52 @@ TEST(Painter, AShapeUnderAnOpaqueDiscLooksTheSameWhenItsInsideIsSkipped) {
 }
 
 // Drawn in pieces (a box of damage at a time, the rest left as it was) a frame comes out as it
-// does drawn whole.
+// does drawn whole, to the bit: also when the boxes cut through shallow edges that cross many
+// columns in a row, shapes reaching past the frame's left edge and overlapping contours, whose
+// cover left of a box must add up there as it does along the whole row.
 TEST(Painter, DrawingBoxByBoxMatchesDrawingWhole) {
     auto draw = [](Painter& p) {
         const Vec2 t[] = {{3.3f, 5.1f}, {180.7f, 40.2f}, {60.2f, 170.9f}};
         p.FillPolygon(t, 3, {0.8f, 0.3f, 0.1f, 0.7f});
         p.FillEllipse(90.5f, 95.25f, 70.3f, 40.1f, {0.1f, 0.5f, 0.9f, 0.8f}, 0.4f);
         p.FillRoundedRect(20.5f, 120.2f, 170.1f, 190.7f, 14, {1, 1, 1, 0.5f});
+        const Vec2 sliver[] = {{-250.3f, 60.1f}, {199.6f, 63.7f}, {199.9f, 64.4f}, {-40.7f, 75.9f}};
+        p.FillPolygon(sliver, 4, {0.9f, 0.9f, 0.2f, 0.9f});
+        Rasterizer& twice = p.BeginShape();  // two contours the same way round: winding 2 inside both
+        twice.AddEllipse(-30.2f, 140.6f, 120.4f, 30.3f, 0.05f);
+        twice.AddEllipse(60.7f, 150.1f, 90.9f, 25.5f, -0.1f);
+        p.FillShape({0.3f, 0.9f, 0.4f, 0.6f});
     };
-    Frame whole(200, 200), pieces(200, 200);
+    Frame whole(200, 200);
     whole.Clear({0, 0, 0, 255});
-    pieces.Clear({0, 0, 0, 255});
     Painter w(whole);
     draw(w);
-    Painter p(pieces);
-    for (render::PixelBox box : {render::PixelBox{0, 0, 73, 61}, {73, 0, 200, 61}, {0, 61, 131, 200}, {131, 61, 200, 200}}) {
-        p.SetDamage(box);
-        draw(p);
+    using render::PixelBox;
+    auto grid = [](int across, int down) {
+        std::vector<PixelBox> boxes;
+        for (int i = 0; i < across; ++i)
+            for (int j = 0; j < down; ++j)
+                boxes.push_back({200 * i / across, 200 * j / down, 200 * (i + 1) / across, 200 * (j + 1) / down});
+        return boxes;
+    };
+    std::vector<PixelBox> strips;  // columns 1 to 7 wide
+    for (int x = 0, wide = 1; x < 200; x += wide, wide = wide % 7 + 1)
+        strips.push_back({x, 0, std::min(x + wide, 200), 200});
+    const std::vector<std::pair<const char*, std::vector<PixelBox>>> cases = {
+        {"quarters", {{0, 0, 73, 61}, {73, 0, 200, 61}, {0, 61, 131, 200}, {131, 61, 200, 200}}},
+        {"narrow strips", strips},
+        {"a grid of 13 by 17", grid(13, 17)},
+    };
+    for (const auto& [name, boxes] : cases) {
+        Frame pieces(200, 200);
+        pieces.Clear({0, 0, 0, 255});
+        Painter p(pieces);
+        for (PixelBox box : boxes) {
+            p.SetDamage(box);
+            draw(p);
+        }
+        EXPECT_EQ(std::memcmp(whole.bytes(), pieces.bytes(), whole.byteCount()), 0) << name;
     }
-    EXPECT_EQ(std::memcmp(whole.bytes(), pieces.bytes(), whole.byteCount()), 0);
 }
 
 TEST(Frame, RefusesSizesItCannotHold) {
