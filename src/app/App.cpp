@@ -90,6 +90,8 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
 
     // An input script drives a run without a window: its taps and readings stand in for a device.
     OutputRequest output{o.width, o.height, in.settings.volume, {}, o.rowOptions};
+    // Commands come from programs that keep real time: a headless run that takes them keeps it too.
+    if (o.controlPath) output.options.Set("--realtime", "");
     const bool kiosk = o.rowOptions.has("--kiosk");
     if (kiosk && (o.headless || in.inputScript)) {
         error = "--kiosk shows the face in a window: not with --headless or --input-script";
