@@ -69,15 +69,31 @@ while IFS= read -r cmd; do
     "build/src/app/zelto-face --radio host" | "build/src/app/zelto-face --bluetooth-off") ;;
     "scripts/run.sh --scenario examples/"*.txt | "build/src/app/zelto-face --headless --scenario examples/readings.txt") ;;
     "scripts/run.sh --input-script examples/taps.txt --out taps") check=taps ;;
-    "scripts/run.sh --control face.sock" | "python3 examples/control.py face.sock")
-      echo "skip: $cmd: the face and its client run together (the examples.control test runs these two)"; continue ;;
+    "scripts/run.sh --control face.sock") check=background ;;
+    "python3 examples/control.py face.sock") check=client ;;
+    "examples/control.sh --seconds 8") check=client ;;
     "printf 'mood happy 0.8\\nlook 0.2 -0.1 1\\nget battery\\n' | build/src/app/zelto-face --headless --seconds 2 --control -") check=control ;;
     *) echo "FAIL: $cmd: an example this test does not know; add it to the table in $0"; failures=$((failures + 1)); continue ;;
   esac
-  line=$(printf '%s\n' "$cmd" | sed "s#^scripts/#$src/scripts/#; s#^build/#$build/#; s# examples/# $src/examples/#g; s#| build/#| $build/#")
+  line=$(printf '%s\n' "$cmd" | sed "s#^scripts/#$src/scripts/#; s#^build/#$build/#; s#^examples/#$src/examples/#; s# examples/# $src/examples/#g; s#| build/#| $build/#")
   echo "run:  $cmd"
+  if [ "$check" = background ]; then
+    # A face that stays up for the client on the next line, in a session of its own (setsid
+    # runs it in place: its pid names the group) so that it and its simulator are stopped together.
+    setsid sh -c "$line" > background-out.txt 2> background-err.txt < /dev/null &
+    background=$!
+    continue
+  fi
   sh -c "$line" > out.txt 2> err.txt < /dev/null
   rc=$?
+  if [ -n "${background:-}" ] && [ "$check" = client ]; then
+    # The client is done with the face started for it: stopped as a user stops it, it ends well.
+    kill -TERM "-$background" 2>/dev/null
+    wait "$background"
+    background=
+    for i in 1 2 3 4 5 6 7 8 9 10; do [ -e face.sock ] && sleep 0.2; done  # the face itself ends a little later
+    [ -e face.sock ] && fail "the face left its socket behind: $(tail -n 3 background-err.txt)"
+  fi
   [ "$check" = settings ] && cp face.txt out.txt
   [ $rc -eq 0 ] || { fail "exit status $rc"; continue; }
   # Every folder and file a run names is absolute, so it can be found from anywhere.
@@ -95,8 +111,13 @@ while IFS= read -r cmd; do
     radio) [ "$(cat out.txt)" = script ] || fail "prints '$(cat out.txt)', the README says script" ;;
     taps) grep -q '^preview ' taps/steps.txt 2>/dev/null || fail "no preview step in taps/steps.txt" ;;
     control) [ "$(grep -c '^ok' out.txt)" -eq 3 ] && grep -q '^ok [0-9][0-9]*$' out.txt || fail "not three ok answers: $(cat out.txt)" ;;
+    client)
+      # Every good command answered ok, the battery read as a number, the bad one refused alone.
+      grep -q -- '-> ok [0-9][0-9]*$' out.txt && [ "$(grep -c -- '-> error: ' out.txt)" -eq 1 ] \
+        && ! grep -- '-> ' out.txt | grep -v -e '-> ok' -e '-> error: ' | grep -q . || fail "answers: $(cat out.txt)" ;;
   esac
 done < examples.txt
+[ -z "${background:-}" ] || { kill -TERM "-$background" 2>/dev/null; echo "FAIL: a face was started for a client that never came"; failures=$((failures + 1)); }
 
 [ $failures -eq 0 ] || { echo "$failures README example(s) failed"; exit 1; }
 echo "every README example that can run here ran as the README says"
