@@ -73,9 +73,13 @@ bool Get(const std::map<std::string, sdbus::Variant>& p, const char* key, T& out
 std::string ErrorText(const sdbus::Error& e) {
     std::string text = e.getName();
     if (!e.getMessage().empty()) text += " (" + e.getMessage() + ")";
-    // What the user can do about the one refusal that is theirs to fix.
+    // What the user can do about the refusals that are theirs to fix.
     if (e.getName() == "org.freedesktop.DBus.Error.AccessDenied") {
         text += "; this user may not talk to bluetoothd: sudo adduser $USER bluetooth, then log in again";
+    } else if (e.getMessage().find("rfkill") != std::string::npos) {
+        text += "; Bluetooth is blocked on this machine: rfkill unblock bluetooth, then turn it on again";
+    } else if (e.getName() == "org.bluez.Error.NotReady") {
+        text += "; the adapter is off: turn Bluetooth on";
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <array>
 #include <iterator>
 #include <set>
@@ -115,7 +116,7 @@ void LoopbackRadio::LookAround(double now) {
     nextLook_ = now + options_.scanInterval;
     DIR* dir = ::opendir(directory_.c_str());
     if (!dir) {
-        Warn("cannot list " + directory_);
+        Warn("cannot list " + directory_ + ": " + std::strerror(errno) + "; no dongle is found until it can be");
         return;
     }
     ++look_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FakeBluez.h"
+#include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 #include "engine/DongleProtocol.h"
 #include "platform/radio/Scenario.h"
@@ -285,10 +286,13 @@ TEST_F(BluezRadioTest, EnablingBluetoothSetsPoweredAndARefusalLeavesItOff) {
     StartFake(o);
     MakeRadio();
     Initialize();
+    testsupport::LogCapture said;
     radio_->EnableBluetooth(true);
     Frames(30);
     EXPECT_FALSE(radio_->IsBluetoothEnabled());
     EXPECT_FALSE(fake_->powered());
+    EXPECT_TRUE(said.Contains("Bluetooth is blocked on this machine: rfkill unblock bluetooth"))
+        << ::testing::PrintToString(said.texts());
 }
 
 TEST_F(BluezRadioTest, AFailingConnectIsReportedOnce) {
