@@ -71,15 +71,17 @@ app_pid=$!
 pids+=($app_pid)
 
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null; }
-sleep 60  # warm-up: the search, the connection, the first rounds
+sleep 10
+app_start=$(rss "$app_pid") fake_start=$(rss "$fake_pid")
+sleep 50  # warm-up: the search, the connection, the first rounds
 app_first=$(rss "$app_pid") fake_first=$(rss "$fake_pid")
 [[ -n "$app_first" && -n "$fake_first" ]] || fail "the face or the fake ended during the warm-up"
-app_last=$app_first fake_last=$fake_first
+app_last=$app_first fake_last=$fake_first app_max=$app_first fake_max=$fake_first
 echo "seconds app_rss_kB fake_rss_kB" >"$work/rss.txt"
 start=$SECONDS
 while kill -0 "$app_pid" 2>/dev/null; do
-  now=$(rss "$app_pid"); [[ -n "$now" ]] && app_last=$now
-  now=$(rss "$fake_pid"); [[ -n "$now" ]] && fake_last=$now
+  now=$(rss "$app_pid"); [[ -n "$now" ]] && app_last=$now && (( now > app_max )) && app_max=$now
+  now=$(rss "$fake_pid"); [[ -n "$now" ]] && fake_last=$now && (( now > fake_max )) && fake_max=$now
   echo "$((SECONDS - start + 60)) $app_last $fake_last" >>"$work/rss.txt"
   sleep 10
 done
@@ -90,14 +92,18 @@ fake_status=$?
 [[ $app_status -eq 0 ]] || fail "the face ended with status $app_status"
 summary=$(grep "fake-bluez: " "$work/fake.txt" | tail -n 1)
 echo "bluez-soak: $seconds s at 1,000 notifications/s; fake: ${summary#*fake-bluez: }"
-echo "bluez-soak: face RSS ${app_first} kB after the first minute, ${app_last} kB at the end; fake ${fake_first} kB, ${fake_last} kB"
+echo "bluez-soak: RSS in kB at 10 s / after the first minute / highest since / at the end:" \
+  "face $app_start / $app_first / $app_max / $app_last, fake $fake_start / $fake_first / $fake_max / $fake_last"
 [[ $fake_status -eq 0 ]] || fail "the fake ended with status $fake_status (an answer missing or wrong)"
-(( app_last - app_first <= 2048 )) || fail "the face's memory grew by $((app_last - app_first)) kB"
-(( fake_last - fake_first <= 2048 )) || fail "the fake's memory grew by $((fake_last - fake_first)) kB"
+(( app_max - app_first <= 2048 )) || fail "the face's memory grew by $((app_max - app_first)) kB"
+(( fake_max - fake_first <= 2048 )) || fail "the fake's memory grew by $((fake_max - fake_first)) kB"
 
 # The recording, replayed: by a face as its scenario, then by the simulator to a face.
 steps=$(grep -c "^at .* notify " "$work/session.txt")
 echo "bluez-soak: the recording holds $steps steps ($(du -h "$work/session.txt" | cut -f1))"
+# At 1,000 a second record.maxMiB is reached after about 20 minutes; the replays cover that much.
+stopped=$(grep -m 1 "Recording stopped" "$work/face-log.txt")
+[[ -z "$stopped" ]] || echo "bluez-soak: ${stopped#*Error: }"
 "$app" --headless --scenario "$work/session.txt" --size 64x36 --screenshot-every 1000000000 --out "$work/replay" \
   >"$work/replay-out.txt" 2>"$work/replay-log.txt" || fail "the face replaying the recording ended with status $?"
 echo "bluez-soak: a face replayed the recording: every expect line met"
