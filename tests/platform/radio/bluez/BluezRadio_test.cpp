@@ -24,26 +24,51 @@
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer's runtime looks for
 extern "C" const char* __lsan_default_suppressions() { return "leak:libsystemd.so.0\n"; }
 
-// The largest block asked of operator new while trackAllocations is set.
+// The largest block asked of operator new while trackAllocations is set. Every form of new and
+// delete is replaced, so none is left to the sanitizer's allocator to be freed by ours.
 namespace {
 bool trackAllocations = false;
 std::size_t largestAllocation = 0;
+
+void* Allocate(std::size_t size, std::size_t align = 0) noexcept {
+    if (trackAllocations && size > largestAllocation) largestAllocation = size;
+    if (align == 0) return std::malloc(size ? size : 1);
+    return std::aligned_alloc(align, (size + align - 1) / align * align);
+}
+void* AllocateOrThrow(std::size_t size, std::size_t align = 0) {
+    if (void* p = Allocate(size, align)) return p;
+    throw std::bad_alloc();
+}
 }  // namespace
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // new is malloc here, so delete is free
 #endif
-void* operator new(std::size_t size) {
-    if (trackAllocations && size > largestAllocation) largestAllocation = size;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return AllocateOrThrow(size, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AllocateOrThrow(size, static_cast<std::size_t>(a)); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return Allocate(size, static_cast<std::size_t>(a));
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return Allocate(size, static_cast<std::size_t>(a));
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
