@@ -8,6 +8,9 @@
 # the session was met, and both replays met every one of theirs.
 #   scripts/bluez-soak.sh [BUILD_DIR] [SECONDS]      (default build, 1800)
 set -uo pipefail
+# The app here reads no settings file of the user's or the machine's (a file in /etc would
+# change what it does).
+export XDG_CONFIG_HOME=/nonexistent/zelto-face-settings ZELTO_FACE_SYSCONFDIR=/nonexistent/zelto-face-settings
 cd "$(dirname "$0")/.."
 
 build="${1:-build}"

@@ -10,7 +10,9 @@
 # Only the app writes to standard output (so `scripts/run.sh --print-settings > face.txt` holds
 # the settings alone): the set-up and the build talk on standard error. The app runs in the
 # caller's working directory, so relative paths (--out frames, --settings face.txt) are the
-# caller's. ZELTO_BUILD_DIR names another build folder than build/ in the checkout.
+# caller's. ZELTO_BUILD_DIR names another build folder than build/ in the checkout. The app reads
+# your settings files as an installed one does (--print-settings lists them); set XDG_CONFIG_HOME
+# and ZELTO_FACE_SYSCONFDIR to empty folders for a run that reads none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZELTO_BUILD_DIR:-$root/build}
