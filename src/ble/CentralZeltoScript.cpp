@@ -136,11 +136,14 @@ CentralZeltoScript::CentralZeltoScript()
     : appleId("https://store.zelto.example/face/ios"),
       playStoreId("https://store.zelto.example/face/android") {}
 
+std::string CentralZeltoScript::Who() const {
+    return currentlyConnectedDevice.empty() ? Address : currentlyConnectedDevice + " (" + Address + ")";
+}
+
 void CentralZeltoScript::SetConnected(bool value) {
     // The events a user follows, in every build; a change only (every characteristic sets it).
     if (value != _connected) {
-        const std::string who = currentlyConnectedDevice.empty() ? Address : currentlyConnectedDevice + " (" + Address + ")";
-        engine::Debug::Log((value ? "Connected to " : "Disconnected from ") + who);
+        engine::Debug::Log((value ? "Connected to " : "Disconnected from ") + Who());
     }
     _connected = value;
     if (!value) _connectedID.reset();
@@ -895,6 +898,9 @@ void CentralZeltoScript::OnDisconnectedCallback(std::string_view deviceAddress) 
     RefreshFlavour();
     if (deviceAddress != Address) return;
     ShowMessage("Device disconnected.");
+    // The one line a lost dongle gets, the radio's own being detail: said here too when the link
+    // drops before the handshake made it the face's.
+    if (!_connected) engine::Debug::Log("Disconnected from " + Who());
     DevLog("BLE Disconnected from ", Address);
     DevLog("GUI change scene: ctrlGoToMenu");
     SetConnected(false);

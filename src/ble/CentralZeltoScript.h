@@ -48,6 +48,7 @@ public:
     // forgets the connected device.
     bool Connected() const { return _connected; }
     void SetConnected(bool value);
+    std::string Who() const;  // "NAME (ADDRESS)" as the log names the dongle, or the address alone
 
     // Connecting. TryConnect while connected only disconnects: the user picks again once the
     // link is down. The face screen is shown when the dongle's first service is found, Connected

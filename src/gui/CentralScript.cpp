@@ -27,6 +27,9 @@ namespace Orbenix::BleCommunication {
 namespace {
 
 using engine::Debug::Log;
+// What the screens do on the way (initialising, searching again): for someone chasing a problem.
+// At info a robot owner follows each event in one line: a dongle found, connected, lost.
+void Detail(std::string_view message) { engine::Debug::LogDebug(message); }
 
 constexpr int kRecordType = 255;
 constexpr float kRetryAfterEnabling = 2.0f;
@@ -81,9 +84,9 @@ std::string CentralScript::BytesToString(std::span<const std::uint8_t> bytes) {
 // ---- lifecycle -----------------------------------------------------------------------------
 
 void CentralScript::OnEnable() {
-    Log("[CENTRALSCRIPT] On Enable....");
+    Detail("[CENTRALSCRIPT] On Enable....");
     if (!centralZeltoScript) {
-        Log("[CENTRALSCRIPT] Fetching CentralZeltoScript");
+        Detail("[CENTRALSCRIPT] Fetching CentralZeltoScript");
         centralZeltoScript = scene().FindObjectOfType<CentralZeltoScript>();
     }
     startTime = -1;
@@ -136,7 +139,7 @@ void CentralScript::Initialize() {
         return;
     }
     try {
-        Log("[CENTRALSCRIPT] Already Initialized...");
+        Detail("[CENTRALSCRIPT] Already Initialized...");
         const int found = zeltoDevicesCount;
         RemovePeripherals();
         // After an empty search, and on every repeated search of a development build, the radio
@@ -150,34 +153,33 @@ void CentralScript::Initialize() {
 }
 
 void CentralScript::InitializeScanner() {
-    Log("[CENTRALSCRIPT] Initializing");
+    Detail("[CENTRALSCRIPT] Initializing");
     if (_initialized) {
-        Log("[CENTRALSCRIPT] Already initialized. Skipping initialization.");
+        Detail("[CENTRALSCRIPT] Already initialized. Skipping initialization.");
         return;
     }
     if (!EnsureLocationPermission()) return;
     if (bluetoothButton) bluetoothButton->OnStatusChanged(Radio().IsBluetoothEnabled(), true);
     Radio().Initialize(
-        true, false,
-        Guarded([this] {
+        true, false, Guarded([this] {
             _initialized = true;
             StartRoutine(DoScan(true));
         }),
         Guarded([this](std::string_view message) {
-            Log("############");
+            Detail("############");
             Log(message);
             if (message.find(kBluetoothNotEnabled) == std::string_view::npos) return;
             Radio().DeInitialize(Guarded([this] {
                 _initialized = false;
                 RemovePeripherals();
-                Log("Initialize Error");
+                Detail("Initialize Error");
                 AndroidHardwareConfirmation();
             }));
         }));
 }
 
 bool CentralScript::EnsureLocationPermission() {
-    Log("[CENTRALSCRIPT] Ensuring location permision...");
+    Detail("[CENTRALSCRIPT] Ensuring location permision...");
     if (Radio().HasLocationPermission()) return true;
     engine::Dialog d;
     d.title = "Almost there...";
@@ -227,14 +229,13 @@ engine::Routine CentralScript::DoScan(bool isFirst) {
     if (!EnsureLocationPermission()) co_return;
     if (restartingBluetoothMenu) restartingBluetoothMenu->gameObject().SetActive(!isFirst);
     if (isScanning) {
-        Log("App was already scanning. Stopping last scan.");
+        Detail("App was already scanning. Stopping last scan.");
         isScanning = false;
         Radio().StopScan();
     } else if (!isFirst) {
         StepTo(0);
     }
     Log("Starting scan.");
-    rssiLogged_.clear();
     isScanning = true;
     Play(loadingAnimator, "Initialize");
     if (refreshScanAnimation) refreshScanAnimation->StartScan();
@@ -251,7 +252,7 @@ engine::Routine CentralScript::DoScan(bool isFirst) {
 }
 
 void CentralScript::FakeScan() {
-    Log("[CENTRALSCRIPT] Fake scanning started...");
+    Detail("[CENTRALSCRIPT] Fake scanning started...");
     RemovePeripherals();
     const int count = engine::Random::Range(3, 11);
     for (int i = 0; i < count; ++i) {
@@ -307,13 +308,8 @@ void CentralScript::UpdateRssiCallback(std::string_view address, std::string_vie
     if (!_peripheralList) return;
     auto it = _peripheralList->find(address);
     if (it == _peripheralList->end() || !it->second) return;
-    // A dongle advertises many times a second: once per search tells the story, the rest is detail.
-    if (!rssiLogged_.contains(address)) {
-        rssiLogged_.emplace(address);
-        Log("Updating RSSI");
-    } else {
-        engine::Debug::LogDebug("Updating RSSI");
-    }
+    // A dongle advertises many times a second, and its "Device found" line has said it is there.
+    Detail("Updating RSSI");
     it->second->UpdateRssi(rssi);
 }
 

@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,7 +61,6 @@ public:
     float totalSearchTime = 15;
     int zeltoDevicesCount = 0;
     std::optional<std::map<std::string, PeripheralButtonRef, std::less<>>> _peripheralList;
-    std::set<std::string, std::less<>> rssiLogged_;  // dongles whose signal this search has logged at info
     bool isScanning = false;
 
     CentralScript();

@@ -22,7 +22,7 @@ int DeviceInfo::AndroidAPILevelOf(std::string_view os) {
 
 int DeviceInfo::GetAndroidAPILevel() {
     const int level = AndroidAPILevelOf(engine::SystemInfo::operatingSystem());
-    engine::Debug::Log("API Level: " + std::to_string(level));
+    engine::Debug::LogDebug("API Level: " + std::to_string(level));  // a phone's detail, not an event
     return level;
 }
 

@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DongleServer.h"
 #include "ble/CentralZeltoScript.h"
@@ -28,6 +29,7 @@
 #include "platform/files/FileAssets.h"
 #include "platform/radio/loopback/LoopbackRadio.h"
 #include "platform/radio/loopback/TestDongle.h"
+#include "support/LogCapture.h"
 #include "support/ShellPlatform.h"
 
 namespace {
@@ -180,6 +182,29 @@ TEST_F(MainScreenConnect, TheFaceComesAliveUnderTheDonglesPacketsAndALostLinkRet
     EXPECT_EQ(server.passed(), 4);
     EXPECT_TRUE(server.failures().empty()) << transcript.str();
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// What a robot owner follows at info: each event one line, the radio's reasons and the screens'
+// steps being detail.
+TEST_F(MainScreenConnect, ALostDongleAndFindingItAgainAreOneLineEach) {
+    ChooseAndConnect();
+    Seconds(1);
+    ASSERT_TRUE(OnFaceScreen());
+    const std::string address = s.link->Address;
+    testsupport::LogCapture log;
+    auto info = [&log] {
+        std::vector<std::string> lines;
+        for (const auto& m : log.messages()) {
+            if (m.type != engine::LogType::Debug) lines.push_back(m.text);
+        }
+        return lines;
+    };
+    Seconds(3.5f);  // the dongle drops the link 4 s after the subscription
+    ASSERT_TRUE(OnMainScreen());
+    Seconds(1);
+    EXPECT_EQ(info(), (std::vector<std::string>{"Disconnected from ZeltoDongleSIM (" + address + ")", "Starting scan.",
+                                                "### Device found. Name: ZeltoDongleSIM MAC: " + address + " ###"}));
+    EXPECT_TRUE(log.Contains(address + ": the dongle went away; the link is closed")) << "the reason stays, at debug";
 }
 
 TEST_F(MainScreenConnect, BackOnTheFaceScreenDisconnectsAndReturns) {

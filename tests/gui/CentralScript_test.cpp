@@ -106,34 +106,43 @@ TEST(CentralScript, ASignalReportReachesItsEntryOnly) {
     EXPECT_EQ(s.Listed().size(), 1u);
 }
 
-// A dongle advertises many times a second; a long session was mostly these lines. Each dongle's
-// first report of a search is news, the rest is detail.
-TEST(CentralScript, SignalReportsLogOncePerDonglePerSearchAtInfoAndTheRestAtDebug) {
+// A dongle advertises many times a second; a long session was mostly these lines. A robot owner
+// reads one line at info for a dongle found, and again at each search that finds it again; every
+// signal report is detail.
+TEST(CentralScript, AFoundDongleIsOneLineAtInfoEachSearchAndItsSignalReportsAreDebug) {
     DiscoveryStage s;
-    testsupport::LogCapture log;
     s.Ready();
-    s.Discover("AA:00:00:00:00:01", "ZeltoDongleAAA");
-    s.Discover("BB:00:00:00:00:02", "ZeltoDongleBBB");
-    auto count = [&log](engine::LogType type) {
+    testsupport::LogCapture log;
+    auto info = [&log] {
+        std::vector<std::string> lines;
+        for (const auto& m : log.messages()) {
+            if (m.type != engine::LogType::Debug) lines.push_back(m.text);
+        }
+        return lines;
+    };
+    auto reports = [&log] {
         std::size_t n = 0;
-        for (const auto& m : log.messages()) n += m.type == type && m.text == "Updating RSSI";
+        for (const auto& m : log.messages()) n += m.type == engine::LogType::Debug && m.text == "Updating RSSI";
         return n;
     };
+    s.Discover("AA:00:00:00:00:01", "ZeltoDongleAAA");
+    s.Discover("BB:00:00:00:00:02", "ZeltoDongleBBB");
     for (int i = 0; i < 3; ++i) {
         s.radio.onAdvertising("AA:00:00:00:00:01", "ZeltoDongleAAA", -60 - i, {});
         s.radio.onAdvertising("BB:00:00:00:00:02", "ZeltoDongleBBB", -70 - i, {});
     }
-    EXPECT_EQ(count(engine::LogType::Log), 2u);
-    EXPECT_EQ(count(engine::LogType::Debug), 4u);
+    EXPECT_EQ(info(), (std::vector<std::string>{"### Device found. Name: ZeltoDongleAAA MAC: AA:00:00:00:00:01 ###",
+                                                "### Device found. Name: ZeltoDongleBBB MAC: BB:00:00:00:00:02 ###"}));
+    EXPECT_EQ(reports(), 6u);
     EXPECT_NE(s.Entry(0)->textRssi->text, s.Entry(1)->textRssi->text) << "every report still reaches its entry";
 
     s.Seconds(16);
-    s.scanner->Initialize();  // the next search: each dongle is news again
+    log.Clear();
+    s.scanner->Initialize();  // the next search finds it again
     s.Discover("AA:00:00:00:00:01", "ZeltoDongleAAA");
     s.radio.onAdvertising("AA:00:00:00:00:01", "ZeltoDongleAAA", -50, {});
-    s.radio.onAdvertising("AA:00:00:00:00:01", "ZeltoDongleAAA", -51, {});
-    EXPECT_EQ(count(engine::LogType::Log), 3u);
-    EXPECT_EQ(count(engine::LogType::Debug), 5u);
+    EXPECT_EQ(info(), (std::vector<std::string>{"Starting scan.",
+                                                "### Device found. Name: ZeltoDongleAAA MAC: AA:00:00:00:00:01 ###"}));
 }
 
 TEST(CentralScript, ASearchThatFindsNothingShowsTheFailurePanelFifteenSecondsAfterItStarted) {

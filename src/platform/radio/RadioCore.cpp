@@ -148,6 +148,10 @@ void RadioCore::Lose(Peripheral& p, const std::string& why, bool asError) {
     const std::string line = p.address + ": " + why + "; the link is closed";
     if (asError) {
         Error(line);
+    } else if (p.state == Peripheral::State::Connected) {
+        // A dongle out of reach or switched off is no fault, and the face hears of it and says
+        // "Disconnected from NAME (ADDRESS)": that is the owner's one line, the reason is detail.
+        Detail(line);
     } else {
         Warn(line);
     }

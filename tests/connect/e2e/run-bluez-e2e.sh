@@ -14,6 +14,8 @@
 #   badinput   properties and values of the wrong shape, and a flood: dropped, every ping answered
 #   auto       no --radio, the private bus as the system bus: bluez while the fake serves it, and
 #              the app lists its dongles; loopback once it has gone; the log says why each time
+#   owner      a release build's log at info, as a robot owner reads it: connected, the dongle
+#              lost, found again, Bluetooth switched off and on from outside, each one line
 set -u
 app=$1 fake=$2 work=$3 case=$4 sim=${5:-}
 here=$(dirname "$0")
@@ -52,8 +54,9 @@ wait_fake() {
   fake_pid=
   [ $fake_status -eq 0 ] || fail "the fake bluetoothd ended with status $fake_status"
 }
+flavour=--development
 run_app() {
-  "$app" --headless --realtime --development --radio bluez --bus "$bus" --size 1280x720 --out "$work/app" "$@" \
+  "$app" --headless --realtime "$flavour" --radio bluez --bus "$bus" --size 1280x720 --out "$work/app" "$@" \
     >"$work/app.txt" 2>"$work/app-log.txt"
   app_status=$?
   [ $app_status -eq 0 ] || fail "the app ended with status $app_status"
@@ -150,6 +153,29 @@ auto)
   [ "$radio" = loopback ] || fail "without bluetoothd the radio is '$radio', not loopback"
   grep -q "^Log: Radio: loopback (auto: bluetoothd is not on the bus $bus)$" "$work/app-log.txt" \
     || fail "the log did not say why loopback"
+  ;;
+owner)
+  start_fake --drop-at 3 --timeout 40
+  # Bluetooth switched off and on as the system's settings do it: the adapter's Powered.
+  power() {
+    dbus-send --bus="$bus" --print-reply --dest=org.bluez /org/bluez/hci0 org.freedesktop.DBus.Properties.Set \
+      string:org.bluez.Adapter1 string:Powered "variant:boolean:$1" >/dev/null
+  }
+  (sleep 12 && power false && sleep 3 && power true) &
+  power_pid=$!
+  printf 'at 3 tap 366 228\nat 3.5 tap 158 582\n' >"$work/taps.txt"
+  flavour=--release
+  run_app --seconds 20 --input-script "$work/taps.txt"
+  wait "$power_pid" || fail "Bluetooth could not be switched off and on"
+  grep -v '^Debug: ' "$work/app-log.txt" >"$work/owner.txt"
+  a="ZeltoDongleA01 (D2:24:70:90:C3:04)" found_a="### Device found. Name: ZeltoDongleA01 MAC: D2:24:70:90:C3:04 ###"
+  found_b="### Device found. Name: ZeltoDongleB02 MAC: CA:26:14:82:C3:16 ###"
+  printf 'Log: %s\n' "BlueZ radio: using the adapter /org/bluez/hci0" "Starting scan." "$found_a" "$found_b" \
+    "Connected to $a" "Disconnected from $a" "Starting scan." "$found_a" "$found_b" \
+    "BlueZ radio: Bluetooth is off" "BlueZ radio: Bluetooth is on" "Successfully de-initialized bluetooth plugin" \
+    >"$work/owner-expected.txt"
+  diff "$work/owner-expected.txt" "$work/owner.txt" >"$work/owner-diff.txt" \
+    || fail "the owner's log is not one line an event: $(cat "$work/owner-diff.txt")"
   ;;
 *)
   echo "run-bluez-e2e: no case '$case'" >&2

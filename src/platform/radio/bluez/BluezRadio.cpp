@@ -746,7 +746,13 @@ void BluezRadio::StartDiscovery() {
         discoveryCalled_ = false;
         if (!scanning()) return;
         if (e && e->getName() != "org.bluez.Error.InProgress") {
-            Warn("discovery did not start: " + ErrorText(*e));
+            // Bluetooth switched off as the search started: "Bluetooth is off" said it already.
+            const auto a = adapters_.find(adapter_);
+            if (a != adapters_.end() && !a->second.powered) {
+                Detail("discovery did not start: " + ErrorText(*e));
+            } else {
+                Warn("discovery did not start: " + ErrorText(*e));
+            }
             SearchFailed();
             return;
         }
