@@ -136,7 +136,7 @@ int ListenAt(const std::string& path, std::string& error) {
             const bool alive = ::connect(probe, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
             ::close(probe);
             if (alive) {
-                error = "a dongle already answers at '" + path + "'";
+                error = "a program that is still running already answers at '" + path + "'";
                 return -1;
             }
         }
