@@ -284,6 +284,10 @@ void Rasterizer::Line(float x0, float y0, float x1, float y1) {
     const float top = static_cast<float>(clip_.y0), bottom = static_cast<float>(clip_.y1);
     const float ys = std::max(ya, top), ye = std::min(yb, bottom);
     if (ys >= ye) return;
+    // Right of the clip an edge changes nothing the clip keeps (a box of damage leaves out most
+    // of a shape's edges so). The margin is more than a row's x can be off where the ends are
+    // as near as this.
+    if (std::min(x0, x1) >= static_cast<float>(clip_.x1) + 1 && std::max(x0, x1) < 1.0e6f) return;
     firstRow_ = std::min(firstRow_, FloorInt(ys));
     lastRow_ = std::max(lastRow_, std::min(static_cast<int>(std::ceil(ye)) - 1, clip_.y1 - 1));
     edges_.push_back(Edge{xTop, ya, slope, dir, ys, ye, -1});
