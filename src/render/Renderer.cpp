@@ -681,9 +681,13 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     bands_.clear();
     texts_.clear();
     if (invalid_) lastTexts_.clear();  // a new font or picture: every text laid out afresh
-    painter.Record(&items_, fullRedraw_ ? nullptr : &bands_);  // bands only where damage is worked out
-    DrawAll(painter, frame);
-    painter.Record(nullptr);
+    // Every frame drawn whole needs no first pass: nothing is compared with it, and the frame
+    // after it (when damage is worked out again) is drawn whole as well.
+    if (!fullRedraw_) {
+        painter.Record(&items_, &bands_);
+        DrawAll(painter, frame);
+        painter.Record(nullptr);
+    }
 
     const bool whole = fullRedraw_ || invalid_ || frame.identity() != lastFrame_ || frame.width() != lastWidth_ ||
                        frame.height() != lastHeight_ || !(bg == lastBackground_);

@@ -82,7 +82,10 @@ public:
     const std::vector<PixelBox>& damage() const { return damage_; }
     static constexpr std::size_t kMaxDamage = 8;
     // Every frame drawn and reported whole (for comparison); off by default.
-    void SetFullRedraw(bool on) { fullRedraw_ = on; }
+    void SetFullRedraw(bool on) {
+        invalid_ = invalid_ || (fullRedraw_ && !on);  // nothing was kept to compare the next frame with
+        fullRedraw_ = on;
+    }
     bool fullRedraw() const { return fullRedraw_; }
     // The next frame is drawn whole (its pixels were changed by someone else).
     void Invalidate() { invalid_ = true; }

@@ -163,6 +163,9 @@ TEST(RendererDamage, WholeFrameWhenTheFrameOrTheLookChanges) {
     s.renderer.SetFullRedraw(true);
     s.renderer.Render(s.scene, other);
     EXPECT_TRUE(whole()) << "full redraw asked for";
+    s.renderer.SetFullRedraw(false);  // whole redraws keep nothing to compare the next frame with
+    s.renderer.Render(s.scene, other);
+    EXPECT_TRUE(whole()) << "the first frame after full redraws";
 }
 
 // An animation's last steps move a shape by less than the outline grid, or change a colour by
