@@ -103,6 +103,10 @@ public:
     // An opaque disc drawn later over the next shapes: their spans skip its inside, which ends
     // up the disc's colour whatever lies under it. r <= 0 forgets it.
     void SetOccluder(float cx, float cy, float r);
+    struct Occluder {
+        float x, y, r;
+    };
+    Occluder occluder() const { return {occluderX_, occluderY_, occluderR_}; }
 
     // The outline is built by the caller in rasterizer(), then filled.
     Rasterizer& BeginShape();           // reset to the current clip

@@ -245,6 +245,56 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
     }
 }
 
+// Everything DrawMesh's drawing of a part depends on.
+std::uint64_t Renderer::MeshInputs(const Painter& painter, const Part& part) const {
+    const ShapeDesc& shape = *part.shape;
+    Digest d;
+    d.Add(static_cast<std::uint64_t>(shape.kind))
+        .Add(shape.radius)
+        .Add(shape.sphereRadius)
+        .Add(shape.axis.x)
+        .Add(shape.axis.y)
+        .Add(shape.axis.z);
+    d.Add(part.position.x).Add(part.position.y).Add(part.position.z);
+    d.Add(part.rotation.x).Add(part.rotation.y).Add(part.rotation.z).Add(part.rotation.w).Add(part.scale);
+    d.Add(static_cast<std::uint64_t>(part.farWall) * 2 + static_cast<std::uint64_t>(part.overLid));
+    d.Add(DrawnRadius(part)).Add(MaterialColor(*part.mesh));
+    d.Add(view_.originX).Add(view_.originY).Add(view_.pixelsPerUnit);
+    const Painter::Occluder o = painter.occluder();
+    d.Add(painter.clip()).Add(o.x).Add(o.y).Add(o.r);
+    return d.value();
+}
+
+void Renderer::RecordMesh(Painter& painter, const Part& part) {
+    const auto index = static_cast<std::size_t>(&part - parts_.data());
+    RecordedMesh now{part.mesh, part.farWall, MeshInputs(painter, part), items_.size(), 0, bands_.size(), 0};
+    if (index < lastRecorded_.size() && lastRecorded_[index].mesh == part.mesh &&
+        lastRecorded_[index].farWall == part.farWall && lastRecorded_[index].inputs == now.inputs) {
+        const RecordedMesh& was = lastRecorded_[index];
+        bands_.insert(bands_.end(), lastBands_.begin() + static_cast<std::ptrdiff_t>(was.bandBegin),
+                      lastBands_.begin() + static_cast<std::ptrdiff_t>(was.bandBegin + was.bandCount));
+        for (std::size_t i = was.itemBegin; i < was.itemBegin + was.itemCount; ++i) {
+            DrawnItem item = lastItems_[i];
+            if (item.bandCount > 0)
+                item.bandBegin = static_cast<std::uint32_t>(item.bandBegin - was.bandBegin + now.bandBegin);
+            items_.push_back(item);
+        }
+        for (std::size_t slot = index * 2; slot < index * 2 + 2; ++slot) {
+            KeptOutline k = lastKept_[slot];
+            const std::size_t begin = keptPoints_.size();
+            keptPoints_.insert(keptPoints_.end(), lastKeptPoints_.begin() + static_cast<std::ptrdiff_t>(k.begin),
+                               lastKeptPoints_.begin() + static_cast<std::ptrdiff_t>(k.begin + k.count));
+            k.begin = begin;
+            kept_[slot] = k;
+        }
+    } else {
+        DrawMesh(painter, part);
+    }
+    now.itemCount = items_.size() - now.itemBegin;
+    now.bandCount = bands_.size() - now.bandBegin;
+    recorded_[index] = now;
+}
+
 // Moves the rim's points of a lid's outline width pixels into the lid, across the rim as drawn.
 // Where the rim runs close to the eye's outline (the disc of radius `within` about centre) it
 // moves them less, down to nothing on the outline: the band ends at the eye's corners and never
@@ -585,7 +635,8 @@ void Renderer::DrawAll(Painter& painter, const Frame& frame) {
         if (p.mesh) {
             if (p.hidden) continue;
             if (p.farWall) FindOccluder(p, painter);
-            DrawMesh(painter, p);
+            if (painter.recording()) RecordMesh(painter, p);
+            else DrawMesh(painter, p);
             if (p.farWall) painter.SetOccluder(0, 0, 0);
         } else {
             DrawSprite(painter, *p.sprite);
@@ -669,8 +720,13 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     });
     FindEyeballs();
     FitView(frame);
+    kept_.swap(lastKept_);
+    keptPoints_.swap(lastKeptPoints_);
     kept_.assign(parts_.size() * 2, KeptOutline{});
     keptPoints_.clear();
+    recorded_.swap(lastRecorded_);
+    recorded_.assign(parts_.size(), RecordedMesh{});
+    if (invalid_) lastRecorded_.clear();
     engine::ui::CollectWidgets(scene, {static_cast<float>(frame.width()), static_cast<float>(frame.height())}, widgets_);
 
     Rgba8 bg = ToRgba8(background_);

@@ -24,7 +24,8 @@
 // Only what changed is drawn: a first pass measures every drawing call (the pixels it can touch
 // and a digest of what decides them) without drawing; calls unlike the last frame's give the
 // damage, the boxes of their old and new pixels; only those boxes are cleared and drawn again,
-// and they come out exactly as a whole redraw would draw them. A frame like the last one is not
+// and they come out exactly as a whole redraw would draw them (a part posed, coloured and shaped
+// as last frame takes last frame's measures and outlines). A frame like the last one is not
 // touched at all (damage() empty). Outline points are kept to 1/64 of a pixel and colours
 // count as the 8-bit shades they are drawn in, so a change too small to show (an animation's
 // last steps) damages nothing. This holds while the same frame is handed in each time and
@@ -142,6 +143,10 @@ private:
     void FindEyeballs();
     float DrawnRadius(const Part& part) const;  // in scene units
     void DrawMesh(Painter& painter, const Part& part);
+    // The first pass's DrawMesh: a part recorded last frame from the same inputs takes last
+    // frame's items, bands and outlines instead of working them out again.
+    void RecordMesh(Painter& painter, const Part& part);
+    std::uint64_t MeshInputs(const Painter& painter, const Part& part) const;
     // The part's outline in slot (0, or 1 for a lid's inner one) into out, worked out by compute
     // in the first pass and kept for the drawing passes; false when none of it shows.
     template <typename Compute>
@@ -196,8 +201,15 @@ private:
         OutlineRim rim;
         bool shows = false, set = false;
     };
-    std::vector<KeptOutline> kept_;            // per part and slot, this frame's
-    std::vector<engine::Vec2> keptPoints_;
+    std::vector<KeptOutline> kept_, lastKept_;  // per part and slot, this frame's and the last
+    std::vector<engine::Vec2> keptPoints_, lastKeptPoints_;
+    struct RecordedMesh {  // what a mesh part added in the first pass, per part
+        const engine::MeshRenderer* mesh = nullptr;
+        bool farWall = false;
+        std::uint64_t inputs = 0;
+        std::size_t itemBegin = 0, itemCount = 0, bandBegin = 0, bandCount = 0;
+    };
+    std::vector<RecordedMesh> recorded_, lastRecorded_;
     Rasterizer rasterizer_;
     void DrawGuiLabels(Painter& painter);   // the GUI pass's labels, over everything
     static constexpr float kGuiLabelPixels = 14;  // the default label style's size

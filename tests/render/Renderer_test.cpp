@@ -109,6 +109,22 @@ TEST(RendererDamage, LongVariedRunMatchesAWholeRedrawEveryFrame) {
             changed = true;
         }
         if (chance(5)) s.rig.irisMaterial->SetColor({unit(), unit(), unit(), 1}), changed = true;
+        // Parts whose pose stays while what else decides their pixels changes: a part drawn as
+        // last frame is not worked out again, so each of these must still reach it.
+        if (chance(4)) s.rig.eyelidMaterial->SetColor({unit(), unit(), unit(), 1}), changed = true;
+        if (chance(3)) {  // a see-through eyeball shows the lids' far walls, an opaque one hides them
+            const Color c = s.rig.eyeballMaterial->color();
+            s.rig.eyeballMaterial->SetColor({c.r, c.g, c.b, c.a < 1 ? 1.0f : 0.6f});
+            changed = true;
+        }
+        if (chance(3)) {  // the lids' shell a little larger or smaller, in both renderers
+            render::ShapeDesc lid = *s.renderer.shapes().Find("upperLid");
+            lid.radius *= chance(50) ? 1.1f : 1 / 1.1f;
+            s.renderer.shapes().Set("upperLid", lid);
+            s.full.shapes().Set("upperLid", lid);
+            changed = true;
+        }
+        if (chance(4)) s.rig.r_eyeHighlight.SetLocalPosition({unit() * 0.004f, unit() * 0.004f, -0.019f}), changed = true;
         if (chance(4)) s.rig.r_eyeHighlight.SetLocalPosition({unit() * 0.004f, unit() * 0.004f, -0.019f}), changed = true;
         if (chance(10)) {  // the banner fades in and out, its text changes
             s.bannerImage->color = {0.2f, 0.4f, 0.9f, unit()};
