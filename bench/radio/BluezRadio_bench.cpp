@@ -1,14 +1,17 @@
 // The BlueZ radio on a private bus, with the fake bluetoothd in this process, release flavour.
 //   PingsThroughTheBus:     pings notified by the fake, through dbus-daemon into the link, and
 //                           the link's answers written back to the fake; items/s is round trips.
-//   FrameAt1000PacketsPerS: one frame's radio delivery (bus reading, the link's handling, its
-//                           answers queued) while the dongle notifies 1,000 pings a second at
-//                           30 frames a second; the fake's own work is not timed.
+//   FrameAtPacketsPerS/N:   one frame's radio delivery (bus reading, the link's handling, its
+//                           answers sent) while the dongle notifies N pings a second at 30 frames
+//                           a second; the fake's own work is not timed. Per packet: the radio's
+//                           thread CPU (us_per_packet), operator new calls (allocs_per_packet) and
+//                           malloc calls of every library, libsystemd's too (mallocs_per_packet).
 
 #include <benchmark/benchmark.h>
 
 #include <optional>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -29,11 +32,18 @@
 #include "platform/radio/Scenario.h"
 #include "platform/radio/bluez/BluezRadio.h"
 #include "support/CountingAllocator.h"
+#include "support/CountingMalloc.h"
 
 namespace {
 
 using Orbenix::BleCommunication::CentralZeltoScript;
 const std::string kDongle = "AA:00:00:00:00:01";
+
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::vector<std::uint8_t> Ping(int i) { return {5, 1, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 0xFF}; }
 
@@ -99,10 +109,10 @@ struct Rig {
         link->TryConnect("ZeltoDongleBench", kDongle);
         // Subscribed once a ping gets its answer.
         fake->Notify(kDongle, Ping(0));
-        if (!Until([&] { return !fake->writes(kDongle).empty(); })) {
+        if (!Until([&] { return fake->writeCount(kDongle) > 0; })) {
             // The first ping may have come before the subscription: once more.
             fake->Notify(kDongle, Ping(0));
-            if (!Until([&] { return !fake->writes(kDongle).empty(); })) error = "the link did not answer";
+            if (!Until([&] { return fake->writeCount(kDongle) > 0; })) error = "the link did not answer";
         }
     }
     ~Rig() {
@@ -129,33 +139,40 @@ void PingsThroughTheBus(benchmark::State& state) {
 }
 BENCHMARK(PingsThroughTheBus)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void FrameAt1000PacketsPerS(benchmark::State& state) {
+void FrameAtPacketsPerS(benchmark::State& state) {
     Rig rig;
     if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
-    constexpr int kPerFrame = 33;  // 1,000 a second at 30 frames a second
+    const int perFrame = static_cast<int>(state.range(0)) / 30;
     std::size_t sent = rig.fake->writeCount(kDongle);
-    std::uint64_t allocations = 0;
+    std::uint64_t allocations = 0, mallocs = 0;
+    double cpu = 0;
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int k = 0; k < kPerFrame; ++k) rig.fake->Notify(kDongle, Ping(i++));
-        sent += kPerFrame;
+        for (int k = 0; k < perFrame; ++k) rig.fake->Notify(kDongle, Ping(i++));
+        sent += static_cast<std::size_t>(perFrame);
         rig.fake->Step();
         ::usleep(1000);  // the daemon passes them on
         state.ResumeTiming();
-        const std::uint64_t before = benchsupport::allocationCount();
+        const std::uint64_t before = benchsupport::allocationCount(), mallocsBefore = benchsupport::mallocCount();
+        const double start = ThreadSeconds();
         rig.radio->DeliverMessages();
+        cpu += ThreadSeconds() - start;
+        mallocs += benchsupport::mallocCount() - mallocsBefore;
         allocations += benchsupport::allocationCount() - before;
         state.PauseTiming();
         rig.fake->Step();
         state.ResumeTiming();
     }
-    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    const double packets = static_cast<double>(state.iterations()) * perFrame;
+    state.counters["allocs_per_packet"] = static_cast<double>(allocations) / packets;
+    if (benchsupport::mallocCountAvailable()) state.counters["mallocs_per_packet"] = static_cast<double>(mallocs) / packets;
+    state.counters["us_per_packet"] = cpu * 1e6 / packets;
     // Let the last answers arrive, then check that none was lost.
     rig.Until([&] { return rig.fake->writeCount(kDongle) >= sent; });
     state.counters["answered"] = static_cast<double>(rig.fake->writeCount(kDongle)) / static_cast<double>(sent);
 }
-BENCHMARK(FrameAt1000PacketsPerS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameAtPacketsPerS)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
