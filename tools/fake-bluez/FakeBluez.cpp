@@ -2,7 +2,11 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -44,6 +48,22 @@ void Quietly(Emit&& emit) {
     }
 }
 
+// The ATT MTU an acquired characteristic reports: a link with the data length extension.
+constexpr std::uint16_t kAcquiredMtu = 247;
+
+// One end of a pair of packet sockets for an acquired characteristic, the other end for the
+// caller; -1 and -1 when the system has none to give.
+std::pair<int, int> PacketPair() {
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) return {-1, -1};
+    return {ends[0], ends[1]};
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
 std::vector<std::uint8_t> PingOf(int i) {
     return {engine::dongle::kFaceModuleType, 0x01, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i),
             engine::dongle::kPingCode};
@@ -63,6 +83,8 @@ struct FakeBluez::Device {
     std::unique_ptr<sdbus::IObject> object, service, readChar, writeChar;
     int rssi = -60;
     bool connecting = false, connected = false, resolved = false, notifying = false;
+    // Our ends of the sockets of AcquireNotify and AcquireWrite; -1 while not acquired.
+    int notifyFd = -1, writeFd = -1;
     std::vector<std::uint8_t> readValue, writeValue;
     std::uint64_t generation = 0;  // a new one on each connection: timers of an old one do nothing
     int session = 0;
@@ -111,6 +133,8 @@ FakeBluez::FakeBluez(sdbus::IConnection& bus, FakeOptions options, platform::rad
 
 FakeBluez::~FakeBluez() {
     for (auto& d : devices_) {
+        CloseFd(d->notifyFd);
+        CloseFd(d->writeFd);
         d->readChar.reset();
         d->writeChar.reset();
         d->service.reset();
@@ -535,20 +559,36 @@ void FakeBluez::MakeGatt(Device& device) {
     r.registerMethod("StartNotify").onInterface(kCharacteristic1).implementedAs([this, dp](sdbus::Result<>&& result) {
         Reply reply = std::make_shared<sdbus::Result<>>(std::move(result));
         Device& d = *dp;
+        if (d.notifyFd >= 0) return reply->returnError(BluezError("NotPermitted", "Notify acquired"));
         if (d.notifying) return reply->returnResults();
-        d.notifying = true;
-        d.readChar->emitPropertiesChangedSignal(kCharacteristic1, {"Notifying"});
-        Line("face subscribed to the read characteristic of " + d.dongle.name + "; the scenario starts");
-        if (d.run) d.run->Subscribed(clock_());
-        if (d.remote) {
-            d.remote->read->callMethodAsync("StartNotify").onInterface(kCharacteristic1).uponReplyInvoke([this](const sdbus::Error* e) {
-                if (e) Line("the application refused StartNotify: " + e->getMessage(), true);
-            });
-        }
-        Drive(d);  // a step at time 0 goes out before the answer does
+        Subscribe(d, "the read characteristic");
         if (options_.startNotifyTime <= 0) return reply->returnResults();
         After(options_.startNotifyTime, [reply] { reply->returnResults(); });
     });
+    if (!options_.noAcquire) {
+        // What bluetoothd offers a characteristic that notifies: the values through a socket of
+        // their own instead of the bus. A dongle of another program's application is served over
+        // the bus only.
+        r.registerMethod("AcquireNotify")
+            .onInterface(kCharacteristic1)
+            .withInputParamNames("options")
+            .withOutputParamNames("fd", "mtu")
+            .implementedAs([this, dp](sdbus::Result<sdbus::UnixFd, std::uint16_t>&& result, const Props&) {
+                Device& d = *dp;
+                if (d.remote) return result.returnError(BluezError("NotSupported", "Not supported"));
+                if (!d.connected) return result.returnError(BluezError("NotConnected", "Not connected"));
+                if (d.notifying) return result.returnError(BluezError("NotPermitted", "Notify already started"));
+                const auto [ours, theirs] = PacketPair();
+                if (ours < 0) return result.returnError(BluezError("Failed", "No socket"));
+                d.notifyFd = ours;
+                auto reply = std::make_shared<sdbus::Result<sdbus::UnixFd, std::uint16_t>>(std::move(result));
+                auto fd = std::make_shared<sdbus::UnixFd>(theirs, sdbus::adopt_fd);
+                d.readChar->emitPropertiesChangedSignal(kCharacteristic1, {"NotifyAcquired"});
+                Subscribe(d, "the read characteristic's socket");
+                if (options_.startNotifyTime <= 0) return reply->returnResults(*fd, kAcquiredMtu);
+                After(options_.startNotifyTime, [reply, fd] { reply->returnResults(*fd, kAcquiredMtu); });
+            });
+    }
     r.registerMethod("StopNotify").onInterface(kCharacteristic1).implementedAs([dp] {
         if (!dp->notifying) throw BluezError("Failed", "No notify session started");
         dp->notifying = false;
@@ -558,6 +598,9 @@ void FakeBluez::MakeGatt(Device& device) {
     r.registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
     r.registerProperty("Value").onInterface(kCharacteristic1).withGetter([dp] { return dp->readValue; });
     r.registerProperty("Notifying").onInterface(kCharacteristic1).withGetter([dp] { return dp->notifying; });
+    if (!options_.noAcquire) {
+        r.registerProperty("NotifyAcquired").onInterface(kCharacteristic1).withGetter([dp] { return dp->notifyFd >= 0; });
+    }
     r.registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] { return std::vector<std::string>{"read", "notify"}; });
     r.finishRegistration();
 
@@ -573,6 +616,7 @@ void FakeBluez::MakeGatt(Device& device) {
             }
             if (value.size() > 512) throw BluezError("InvalidValueLength", "Invalid Length");
             if (!dp->connected) throw BluezError("Failed", "Not connected");
+            if (dp->writeFd >= 0) throw BluezError("NotPermitted", "Write acquired");
             dp->writeValue = value;
             if (dp->remote) {
                 dp->remote->write->callMethodAsync("WriteValue").onInterface(kCharacteristic1)
@@ -588,6 +632,25 @@ void FakeBluez::MakeGatt(Device& device) {
     w.registerProperty("Service").onInterface(kCharacteristic1).withGetter([servicePath] { return sdbus::ObjectPath(servicePath); });
     w.registerProperty("Value").onInterface(kCharacteristic1).withGetter([dp] { return dp->writeValue; });
     w.registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] { return std::vector<std::string>{"write-without-response", "write"}; });
+    if (!options_.noAcquire) {
+        w.registerMethod("AcquireWrite")
+            .onInterface(kCharacteristic1)
+            .withInputParamNames("options")
+            .withOutputParamNames("fd", "mtu")
+            .implementedAs([this, dp](const Props&) {
+                Device& d = *dp;
+                if (d.remote) throw BluezError("NotSupported", "Not supported");
+                if (!d.connected) throw BluezError("NotConnected", "Not connected");
+                if (d.writeFd >= 0) throw BluezError("NotPermitted", "Write already acquired");
+                const auto [ours, theirs] = PacketPair();
+                if (ours < 0) throw BluezError("Failed", "No socket");
+                d.writeFd = ours;
+                d.writeChar->emitPropertiesChangedSignal(kCharacteristic1, {"WriteAcquired"});
+                Line("face acquired the write characteristic of " + d.dongle.name);
+                return std::tuple<sdbus::UnixFd, std::uint16_t>{sdbus::UnixFd(theirs, sdbus::adopt_fd), kAcquiredMtu};
+            });
+        w.registerProperty("WriteAcquired").onInterface(kCharacteristic1).withGetter([dp] { return dp->writeFd >= 0; });
+    }
     w.finishRegistration();
 
     dp->service->emitInterfacesAddedSignal();
@@ -595,13 +658,76 @@ void FakeBluez::MakeGatt(Device& device) {
     dp->writeChar->emitInterfacesAddedSignal();
 }
 
+void FakeBluez::Subscribe(Device& d, const std::string& how) {
+    d.notifying = true;
+    d.readChar->emitPropertiesChangedSignal(kCharacteristic1, {"Notifying"});
+    Line("face subscribed to " + how + " of " + d.dongle.name + "; the scenario starts");
+    if (d.run) d.run->Subscribed(clock_());
+    if (d.remote) {
+        d.remote->read->callMethodAsync("StartNotify").onInterface(kCharacteristic1).uponReplyInvoke([this](const sdbus::Error* e) {
+            if (e) Line("the application refused StartNotify: " + e->getMessage(), true);
+        });
+    }
+    Drive(d);  // a step at time 0 goes out before the answer does
+}
+
 void FakeBluez::RemoveGatt(Device& d) {
+    // A link that ends closes the acquired sockets, as bluetoothd's do.
+    ReadWrites(d);
+    CloseFd(d.notifyFd);
+    CloseFd(d.writeFd);
     for (auto* o : {&d.writeChar, &d.readChar, &d.service}) {
         if (!*o) continue;
         if (nameOwned_) Quietly([&] { (*o)->emitInterfacesRemovedSignal(); });
         o->reset();
     }
     d.notifying = false;
+}
+
+void FakeBluez::ReadWrites(Device& d) {
+    std::uint8_t packet[1024];
+    while (d.writeFd >= 0) {
+        const ssize_t n = ::recv(d.writeFd, packet, sizeof packet, MSG_DONTWAIT | MSG_TRUNC);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (n <= 0) {
+            Line("face released the write characteristic of " + d.dongle.name);
+            CloseFd(d.writeFd);
+            if (d.writeChar && nameOwned_)
+                Quietly([&] { d.writeChar->emitPropertiesChangedSignal(kCharacteristic1, {"WriteAcquired"}); });
+            return;
+        }
+        if (static_cast<std::size_t>(n) > kAcquiredMtu - 3) {
+            Fail(d.dongle.name + ": a write of " + std::to_string(n) + " bytes through the socket, over the MTU");
+            continue;
+        }
+        const std::vector<std::uint8_t> bytes(packet, packet + n);
+        d.writeValue = bytes;
+        Written(d, bytes);
+    }
+}
+
+void FakeBluez::WatchNotifySocket(Device& d) {
+    if (d.notifyFd < 0) return;
+    std::uint8_t byte = 0;
+    const ssize_t n = ::recv(d.notifyFd, &byte, 1, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n > 0) return;  // nothing the face should send; ignored
+    // Closed by the face: what StopNotify does.
+    Line("face released the read characteristic of " + d.dongle.name);
+    CloseFd(d.notifyFd);
+    d.notifying = false;
+    if (d.readChar && nameOwned_) {
+        Quietly([&] { d.readChar->emitPropertiesChangedSignal(kCharacteristic1, {"Notifying", "NotifyAcquired"}); });
+    }
+}
+
+std::vector<int> FakeBluez::PollFds() const {
+    std::vector<int> fds;
+    for (const auto& d : devices_) {
+        if (d->writeFd >= 0) fds.push_back(d->writeFd);
+        if (d->notifyFd >= 0) fds.push_back(d->notifyFd);
+    }
+    return fds;
 }
 
 void FakeBluez::EndSession(Device& d, const std::string& why) {
@@ -645,7 +771,7 @@ void FakeBluez::Flood(Device& d) {
     // slice a step; a bus whose queue is full takes the rest at the next step.
     try {
         for (int n = 0; n < kFloodSlice && f.sent < f.total && f.sent - f.answered < kFaceWriteQueue; ++n) {
-            SetValue(d, PingOf(f.sent));
+            if (!SetValue(d, PingOf(f.sent))) break;
             ++f.sent;
         }
     } catch (const sdbus::Error&) {
@@ -686,10 +812,23 @@ void FakeBluez::ReportFailures(Device& d) {
     d.unreported.clear();
 }
 
-void FakeBluez::SetValue(Device& d, std::vector<std::uint8_t> value) {
-    if (!d.readChar || !nameOwned_) return;
+bool FakeBluez::SetValue(Device& d, std::vector<std::uint8_t> value) {
+    if (!d.readChar || !nameOwned_) return false;
+    if (d.notifyFd >= 0) {
+        // A socket that is full takes the value at a later step; one the face has closed ends
+        // the subscription.
+        const ssize_t n = ::send(d.notifyFd, value.data(), value.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EAGAIN) return false;
+        if (n < 0) {
+            WatchNotifySocket(d);
+            return false;
+        }
+        d.readValue = std::move(value);
+        return true;
+    }
     d.readValue = std::move(value);
     d.readChar->emitPropertiesChangedSignal(kCharacteristic1, {"Value"});
+    return true;
 }
 
 void FakeBluez::Notify(const std::string& address, const std::vector<std::uint8_t>& value) {
@@ -793,6 +932,11 @@ void FakeBluez::Drive(Device& d) {
 // ---- one step --------------------------------------------------------------------------------
 
 void FakeBluez::Step() {
+    // The sockets before the bus: what the face wrote before it hung up is heard first.
+    for (auto& d : devices_) {
+        ReadWrites(*d);
+        WatchNotifySocket(*d);
+    }
     for (int n = 0; n < 100000; ++n) {
         if (!bus_.processPendingRequest()) break;
     }

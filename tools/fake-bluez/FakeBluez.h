@@ -9,7 +9,10 @@
 // Each device is a virtual dongle running a scenario through the simulator's scenario runner:
 // StartNotify on the read characteristic starts its clock, each step goes out as a change of the
 // characteristic's Value, and each WriteValue on the write characteristic is checked against the
-// expect lines.
+// expect lines. As bluetoothd does, the characteristics also offer AcquireNotify and AcquireWrite:
+// a packet socket each, the steps and the writes then going through it and not the bus (the
+// caller polls PollFds() too), StartNotify and WriteValue refused while it is held, the socket
+// closed when the link ends.
 //
 // The adapter also has GattManager1 and LEAdvertisingManager1: a program that registers an
 // application and an advertisement there (zelto-dongle-sim --radio bluez) becomes one more
@@ -62,6 +65,7 @@ struct FakeOptions {
     bool wrongTypes = false;            // also send properties and signals of the wrong shape
     std::optional<double> floodAt;      // seconds after subscribing: a burst of pings ...
     int floodCount = 1000;              // ... this many, each to be answered in order
+    bool noAcquire = false;             // no AcquireNotify and AcquireWrite (an older bluetoothd): all over the bus
     bool quiet = false;                 // the transcript shows sessions, failures and the summary only
 };
 
@@ -84,6 +88,7 @@ public:
     bool Start(std::string& error);  // claims org.bluez and serves the adapter
     void Step();                     // everything pending on the bus and everything due
     double UntilNext() const;        // seconds until something is due (large when nothing)
+    std::vector<int> PollFds() const;  // the acquired characteristics' sockets, to poll besides the bus
 
     // For tests, and the misbehave options: what a real stack does on its own.
     void DropLink(const std::string& address);     // the dongle goes out of range
@@ -135,7 +140,10 @@ private:
     static constexpr int kFloodSlice = 4096;     // pings a step at most
     static constexpr double kFloodQuiet = 5.0;   // seconds without an answer that end a flood
     void ReportFailures(Device& d);
-    void SetValue(Device& d, std::vector<std::uint8_t> value);
+    bool SetValue(Device& d, std::vector<std::uint8_t> value);  // false: not sent (a full socket)
+    void Subscribe(Device& d, const std::string& how);          // notifications on: the scenario starts
+    void ReadWrites(Device& d);                                 // what the face wrote to the acquired socket
+    void WatchNotifySocket(Device& d);                          // the face closed it: notifications off
     Device* Find(const std::string& address);
     void RegisterApplication(const std::string& owner, const std::string& path, std::shared_ptr<sdbus::Result<>> reply);
     void RegisterAdvertisement(const std::string& owner, const std::string& path, std::shared_ptr<sdbus::Result<>> reply);

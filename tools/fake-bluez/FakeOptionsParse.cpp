@@ -34,11 +34,13 @@ bool ValidName(std::string_view name) {
 }
 
 const toolcli::Option kOptions[] = {
-    {"-h,--help", 0},     {"--no-adapter", 0},    {"--powered-off", 0},  {"--refuse-power", 0},
-    {"--connect-fails", 0}, {"--wrong-types", 0}, {"--no-dongles", 0},   {"--quiet", 0},
-    {"--bus", 1},         {"--dongle", 1},        {"--scenario", 1},     {"--sessions", 1},
-    {"--timeout", 1},     {"--resolve-late", 1},  {"--drop-at", 1},      {"--restart-at", 1},
-    {"--flood-at", 1},    {"--start-notify-late", 1},
+    {"-h,--help", 0},      {"--no-adapter", 0},    {"--powered-off", 0},
+    {"--refuse-power", 0}, {"--connect-fails", 0}, {"--wrong-types", 0},
+    {"--no-dongles", 0},   {"--quiet", 0},         {"--bus", 1},
+    {"--dongle", 1},       {"--scenario", 1},      {"--sessions", 1},
+    {"--timeout", 1},      {"--resolve-late", 1},  {"--drop-at", 1},
+    {"--restart-at", 1},   {"--flood-at", 1},      {"--start-notify-late", 1},
+    {"--no-acquire", 0},
 };
 
 }  // namespace
@@ -68,6 +70,8 @@ FakeCommandLineParse ParseFakeCommandLine(std::span<const std::string_view> args
             o.fake.connectFails = true;
         } else if (a == "--wrong-types") {
             o.fake.wrongTypes = true;
+        } else if (a == "--no-acquire") {
+            o.fake.noAcquire = true;
         } else if (a == "--no-dongles") {
             noDongles = true;
         } else if (a == "--quiet") {
@@ -155,6 +159,8 @@ Misbehaving:
   --powered-off          Bluetooth off at start
   --refuse-power         turning Bluetooth on fails (as with an rfkill block)
   --connect-fails        every Connect fails with org.bluez.Error.Failed
+  --no-acquire           no AcquireNotify and AcquireWrite (an older bluetoothd): values and
+                         writes go over the bus
   --resolve-late S       services resolve S seconds after connecting (default 0.1)
   --start-notify-late S  StartNotify is answered S seconds late; values come before it
   --drop-at T            the link drops T seconds after the face subscribed (of scenario time,

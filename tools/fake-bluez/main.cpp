@@ -78,14 +78,15 @@ int main(int argc, char** argv) {
                 break;
             }
             const auto poll = bus->getEventLoopPollData();
-            pollfd fd{poll.fd, static_cast<short>(poll.events), 0};
+            std::vector<pollfd> fds{pollfd{poll.fd, static_cast<short>(poll.events), 0}};
+            for (const int fd : fake.PollFds()) fds.push_back(pollfd{fd, POLLIN, 0});
             double wait = fake.UntilNext();
             if (poll.timeout_usec != UINT64_MAX) {
                 // An absolute CLOCK_MONOTONIC time, which steady_clock is on Linux.
                 const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
                 wait = std::min(wait, std::max(0.0, static_cast<double>(poll.timeout_usec) / 1e6 - now));
             }
-            ::poll(&fd, 1, static_cast<int>(std::min(wait, 0.1) * 1000.0 + 0.999));
+            ::poll(fds.data(), fds.size(), static_cast<int>(std::min(wait, 0.1) * 1000.0 + 0.999));
         }
     } catch (const sdbus::Error& e) {
         std::fprintf(stderr, "zelto-fake-bluez: the bus failed: %s\n", engine::OneLine(e.getMessage()).c_str());

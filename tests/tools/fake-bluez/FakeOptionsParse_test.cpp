@@ -12,7 +12,8 @@ FakeCommandLineParse Parse(std::vector<std::string_view> args) { return ParseFak
 
 TEST(FakeOptionsParse, DonglesAndMisbehaviours) {
     auto p = Parse({"--bus", "unix:path=/b", "--dongle", "ZeltoDongleX=aa:bb:cc:dd:ee:ff", "--dongle=ZeltoDongleY",
-                    "--powered-off", "--connect-fails", "--drop-at", "3", "--flood-at=2.5:2000", "--resolve-late", "4"});
+                    "--powered-off", "--connect-fails", "--no-acquire", "--drop-at", "3", "--flood-at=2.5:2000",
+                    "--resolve-late", "4"});
     ASSERT_TRUE(p.options) << p.error;
     const auto& o = *p.options;
     EXPECT_EQ(o.bus, "unix:path=/b");
@@ -21,6 +22,7 @@ TEST(FakeOptionsParse, DonglesAndMisbehaviours) {
     EXPECT_EQ(o.fake.dongles[1].name, "ZeltoDongleY");
     EXPECT_FALSE(o.fake.poweredAtStart);
     EXPECT_TRUE(o.fake.connectFails);
+    EXPECT_TRUE(o.fake.noAcquire);
     EXPECT_EQ(o.fake.dropAt, 3.0);
     EXPECT_EQ(o.fake.floodAt, 2.5);
     EXPECT_EQ(o.fake.floodCount, 2000);
