@@ -85,6 +85,7 @@ struct FakeBluez::Device {
     bool connecting = false, connected = false, resolved = false, notifying = false;
     // Our ends of the sockets of AcquireNotify and AcquireWrite; -1 while not acquired.
     int notifyFd = -1, writeFd = -1;
+    std::deque<std::vector<std::uint8_t>> backlog;  // values a full notify socket takes later
     std::vector<std::uint8_t> readValue, writeValue;
     std::uint64_t generation = 0;  // a new one on each connection: timers of an old one do nothing
     int session = 0;
@@ -183,6 +184,20 @@ const std::vector<std::vector<std::uint8_t>>& FakeBluez::writes(const std::strin
         if (d->dongle.address == address && !d->gone) return d->writes;
     }
     return none;
+}
+
+bool FakeBluez::notifyAcquired(const std::string& address) const {
+    for (const auto& d : devices_) {
+        if (d->dongle.address == address && !d->gone) return d->notifyFd >= 0;
+    }
+    return false;
+}
+
+bool FakeBluez::writeAcquired(const std::string& address) const {
+    for (const auto& d : devices_) {
+        if (d->dongle.address == address && !d->gone) return d->writeFd >= 0;
+    }
+    return false;
 }
 
 FakeBluez::Device* FakeBluez::Find(const std::string& address) {
@@ -676,6 +691,7 @@ void FakeBluez::RemoveGatt(Device& d) {
     ReadWrites(d);
     CloseFd(d.notifyFd);
     CloseFd(d.writeFd);
+    d.backlog.clear();
     for (auto* o : {&d.writeChar, &d.readChar, &d.service}) {
         if (!*o) continue;
         if (nameOwned_) Quietly([&] { (*o)->emitInterfacesRemovedSignal(); });
@@ -770,8 +786,9 @@ void FakeBluez::Flood(Device& d) {
     // As fast as the face answers, never more unanswered than its write queue holds, and a
     // slice a step; a bus whose queue is full takes the rest at the next step.
     try {
-        for (int n = 0; n < kFloodSlice && f.sent < f.total && f.sent - f.answered < kFaceWriteQueue; ++n) {
-            if (!SetValue(d, PingOf(f.sent))) break;
+        for (int n = 0; n < kFloodSlice && f.sent < f.total && f.sent - f.answered < kFaceWriteQueue && d.backlog.empty();
+             ++n) {
+            SetValue(d, PingOf(f.sent));
             ++f.sent;
         }
     } catch (const sdbus::Error&) {
@@ -812,23 +829,45 @@ void FakeBluez::ReportFailures(Device& d) {
     d.unreported.clear();
 }
 
+bool FakeBluez::SendBacklog(Device& d) {
+    while (d.notifyFd >= 0 && !d.backlog.empty()) {
+        const auto& value = d.backlog.front();
+        if (::send(d.notifyFd, value.data(), value.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
+            if (errno == EAGAIN || errno == EINTR) return false;
+            // Larger than the socket takes at all: what a real link could never carry.
+            if (errno == EMSGSIZE)
+                Line("a value of " + std::to_string(value.size()) + " bytes does not fit the socket", true);
+            if (errno != EMSGSIZE) WatchNotifySocket(d);  // the face closed it
+        }
+        d.backlog.pop_front();
+    }
+    if (d.notifyFd < 0) d.backlog.clear();
+    return true;
+}
+
 bool FakeBluez::SetValue(Device& d, std::vector<std::uint8_t> value) {
     if (!d.readChar || !nameOwned_) return false;
     if (d.notifyFd >= 0) {
-        // A socket that is full takes the value at a later step; one the face has closed ends
-        // the subscription.
-        const ssize_t n = ::send(d.notifyFd, value.data(), value.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n < 0 && errno == EAGAIN) return false;
-        if (n < 0) {
-            WatchNotifySocket(d);
-            return false;
-        }
-        d.readValue = std::move(value);
+        // A socket that is full takes the values at a later step, in order.
+        d.readValue = value;
+        d.backlog.push_back(std::move(value));
+        SendBacklog(d);
         return true;
     }
     d.readValue = std::move(value);
     d.readChar->emitPropertiesChangedSignal(kCharacteristic1, {"Value"});
     return true;
+}
+
+void FakeBluez::ReleaseNotify(const std::string& address) {
+    Device* d = Find(address);
+    if (!d || d->notifyFd < 0) return;
+    Line("misbehaving: closing the notify socket of " + d->dongle.name, true);
+    CloseFd(d->notifyFd);
+    d->backlog.clear();
+    d->notifying = false;
+    if (d->readChar && nameOwned_)
+        d->readChar->emitPropertiesChangedSignal(kCharacteristic1, {"Notifying", "NotifyAcquired"});
 }
 
 void FakeBluez::Notify(const std::string& address, const std::vector<std::uint8_t>& value) {
@@ -936,6 +975,7 @@ void FakeBluez::Step() {
     for (auto& d : devices_) {
         ReadWrites(*d);
         WatchNotifySocket(*d);
+        SendBacklog(*d);
     }
     for (int n = 0; n < 100000; ++n) {
         if (!bus_.processPendingRequest()) break;

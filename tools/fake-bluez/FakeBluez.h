@@ -97,6 +97,7 @@ public:
     void Notify(const std::string& address, const std::vector<std::uint8_t>& value);  // a raw notification
     void SendWrongTypes(const std::string& address);  // properties and signals of the wrong shape
     void SetPowered(bool on);
+    void ReleaseNotify(const std::string& address);  // closes the socket of AcquireNotify, the link stays
 
     bool powered() const { return powered_; }
     bool discovering() const { return discovering_; }
@@ -106,6 +107,8 @@ public:
     int passed() const;
     int connectCalls() const { return connectCalls_; }
     int floodsAnswered() const { return floodsAnswered_; }
+    bool notifyAcquired(const std::string& address) const;  // the face holds the socket of AcquireNotify
+    bool writeAcquired(const std::string& address) const;   // ... of AcquireWrite
     const std::vector<std::string>& failures() const { return failures_.last(); }  // the latest
     std::size_t failureCount() const { return failures_.count(); }
     const std::vector<std::vector<std::uint8_t>>& writes(const std::string& address) const;  // the first kKeptWrites
@@ -140,7 +143,8 @@ private:
     static constexpr int kFloodSlice = 4096;     // pings a step at most
     static constexpr double kFloodQuiet = 5.0;   // seconds without an answer that end a flood
     void ReportFailures(Device& d);
-    bool SetValue(Device& d, std::vector<std::uint8_t> value);  // false: not sent (a full socket)
+    bool SetValue(Device& d, std::vector<std::uint8_t> value);  // false: nobody to send it to
+    bool SendBacklog(Device& d);                                // false: the socket is full
     void Subscribe(Device& d, const std::string& how);          // notifications on: the scenario starts
     void ReadWrites(Device& d);                                 // what the face wrote to the acquired socket
     void WatchNotifySocket(Device& d);                          // the face closed it: notifications off

@@ -1,9 +1,16 @@
 #include "platform/radio/bluez/BluezRadio.h"
 
+#include <linux/sockios.h>
+#include <poll.h>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/DongleProtocol.h"
 
@@ -84,6 +91,31 @@ std::string ErrorText(const sdbus::Error& e) {
     return text;
 }
 
+constexpr std::size_t kMinMtu = 23;     // what every LE link carries
+constexpr std::size_t kAttHeader = 3;   // of a write or a notification, within the MTU
+constexpr double kLingerSeconds = 0.5;  // a hung-up link's writes in a socket, read by then or not
+
+// The socket of an AcquireNotify or AcquireWrite answer, ours from now on; -1 when it is no
+// packet socket (each notification and each write must stay one packet).
+int AdoptPacketSocket(sdbus::UnixFd& fd) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (!fd.isValid() || ::getsockopt(fd.get(), SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_SEQPACKET)
+        return -1;
+    return fd.release();
+}
+
+// A packet of no bytes, or the other end closed: the same from recv on a packet socket.
+bool PeerClosed(int fd) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+const std::map<std::string, sdbus::Variant>& NoOptions() {
+    static const std::map<std::string, sdbus::Variant> none;
+    return none;
+}
+
 RadioCore::Options CoreOptions(const BluezOptions& o) {
     return {.logName = "BlueZ radio",
             .clock = o.clock,
@@ -101,12 +133,28 @@ BluezRadio::BluezRadio(BluezOptions options) : RadioCore(CoreOptions(options)), 
     valueBuffer_.reserve(kMaxValue);
 }
 
+void BluezRadio::PacketSocket::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::size_t BluezRadio::PacketSocket::Unread() const {
+    int n = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &n) != 0 || n < 0) return 0;
+    return static_cast<std::size_t>(n);
+}
+
 BluezRadio::~BluezRadio() {
     // bluetoothd keeps a link up after its client has gone; the dongle should not stay taken.
+    std::vector<std::string> paths;
     for (auto& p : peripherals()) {
-        if (p->state == Peripheral::State::Closed || !connection_) continue;
+        if (p->state != Peripheral::State::Closed) paths.push_back(static_cast<Link&>(*p).path);
+    }
+    for (const Closing& c : closing_) paths.push_back(c.path);
+    for (const std::string& path : paths) {
+        if (!connection_) break;
         try {
-            sdbus::IProxy& proxy = ProxyFor(kBluez, static_cast<Link&>(*p).path);
+            sdbus::IProxy& proxy = ProxyFor(kBluez, path);
             proxy.callMethod(proxy.createMethodCall(kDevice1, "Disconnect"), [](sdbus::MethodReply&, const sdbus::Error*) {}, 0);
         } catch (const sdbus::Error&) {
         }
@@ -185,7 +233,7 @@ void BluezRadio::Overdue(double now) {
 }
 
 // What waits on the bus stays there while handler calls wait in the queue: the budget decides.
-void BluezRadio::Poll(double) {
+void BluezRadio::Poll(double now) {
     if (reportsHeld_ && discovering()) {
         // In the order bluetoothd announced them, as the list would have had them.
         std::vector<Device*> held;
@@ -202,6 +250,7 @@ void BluezRadio::Poll(double) {
         reportsHeld_ = 0;
         for (auto& [path, d] : devices_) d.heldReport = 0;
     }
+    ReadSockets(now);
     for (std::size_t n = 0; connection_ && n < kMaxBusMessagesPerDelivery && Budget() > 0 && QueueEmpty(); ++n) {
         bool processed = false;
         try {
@@ -218,6 +267,7 @@ void BluezRadio::Poll(double) {
         Drain();
         if (!processed) break;
     }
+    if (!writes_.empty()) PumpWrites();  // a socket that was full may take them now
 }
 
 // ---- what bluetoothd says -------------------------------------------------------------------
@@ -249,7 +299,9 @@ void BluezRadio::LoseBluetoothd(const std::string& why) {
     adapters_.clear();
     devices_.clear();
     services_.clear();
-    characteristics_.clear();
+    characteristics_.clear();  // and their sockets
+    acquired_.clear();
+    closing_.clear();
     adapter_.clear();
     objectsRead_ = false;
     SetDiscovering(false);
@@ -428,6 +480,11 @@ void BluezRadio::AddInterfaces(const std::string& path, const std::map<std::stri
             }
             c.uuid = Lower(c.uuid);
             c.service = service;
+            // bluetoothd shows these only where it hands over a socket (the characteristic
+            // notifies, or takes writes without response); an older one has neither.
+            bool held = false;
+            c.notifyState = Get(p, "NotifyAcquired", held, bad) ? Acquired::Untried : Acquired::Refused;
+            c.writeState = Get(p, "WriteAcquired", held, bad) ? Acquired::Untried : Acquired::Refused;
             characteristics_[path] = std::move(c);
         }
     }
@@ -575,6 +632,7 @@ void BluezRadio::OnValue(const std::string& path, const sdbus::Variant& value) {
 
 void BluezRadio::OnValue(const std::string& path, std::span<const std::uint8_t> bytes) {
     const Characteristic& c = characteristics_[path];
+    if (c.notify) return;  // its socket brings them
     auto s = services_.find(c.service);
     if (s == services_.end()) return;
     Link* p = FindByPath(s->second.device);
@@ -675,7 +733,7 @@ const BluezRadio::Characteristic* BluezRadio::FindCharacteristic(std::string_vie
 }
 
 void BluezRadio::PumpWrites() {
-    while (!writes_.empty() && writesInFlight_ < options_.maxWritesInFlight && connection_) {
+    while (!writes_.empty() && connection_) {
         PendingWrite& front = writes_.front();
         if (front.path.empty()) {
             // Written before bluetoothd had resolved the dongle's services: it waits for them.
@@ -689,10 +747,32 @@ void BluezRadio::PumpWrites() {
                 continue;
             }
         }
-        PendingWrite w = std::move(front);
+        const Sent sent = TrySend(front.path, front.data);
+        if (sent == Sent::Wait) return;
+        if (sent == Sent::TooLong) DropWrite(front.address, "longer than the link's packets");
         writes_.pop_front();
-        SendWrite(w.path, w.data);
     }
+}
+
+BluezRadio::Sent BluezRadio::TrySend(const std::string& path, std::span<const std::uint8_t> data) {
+    auto it = characteristics_.find(path);
+    if (it != characteristics_.end()) {
+        Characteristic& c = it->second;
+        if (c.writeState == Acquired::Untried) AcquireWrite(path);
+        if (c.writeState == Acquired::Asking) return Sent::Wait;  // the socket or the bus: its answer says
+        if (c.write) {
+            if (writesInFlight_ > 0) return Sent::Wait;  // those on the bus go first
+            if (data.size() > c.writeMax) return Sent::TooLong;
+            if (::send(c.write.fd(), data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return Sent::Sent;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return Sent::Wait;
+            Detail("writes to " + path + " go over the bus now: their socket failed (" + std::strerror(errno) + ")");
+            c.write.Close();
+            c.writeState = Acquired::Refused;
+        }
+    }
+    if (writesInFlight_ >= options_.maxWritesInFlight) return Sent::Wait;
+    SendWrite(path, data);
+    return Sent::Sent;
 }
 
 void BluezRadio::SendWrite(const std::string& path, std::span<const std::uint8_t> data) {
@@ -707,6 +787,178 @@ void BluezRadio::SendWrite(const std::string& path, std::span<const std::uint8_t
              if (e && CountDroppedWrite()) Warn("a write failed: " + ErrorText(*e));
              PumpWrites();
          });
+}
+
+// ---- the characteristics' sockets -------------------------------------------------------------
+
+BluezRadio::Link* BluezRadio::LinkOf(const Characteristic& c) {
+    auto s = services_.find(c.service);
+    if (s == services_.end()) return nullptr;
+    Link* p = FindByPath(s->second.device);
+    return p && p->state == Peripheral::State::Connected ? p : nullptr;
+}
+
+void BluezRadio::AcquireNotify(const std::string& path, const std::shared_ptr<NotificationStateHandler>& onState,
+                               const std::string& address) {
+    auto it = characteristics_.find(path);
+    if (it == characteristics_.end()) return;
+    it->second.notifyState = Acquired::Asking;
+    Call(
+        kBluez, path, kCharacteristic1, "AcquireNotify", [](sdbus::MethodCall& call) { call << NoOptions(); },
+        [this, path, onState, address](sdbus::MethodReply* reply, const sdbus::Error* e) {
+            auto c = characteristics_.find(path);
+            if (c == characteristics_.end()) return;
+            std::string why = e ? ErrorText(*e) : std::string();
+            if (reply) {
+                try {
+                    sdbus::UnixFd fd;
+                    std::uint16_t mtu = 0;
+                    *reply >> fd >> mtu;
+                    const int socket = AdoptPacketSocket(fd);
+                    if (socket >= 0) {
+                        c->second.notify = PacketSocket(socket);
+                        c->second.notifyState = Acquired::Held;
+                        if (std::find(acquired_.begin(), acquired_.end(), path) == acquired_.end())
+                            acquired_.push_back(path);
+                        if (onState && *onState)
+                            Queue([onState, address] { (*onState)(address, engine::radio_status::kNotificationsOn); });
+                        return;
+                    }
+                    why = "the answer holds no packet socket";
+                } catch (const sdbus::Error& x) {
+                    why = "the answer is not what BlueZ sends: " + ErrorText(x);
+                }
+            }
+            c->second.notifyState = Acquired::Refused;
+            Detail("notifications of " + path + " come over the bus: AcquireNotify: " + why);
+            StartNotify(path, onState, address);
+        });
+}
+
+void BluezRadio::StartNotify(const std::string& path, const std::shared_ptr<NotificationStateHandler>& onState,
+                             const std::string& address) {
+    // Values can come before StartNotify's answer does; the core passes them on from now.
+    Call(kBluez, path, kCharacteristic1, "StartNotify", nullptr,
+         [this, onState, address, path](sdbus::MethodReply*, const sdbus::Error* e) {
+             if (e && e->getName() != "org.bluez.Error.InProgress") {
+                 auto c = characteristics_.find(path);
+                 const std::string line = "notifications of " + path + " did not start: " + ErrorText(*e);
+                 // A link that went meanwhile says so itself.
+                 if (c != characteristics_.end() && LinkOf(c->second)) Warn(line);
+                 else Detail(line);
+                 return;
+             }
+             if (onState && *onState)
+                 Queue([onState, address] { (*onState)(address, engine::radio_status::kNotificationsOn); });
+         });
+}
+
+void BluezRadio::AcquireWrite(const std::string& path) {
+    auto it = characteristics_.find(path);
+    if (it == characteristics_.end() || !connection_) return;
+    it->second.writeState = Acquired::Asking;
+    Call(
+        kBluez, path, kCharacteristic1, "AcquireWrite", [](sdbus::MethodCall& call) { call << NoOptions(); },
+        [this, path](sdbus::MethodReply* reply, const sdbus::Error* e) {
+            auto c = characteristics_.find(path);
+            if (c == characteristics_.end()) return PumpWrites();
+            std::string why = e ? ErrorText(*e) : std::string();
+            c->second.writeState = Acquired::Refused;
+            if (reply) {
+                try {
+                    sdbus::UnixFd fd;
+                    std::uint16_t mtu = 0;
+                    *reply >> fd >> mtu;
+                    const int socket = AdoptPacketSocket(fd);
+                    if (socket >= 0) {
+                        c->second.write = PacketSocket(socket);
+                        c->second.writeState = Acquired::Held;
+                        // Bounded both ways: what every link carries, and what a value may hold.
+                        c->second.writeMax = std::min(std::max<std::size_t>(mtu, kMinMtu) - kAttHeader, kMaxValue);
+                        if (std::find(acquired_.begin(), acquired_.end(), path) == acquired_.end())
+                            acquired_.push_back(path);
+                    } else {
+                        why = "the answer holds no packet socket";
+                    }
+                } catch (const sdbus::Error& x) {
+                    why = "the answer is not what BlueZ sends: " + ErrorText(x);
+                }
+            }
+            if (c->second.writeState == Acquired::Refused)
+                Detail("writes to " + path + " go over the bus: AcquireWrite: " + why);
+            PumpWrites();
+        });
+}
+
+void BluezRadio::ReadSockets(double now) {
+    for (std::size_t i = 0; i < closing_.size();) {
+        if (now < closing_[i].deadline && UnreadWrites(closing_[i].path)) {
+            ++i;
+            continue;
+        }
+        const Closing c = std::move(closing_[i]);
+        closing_.erase(closing_.begin() + static_cast<std::ptrdiff_t>(i));
+        Disconnect(c.path, c.address);
+    }
+    for (std::size_t i = 0; i < acquired_.size();) {
+        auto it = characteristics_.find(acquired_[i]);
+        Link* link = it == characteristics_.end() ? nullptr : LinkOf(it->second);
+        if (!link && it != characteristics_.end()) {
+            auto s = services_.find(it->second.service);
+            const bool lingers = s != services_.end() && std::any_of(closing_.begin(), closing_.end(), [&](const Closing& c) {
+                                     return c.path == s->second.device;
+                                 });
+            if (lingers) {
+                ++i;
+                continue;
+            }
+            // The link is gone: so is what bluetoothd gave for it; a new one asks again.
+            Characteristic& c = it->second;
+            c.notify.Close();
+            c.write.Close();
+            c.notifyState = c.writeState = Acquired::Untried;
+        }
+        if (!link) {
+            acquired_.erase(acquired_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (it->second.notify) ReadNotifications(it->first, it->second, *link);
+        ++i;
+    }
+}
+
+// One packet a notification, each paid for from the delivery's budget; the rest waits in the
+// socket for the next frame.
+void BluezRadio::ReadNotifications(const std::string& path, Characteristic& c, Link& link) {
+    while (c.notify && link.state == Peripheral::State::Connected && Budget() > 0 && QueueEmpty()) {
+        const ssize_t n = ::recv(c.notify.fd(), packet_.data(), packet_.size(), MSG_DONTWAIT | MSG_TRUNC);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        if (n < 0 || (n == 0 && PeerClosed(c.notify.fd()))) {
+            c.notify.Close();
+            c.notifyState = Acquired::Refused;
+            // Mostly the link dropping, which the bus says in a moment; a StartNotify that fails
+            // because of it says nothing more either.
+            Detail("notifications of " + path + " come over the bus now: bluetoothd closed their socket");
+            if (SubscriptionTo(link, c.uuid)) StartNotify(path, nullptr, link.address);
+            return;
+        }
+        Take();
+        if (static_cast<std::size_t>(n) > packet_.size()) {
+            DropInput("a value of more than " + std::to_string(kMaxValue) + " bytes from " + path);
+            continue;
+        }
+        ValueNotified(link, c.uuid, std::span<const std::uint8_t>(packet_.data(), static_cast<std::size_t>(n)));
+    }
+}
+
+bool BluezRadio::UnreadWrites(const std::string& devicePath) {
+    for (const std::string& path : acquired_) {
+        auto it = characteristics_.find(path);
+        if (it == characteristics_.end() || !it->second.write) continue;
+        auto s = services_.find(it->second.service);
+        if (s != services_.end() && s->second.device == devicePath && it->second.write.Unread() > 0) return true;
+    }
+    return false;
 }
 
 // ---- searching ------------------------------------------------------------------------------
@@ -824,6 +1076,8 @@ void BluezRadio::DeInitialize(Action onDeInitialized) {
         if (p->state != Peripheral::State::Closed) Call(kBluez, static_cast<Link&>(*p).path, kDevice1, "Disconnect", nullptr, nullptr);
         p->state = Peripheral::State::Closed;
     }
+    for (const Closing& c : closing_) Disconnect(c.path, c.address);
+    closing_.clear();
     initialized_ = false;
     initializing_ = false;
     if (onDeInitialized) Queue(std::move(onDeInitialized));
@@ -848,6 +1102,7 @@ std::shared_ptr<RadioCore::Peripheral> BluezRadio::NewPeripheral(std::string_vie
 
 bool BluezRadio::OpenLink(const std::shared_ptr<Peripheral>& p, std::string&) {
     const std::string path = static_cast<Link&>(*p).path;
+    std::erase_if(closing_, [&](const Closing& c) { return c.path == path; });  // connected again: not to be ended
     std::weak_ptr<Peripheral> weak = p;
     Call(kBluez, path, kDevice1, "Connect", nullptr,
          [this, weak](sdbus::MethodReply*, const sdbus::Error* e) {
@@ -862,9 +1117,18 @@ bool BluezRadio::OpenLink(const std::shared_ptr<Peripheral>& p, std::string&) {
 }
 
 void BluezRadio::CloseLink(Peripheral& p) {
-    const std::string a = p.address;
-    Call(kBluez, static_cast<Link&>(p).path, kDevice1, "Disconnect", nullptr, [this, a](sdbus::MethodReply*, const sdbus::Error* e) {
-        if (e) Log("Disconnect " + a + ": " + ErrorText(*e));
+    const std::string& path = static_cast<Link&>(p).path;
+    // What the face wrote last still goes: bluetoothd reads the socket before the link ends.
+    if (UnreadWrites(path)) {
+        closing_.push_back(Closing{path, p.address, Now() + kLingerSeconds});
+        return;
+    }
+    Disconnect(path, p.address);
+}
+
+void BluezRadio::Disconnect(const std::string& path, const std::string& address) {
+    Call(kBluez, path, kDevice1, "Disconnect", nullptr, [this, address](sdbus::MethodReply*, const sdbus::Error* e) {
+        if (e) Log("Disconnect " + address + ": " + ErrorText(*e));
     });
 }
 
@@ -875,16 +1139,15 @@ bool BluezRadio::StartNotifications(Peripheral& p, std::string_view serviceUUID,
         why = "no such characteristic";
         return false;
     }
-    // Values can come before StartNotify's answer does; the core passes them on from now.
     const std::string path = *found;
-    Call(kBluez, path, kCharacteristic1, "StartNotify", nullptr,
-         [this, onState, a = p.address, path](sdbus::MethodReply*, const sdbus::Error* e) {
-             if (e && e->getName() != "org.bluez.Error.InProgress") {
-                 Warn("notifications of " + path + " did not start: " + ErrorText(*e));
-                 return;
-             }
-             if (*onState) Queue([onState, a] { (*onState)(a, engine::radio_status::kNotificationsOn); });
-         });
+    Characteristic& c = characteristics_.find(path)->second;
+    if (c.notifyState == Acquired::Held || c.notifyState == Acquired::Asking) {
+        if (*onState) Queue([onState, a = p.address] { (*onState)(a, engine::radio_status::kNotificationsOn); });
+    } else if (c.notifyState == Acquired::Refused) {
+        StartNotify(path, onState, p.address);
+    } else {
+        AcquireNotify(path, onState, p.address);
+    }
     return true;
 }
 
@@ -897,13 +1160,13 @@ const char* BluezRadio::WriteValue(Peripheral& p, std::string_view serviceUUID, 
     if (!c && !early) return "no such characteristic";
     if (data.size() > kMaxValue) return "longer than a value";
     if (writes_.size() >= options_.maxQueuedWrites) return "too many writes are waiting";
-    if (!early && writes_.empty() && writesInFlight_ < options_.maxWritesInFlight) {
-        SendWrite(*path, data);
-        return nullptr;
+    if (!early && writes_.empty()) {
+        const Sent sent = TrySend(*path, data);
+        if (sent == Sent::Sent) return nullptr;
+        if (sent == Sent::TooLong) return "longer than the link's packets";
     }
-    PendingWrite w{early ? std::string() : *path, std::vector<std::uint8_t>(data.begin(), data.end()), {}, {}, {}};
+    PendingWrite w{early ? std::string() : *path, std::vector<std::uint8_t>(data.begin(), data.end()), p.address, {}, {}};
     if (early) {
-        w.address = p.address;
         w.service = std::string(serviceUUID);
         w.characteristic = std::string(characteristicUUID);
     }

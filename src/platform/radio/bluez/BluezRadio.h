@@ -10,11 +10,17 @@
 // current owner of org.bluez count. bluetoothd going away (its name lost) disconnects everything;
 // when the name comes back the table is read again.
 //
+// Notifications and writes without response go through a packet socket per characteristic when
+// bluetoothd hands one over (AcquireNotify, AcquireWrite): a packet then costs a system call and
+// no bus message, which sd-bus would decode, copy and allocate for. Where bluetoothd refuses
+// (an older one, a characteristic without the flag) they go over the bus as before.
+//
 // The plug-in's side is the radio core's (RadioCore.h); this is the transport. A Bluetooth restart
 // sets the adapter's Powered off and on; once a delivery has made maxCallsPerDelivery handler
 // calls, the rest waits on the bus for the next frame; bad input from the bus is dropped with a
 // log line, at most one such line a second.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,6 +29,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/radio/RadioCore.h"
@@ -92,8 +99,36 @@ private:
     struct Service {
         std::string device, uuid;
     };
+    // A socket bluetoothd handed over; closed with its owner.
+    class PacketSocket {
+    public:
+        PacketSocket() = default;
+        explicit PacketSocket(int fd) : fd_(fd) {}
+        PacketSocket(PacketSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+        PacketSocket& operator=(PacketSocket&& other) noexcept {
+            if (this != &other) {
+                Close();
+                fd_ = std::exchange(other.fd_, -1);
+            }
+            return *this;
+        }
+        PacketSocket(const PacketSocket&) = delete;
+        PacketSocket& operator=(const PacketSocket&) = delete;
+        ~PacketSocket() { Close(); }
+        int fd() const { return fd_; }
+        explicit operator bool() const { return fd_ >= 0; }
+        void Close();
+        std::size_t Unread() const;  // bytes sent that the other end has not read yet
+
+    private:
+        int fd_ = -1;
+    };
+    enum class Acquired : std::uint8_t { Untried, Asking, Held, Refused };
     struct Characteristic {
         std::string service, uuid;
+        Acquired notifyState = Acquired::Untried, writeState = Acquired::Untried;
+        PacketSocket notify, write;
+        std::size_t writeMax = 0;  // the longest write the socket takes: the link's MTU less the header
     };
     // A connection: the device object it is made through.
     struct Link : Peripheral {
@@ -102,10 +137,17 @@ private:
         double servicesDeadline = 0;  // connected, its services due by then
     };
     struct PendingWrite {
-        std::string path;  // empty: still to be found from the three below, once services are resolved
+        std::string path;  // empty: still to be found from the service and characteristic, once services are resolved
         std::vector<std::uint8_t> data;
         std::string address, service, characteristic;
     };
+    // A link the face hung up on while its writes were still in a socket: the Disconnect waits
+    // for bluetoothd to read them, a while at most.
+    struct Closing {
+        std::string path, address;
+        double deadline = 0;
+    };
+    enum class Sent : std::uint8_t { Sent, Wait, TooLong };
 
     // RadioCore
     void Poll(double now) override;
@@ -150,7 +192,20 @@ private:
     const Characteristic* FindCharacteristic(std::string_view address, std::string_view serviceUUID,
                                              std::string_view characteristicUUID, const std::string** path);
     void PumpWrites();
-    void SendWrite(const std::string& path, std::span<const std::uint8_t> data);
+    Sent TrySend(const std::string& path, std::span<const std::uint8_t> data);    // the socket, else the bus
+    void SendWrite(const std::string& path, std::span<const std::uint8_t> data);  // on the bus
+    void Disconnect(const std::string& path, const std::string& address);
+
+    // The characteristics' sockets.
+    Link* LinkOf(const Characteristic& c);  // connected
+    void AcquireNotify(const std::string& path, const std::shared_ptr<NotificationStateHandler>& onState,
+                       const std::string& address);
+    void StartNotify(const std::string& path, const std::shared_ptr<NotificationStateHandler>& onState,
+                     const std::string& address);
+    void AcquireWrite(const std::string& path);
+    void ReadSockets(double now);
+    void ReadNotifications(const std::string& path, Characteristic& c, Link& link);
+    bool UnreadWrites(const std::string& devicePath);
 
     // Searching.
     void StartDiscovery();
@@ -184,6 +239,9 @@ private:
     std::size_t writesInFlight_ = 0;
     std::vector<std::uint8_t> writeBuffer_;  // kept, so a write needs no buffer of its own
     std::vector<std::uint8_t> valueBuffer_;  // kept, so a notification needs none either
+    std::array<std::uint8_t, kMaxValue> packet_{};  // what a socket brings
+    std::vector<std::string> acquired_;             // characteristics holding a socket
+    std::vector<Closing> closing_;
 
     std::size_t droppedInputs_ = 0, droppedSinceLog_ = 0;
     double nextDropLog_ = -1e9;

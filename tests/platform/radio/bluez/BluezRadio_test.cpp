@@ -401,6 +401,56 @@ TEST_F(BluezRadioTest, BadInputFromTheBusIsDroppedAndTheLinkGoesOn) {
     EXPECT_TRUE(Until([&] { return fake_->writes(kA).size() == 1; }));
 }
 
+// Where bluetoothd hands over a socket per characteristic, values and writes go through them and
+// not the bus; where it does not (an older one), over the bus, the same to the face.
+TEST_F(BluezRadioTest, ValuesAndWritesGoThroughSocketsWhereBluetoothdHandsThemOver) {
+    for (const bool sockets : {true, false}) {
+        SCOPED_TRACE(sockets ? "sockets" : "bus");
+        fake_bluez::FakeOptions o;
+        o.noAcquire = !sockets;
+        ConnectAndSubscribe(o);
+        EXPECT_EQ(heard_.notification, engine::radio_status::kNotificationsOn);
+        // A value, then what the face answers to it, twice: the second goes the same way.
+        for (std::uint8_t i = 0; i < 2; ++i) {
+            fake_->Notify(kA, {5, 1, 0, i, 0xFF});
+            ASSERT_TRUE(Until([&] { return heard_.values.size() == i + 1u; }));
+            EXPECT_EQ(heard_.values.back(), (Bytes{5, 1, 0, i, 0xFF}));
+            Write({5, 1, 0, i, 1, 0x41});
+            ASSERT_TRUE(Until([&] { return fake_->writeCount(kA) == i + 1u; }));
+            EXPECT_EQ(fake_->writes(kA).back(), (Bytes{5, 1, 0, i, 1, 0x41}));
+        }
+        EXPECT_EQ(fake_->notifyAcquired(kA), sockets);
+        EXPECT_EQ(fake_->writeAcquired(kA), sockets);
+        EXPECT_TRUE(fake_->failures().empty()) << transcript_.str();
+        // Hanging up lets go of the sockets, and the link.
+        radio_->DisconnectPeripheral(kA, {});
+        ASSERT_TRUE(Until([&] { return !fake_->notifyAcquired(kA) && !fake_->writeAcquired(kA); }));
+        TearDown();
+        heard_ = {};
+    }
+}
+
+// What comes through a socket is as untrusted as the bus: a packet longer than a value is dropped
+// and counted, and a socket bluetoothd closes under a live link leaves the values to the bus.
+TEST_F(BluezRadioTest, ASocketsBadPacketIsDroppedAndAClosedOneFallsBackToTheBus) {
+    ConnectAndSubscribe();
+    ASSERT_TRUE(fake_->notifyAcquired(kA));
+    const std::size_t dropped = radio_->droppedInputs();
+    fake_->Notify(kA, Bytes(600, 0x5A));
+    fake_->Notify(kA, {5, 1, 0, 1, 0xFF});
+    ASSERT_TRUE(Until([&] { return !heard_.values.empty(); }));
+    EXPECT_EQ(heard_.values, std::vector<Bytes>{(Bytes{5, 1, 0, 1, 0xFF})});
+    EXPECT_EQ(radio_->droppedInputs(), dropped + 1);
+
+    fake_->ReleaseNotify(kA);
+    Frames(5);
+    fake_->Notify(kA, {5, 1, 0, 2, 0xFF});
+    ASSERT_TRUE(Until([&] { return heard_.values.size() == 2; }));
+    EXPECT_EQ(heard_.values.back(), (Bytes{5, 1, 0, 2, 0xFF}));
+    EXPECT_FALSE(fake_->notifyAcquired(kA));
+    EXPECT_EQ(heard_.disconnected, 0);
+}
+
 TEST_F(BluezRadioTest, AFloodIsDeliveredInOrderAFewHundredCallsAFrame) {
     StartFake({});
     BluezOptions options;
@@ -426,6 +476,7 @@ TEST_F(BluezRadioTest, AFloodIsDeliveredInOrderAFewHundredCallsAFrame) {
 
 TEST_F(BluezRadioTest, ValuesBeforeStartNotifyAnswersArePassedOn) {
     fake_bluez::FakeOptions o;
+    o.noAcquire = true;  // over a socket they wait in it for the answer
     o.startNotifyTime = 0.5;
     StartFake(o, "at 0 ping\nat 100 ping\n");
     MakeRadio();
@@ -530,8 +581,12 @@ TEST_F(BluezRadioTest, AWriteBeforeTheServicesResolveWaitsForThem) {
     EXPECT_EQ(radio_->droppedWrites(), 0u);
 }
 
+// Over the bus (a bluetoothd that hands over no sockets) at most maxWritesInFlight wait for
+// their answers, maxQueuedWrites behind them.
 TEST_F(BluezRadioTest, WritesQueueInOrderAndAnOverflowDrops) {
-    StartFake({});
+    fake_bluez::FakeOptions o;
+    o.noAcquire = true;
+    StartFake(o);
     BluezOptions options;
     options.maxWritesInFlight = 2;
     options.maxQueuedWrites = 10;
@@ -573,7 +628,9 @@ TEST_F(BluezRadioTest, AConnectionAmongThousandsOfDevicesFindsItsServices) {
 
 // A value of megabytes is dropped without being copied, and the link goes on.
 TEST_F(BluezRadioTest, AValueOfMegabytesIsDroppedUncopiedAndTheLinkGoesOn) {
-    ConnectAndSubscribe();
+    fake_bluez::FakeOptions o;
+    o.noAcquire = true;  // over the bus: a socket never takes a packet of megabytes
+    ConnectAndSubscribe(o);
     const std::size_t dropped = radio_->droppedInputs();
     for (int i = 0; i < 3; ++i) fake_->Notify(kA, Bytes(8 << 20, 0x5A));
     fake_->Notify(kA, {5, 1, 0, 7, 0xFF});
