@@ -457,16 +457,6 @@ std::span<const SettingOption> SettingOptions() {
     return settings;
 }
 
-std::optional<bool> ParseOnOff(std::string_view value) {
-    for (std::string_view on : {"on", "yes", "true", "1"}) {
-        if (value == on) return true;
-    }
-    for (std::string_view off : {"off", "no", "false", "0"}) {
-        if (value == off) return false;
-    }
-    return std::nullopt;
-}
-
 Problem CheckSetting(const SettingOption& setting, const std::string& value) {
     const std::string key(setting.setting.key);
     if (setting.flag) {

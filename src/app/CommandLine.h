@@ -73,13 +73,7 @@ std::string ChosenRadio(const Options& options, bool isDevelopmentHost, std::str
 
 std::string HelpText();
 
-// An option the settings files may set too (one with a SettingKey), in --help's order.
-struct SettingOption {
-    SettingKey setting;
-    std::string_view option;  // its long name, "--rotate"
-    bool flag = false;        // on or off in a file
-    std::string_view help;    // the option's --help line
-};
+// The options the settings files may set too (those with a SettingKey), in --help's order.
 std::span<const SettingOption> SettingOptions();
 
 // Checks a file's value for the option as the command line would; the message names the key.
@@ -88,8 +82,5 @@ Problem CheckSetting(const SettingOption& setting, const std::string& value);
 
 // Gives o the value as the command line would have (a checked one; off and empty: nothing).
 void ApplySetting(Options& o, const SettingOption& setting, const std::string& value);
-
-// "on" and "off" and their other spellings (yes, no, true, false, 1, 0), or nothing.
-std::optional<bool> ParseOnOff(std::string_view value);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 // the row declares each one, its --help line and the check of its value, and reads the values
 // given when it makes its object. The command line takes them with the app's own options.
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,25 @@ struct RowOption {
     bool onlyWithItsRow = true;
     SettingKey setting{};
 };
+
+// An option the settings files may set too: one with a SettingKey.
+struct SettingOption {
+    SettingKey setting;
+    std::string_view option;  // its long name, "--rotate"
+    bool flag = false;        // on or off in a file
+    std::string_view help;    // the option's --help line
+};
+
+// "on" and "off" and their other spellings (yes, no, true, false, 1, 0), or nothing.
+inline std::optional<bool> ParseOnOff(std::string_view value) {
+    for (std::string_view on : {"on", "yes", "true", "1"}) {
+        if (value == on) return true;
+    }
+    for (std::string_view off : {"off", "no", "false", "0"}) {
+        if (value == off) return false;
+    }
+    return std::nullopt;
+}
 
 // The values the command line gave the rows' options, by name; a flag's is empty.
 class RowValues {

@@ -1,6 +1,5 @@
 #include "app/Settings.h"
 
-#include "app/CommandLine.h"
 
 #include "engine/NumberText.h"
 #include "engine/TextLines.h"
@@ -187,12 +186,13 @@ std::optional<std::string> Apply(const Key& key, std::string_view value, Setting
 
 }  // namespace
 
-engine::TextParse<SettingsText> ReadSettingsText(std::string_view text, const shell::ShellTunables& over) {
+engine::TextParse<SettingsText> ReadSettingsText(std::string_view text, const shell::ShellTunables& over,
+                                                 const OptionKeys& keys) {
     using Parse = engine::TextParse<SettingsText>;
     SettingsText file;
     file.tunables = over;
     Settings& s = file.tunables;
-    const std::span<const SettingOption> options = SettingOptions();
+    const std::span<const SettingOption> options = keys.options;
     std::map<std::string, int, std::less<>> givenAt;
     auto fail = [](int line, std::string message) { return Parse::Fail(line, std::move(message)); };
     engine::TextLines lines(text);
@@ -226,7 +226,8 @@ engine::TextParse<SettingsText> ReadSettingsText(std::string_view text, const sh
         if (key) {
             if (auto message = Apply(*key, value, s)) return fail(lineNumber, *message);
         } else {
-            if (Problem p = CheckSetting(*option, std::string(value))) return fail(lineNumber, *p);
+            if (Problem p = keys.check ? keys.check(*option, std::string(value)) : std::nullopt)
+                return fail(lineNumber, *p);
             file.options.emplace(std::string(name), std::string(value));
         }
     }
@@ -259,7 +260,7 @@ SettingsParse ParseSettings(std::string_view text) {
     return result;
 }
 
-std::string PrintSettings(std::string_view header, const shell::ShellTunables& t,
+std::string PrintSettings(std::string_view header, const shell::ShellTunables& t, std::span<const SettingOption> options,
                           const std::function<std::string(const SettingOption&)>& optionValue,
                           const std::function<std::string(std::string_view key)>& originOf) {
     std::string out(header);
@@ -267,7 +268,7 @@ std::string PrintSettings(std::string_view header, const shell::ShellTunables& t
         out += "\n# " + std::string(doc) + "\n# from: " + originOf(name) + "\n" + std::string(name) + " =";
         out += (value.empty() ? "" : " " + value) + "\n";
     };
-    for (const SettingOption& option : SettingOptions()) {
+    for (const SettingOption& option : options) {
         const std::string doc = option.setting.doc.empty() ? std::string(option.help) : std::string(option.setting.doc);
         entry(doc + " (also " + std::string(option.option) + ")", option.setting.key, optionValue(option));
     }
@@ -290,9 +291,9 @@ std::string PrintSettings(std::string_view header, const shell::ShellTunables& t
     return out;
 }
 
-std::string PrintDefaults() {
+std::string PrintDefaults(std::span<const SettingOption> options) {
     return PrintSettings(
-        "# zelto-face settings: every key at its default. Remove or change what you like.\n", Settings{},
+        "# zelto-face settings: every key at its default. Remove or change what you like.\n", Settings{}, options,
         [](const SettingOption& o) { return std::string(o.flag ? "off" : o.setting.shownDefault); },
         [](std::string_view) { return std::string("default"); });
 }

@@ -14,16 +14,23 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/RowOptions.h"
 #include "engine/TextLines.h"
 #include "shell/ShellTunables.h"
 
 namespace app {
 
-struct SettingOption;
+// The options' keys a file may hold besides the tunables (the app's are SettingOptions() with
+// CheckSetting), and how a value of one is checked.
+struct OptionKeys {
+    std::span<const SettingOption> options;
+    Problem (*check)(const SettingOption& option, const std::string& value) = nullptr;
+};
 
 // What one file sets.
 struct SettingsText {
@@ -34,22 +41,24 @@ struct SettingsText {
 };
 
 // A file's settings when the whole file is good, else its first fault (line 0: the file as a whole).
-engine::TextParse<SettingsText> ReadSettingsText(std::string_view text, const shell::ShellTunables& over);
+engine::TextParse<SettingsText> ReadSettingsText(std::string_view text, const shell::ShellTunables& over,
+                                                 const OptionKeys& keys = {});
 
 // The tunables when the whole file is good, else its first fault.
 using SettingsParse = engine::TextParse<shell::ShellTunables>;
 
-// Reads a settings file over the defaults: what the file does not name keeps its default.
+// Reads a settings file of tunables over the defaults: what the file does not name keeps its default.
 SettingsParse ParseSettings(std::string_view text);
 
 // Every key, each with a comment saying what it does and one saying where its value comes from
 // (originOf), after the header's comment lines: a settings file that gives the same settings.
 // optionValue is an option key's value as a file would give it.
 std::string PrintSettings(std::string_view header, const shell::ShellTunables& tunables,
+                          std::span<const SettingOption> options,
                           const std::function<std::string(const SettingOption&)>& optionValue,
                           const std::function<std::string(std::string_view key)>& originOf);
 
-// A settings file holding every key at its default.
-std::string PrintDefaults();
+// A settings file holding every tunable, and every option's key given, at its default.
+std::string PrintDefaults(std::span<const SettingOption> options = {});
 
 }  // namespace app

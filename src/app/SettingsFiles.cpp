@@ -48,6 +48,8 @@ std::string_view FileName(SettingsOrigin origin) {
 
 }  // namespace
 
+OptionKeys AppOptionKeys() { return {SettingOptions(), CheckSetting}; }
+
 bool LoadSettings(Options& o, const platform::desktop::SettingsPlaces& places, LoadedSettings& out, std::string& error) {
     out = LoadedSettings{};
     if (!places.system.empty()) out.files.push_back({SettingsOrigin::SystemFile, places.system.string(), ""});
@@ -67,7 +69,7 @@ bool LoadSettings(Options& o, const platform::desktop::SettingsPlaces& places, L
         std::string text, why;
         engine::TextParse<SettingsText> parsed;
         if (userFiles.Read(file.path, "settings file", text, why)) {
-            parsed = ReadSettingsText(text, out.tunables);
+            parsed = ReadSettingsText(text, out.tunables, AppOptionKeys());
             if (!parsed) why = engine::FormatTextError(file.path, parsed.error);
         }
         if (!parsed) {
@@ -150,7 +152,7 @@ std::string PrintSettings(const Options& o, const LoadedSettings& loaded) {
         }
         return setting.flag ? "off" : std::string(setting.setting.shownDefault);
     };
-    return PrintSettings(header, loaded.tunables, value, origin);
+    return PrintSettings(header, loaded.tunables, SettingOptions(), value, origin);
 }
 
 }  // namespace app

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/Settings.h"
 #include "platform/desktop/SettingsPlaces.h"
 #include "shell/ShellTunables.h"
 
@@ -42,6 +43,9 @@ struct LoadedSettings {
 // Reads the files over the defaults and gives o what they set where its command line set
 // nothing. False with the one-line reason when the --settings file cannot be read or is bad.
 bool LoadSettings(Options& o, const platform::desktop::SettingsPlaces& places, LoadedSettings& out, std::string& error);
+
+// The app's option keys for ReadSettingsText: SettingOptions(), checked by CheckSetting.
+OptionKeys AppOptionKeys();
 
 // --print-settings: a settings file with every key as this run has it and where it comes from.
 std::string PrintSettings(const Options& o, const LoadedSettings& loaded);

@@ -85,7 +85,7 @@ TEST_F(SettingsFiles, EachFileOverTheOneBeforeAndTheCommandLineOverAll) {
     EXPECT_EQ(From(printed, "window.hideCursor"), "default");
 
     // What it prints is a settings file that gives this run's settings again.
-    const auto again = ReadSettingsText(printed, shell::ShellTunables{});
+    const auto again = ReadSettingsText(printed, shell::ShellTunables{}, AppOptionKeys());
     ASSERT_TRUE(again) << again.error.line << ": " << again.error.message;
     EXPECT_EQ(again.value->tunables, loaded.tunables);
     EXPECT_EQ(again.value->options.at("window.rotate"), "270");

@@ -1,5 +1,8 @@
 #include "app/Settings.h"
 
+#include "app/CommandLine.h"
+#include "app/SettingsFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +18,19 @@ TEST(Settings, ThePrintedDefaultsReadBackAsTheDefaults) {
     const auto parsed = ParseSettings(PrintDefaults());
     ASSERT_TRUE(parsed.value) << parsed.error.line << ": " << parsed.error.message;
     EXPECT_EQ(*parsed.value, ShellTunables{});
+    // With the options' keys, each at the value that stands for its default.
+    const auto withOptions = ReadSettingsText(PrintDefaults(SettingOptions()), ShellTunables{}, AppOptionKeys());
+    ASSERT_TRUE(withOptions) << withOptions.error.line << ": " << withOptions.error.message;
+    EXPECT_EQ(withOptions.value->tunables, ShellTunables{});
+    EXPECT_EQ(withOptions.value->options.size(), SettingOptions().size());
+    Options o;
+    for (const SettingOption& option : SettingOptions())
+        ApplySetting(o, option, withOptions.value->options.at(std::string(option.setting.key)));
+    for (const char* flag : {"--kiosk", "--fullscreen", "--hide-cursor"}) EXPECT_FALSE(o.rowOptions.has(flag)) << flag;
+    EXPECT_FALSE(o.demo);
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.width, 1280);
+    EXPECT_EQ(ChosenRadio(o, true), "host") << "radio = auto is the default: a development host's radio";
 }
 
 TEST(Settings, ValuesCommentsAndBothColourSpellingsAreRead) {
@@ -73,7 +89,7 @@ window.fullscreen = 0
 start.demo = off
 audio.volume = 0.25
 )",
-                                         ShellTunables{});
+                                         ShellTunables{}, AppOptionKeys());
     ASSERT_TRUE(parsed) << parsed.error.line << ": " << parsed.error.message;
     const std::map<std::string, std::string, std::less<>> expected = {{"radio", "bluez"},         {"radio.adapter", ""},
                                                                       {"window.rotate", "270"},   {"window.kiosk", "yes"},
@@ -84,7 +100,7 @@ audio.volume = 0.25
     // Read over other tunables, a file keeps what it does not name.
     ShellTunables over;
     over.eyeTurnSpeed = 9;
-    const auto layered = ReadSettingsText("audio.volume = 0.5", over);
+    const auto layered = ReadSettingsText("audio.volume = 0.5", over, AppOptionKeys());
     ASSERT_TRUE(layered);
     EXPECT_EQ(layered.value->tunables.eyeTurnSpeed, 9);
     EXPECT_EQ(layered.value->tunables.volume, 0.5f);
@@ -144,7 +160,7 @@ TEST(Settings, ABadFileIsRefusedNamingTheLineAndTheKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto parsed = ParseSettings(c.text);
+        const auto parsed = ReadSettingsText(c.text, ShellTunables{}, AppOptionKeys());
         EXPECT_FALSE(parsed.value);
         EXPECT_EQ(parsed.error.line, c.line);
         EXPECT_EQ(parsed.error.message, c.message);
