@@ -135,7 +135,7 @@ bool PickBackends(const Options& o, Inputs& in, Run& run, std::string& error) {
     backends.storeRedirect = &run.storeLinks;
     backends.fileOutput = &run.fileOutput;
     backends.blePlugin = &run.radio->plugin();
-    if (!StartRecording(o, in.settings, run, backends, error)) return false;
+    if (!StartRecording(o, in, run, backends, error)) return false;
     run.installed.emplace(backends);
     return true;
 }
@@ -267,6 +267,9 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
 
     Inputs inputs;
     inputs.settings = std::move(settings.tunables);
+    for (const LoadedSettings::File& file : settings.files) {
+        if (file.state == "read") inputs.settingsFiles.push_back(file.path);
+    }
     if (!ReadInputs(o, paths, inputs, error)) return Fail(error);
     Run run;
     run.stderrLog = &logToStderr;

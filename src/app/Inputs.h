@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
@@ -17,6 +18,7 @@ namespace app {
 // What the files the user named hold, read and checked, and where the assets are.
 struct Inputs {
     shell::ShellTunables settings;                      // the settings files' (LoadSettings)
+    std::vector<std::string> settingsFiles;             // the ones read
     std::optional<platform::radio::Scenario> scenario;  // a scripted dongle's
     std::string scenarioName = "the built-in demo";
     std::optional<platform::headless::InputScript> inputScript;

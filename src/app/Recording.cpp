@@ -17,18 +17,17 @@ void MarkReadings(std::span<const std::uint8_t>, std::span<const std::uint8_t> r
 
 }  // namespace
 
-bool StartRecording(const Options& o, const shell::ShellTunables& t, Run& run, engine::Backends& backends,
-                    std::string& error) {
+bool StartRecording(const Options& o, const Inputs& in, Run& run, engine::Backends& backends, std::string& error) {
     if (!o.recordFile) return true;
     platform::radio::SessionRecorder::Options options;
     options.path = *o.recordFile;
     options.appVersion = ZELTO_FACE_VERSION;
     options.radio = run.radioName;
     options.exact = o.recordExact;
-    options.maxBytes = static_cast<std::size_t>(t.recordMaxMiB) << 20;
+    options.maxBytes = static_cast<std::size_t>(in.settings.recordMaxMiB) << 20;
     options.readingMask = MarkReadings;
     if (o.scenarioFile) options.inputs.emplace_back("scenario file", *o.scenarioFile);
-    if (o.settingsFile) options.inputs.emplace_back("settings file", *o.settingsFile);
+    for (const std::string& file : in.settingsFiles) options.inputs.emplace_back("settings file", file);
     if (o.inputScript) options.inputs.emplace_back("input script", *o.inputScript);
     run.recorder.emplace(std::move(options));
     if (!run.recorder->Open(error)) return false;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "shell/ShellTunables.h"
+#include "app/Inputs.h"
 
 namespace engine {
 struct Backends;
@@ -17,7 +17,6 @@ struct Run;
 
 // Opens the recording and puts the recording radio in front of backends.blePlugin; nothing to do
 // without --record. False with a one-line reason when the file cannot be written.
-bool StartRecording(const Options& o, const shell::ShellTunables& t, Run& run, engine::Backends& backends,
-                    std::string& error);
+bool StartRecording(const Options& o, const Inputs& in, Run& run, engine::Backends& backends, std::string& error);
 
 }  // namespace app

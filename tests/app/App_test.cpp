@@ -333,8 +333,11 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
     WriteFile("bad-scenario.txt", "at 1 ping\nat 2 sync write 300=1\n");
     WriteFile("bad-input.txt", "at 1 tap 10\n");
     WriteFile("bad-step.txt", "at 1 quit\n#step 2\n");
-    const std::map<std::string, std::string> inputs = {
-        {"scenario.txt", "at 1 ping\n"}, {"settings.txt", "audio.volume = 0.5\n"}, {"script.txt", "at 1 quit\n"}};
+    fs::create_directories(dir_ / "config/zelto-face");
+    const std::map<std::string, std::string> inputs = {{"scenario.txt", "at 1 ping\n"},
+                                                       {"settings.txt", "audio.volume = 0.5\n"},
+                                                       {"script.txt", "at 1 quit\n"},
+                                                       {"config/zelto-face/settings.txt", "eyes.turnSpeed = 3\n"}};
     for (const auto& [name, text] : inputs) WriteFile(name, text);
     fs::create_hard_link(dir_ / "settings.txt", dir_ / "settings-link.txt");
     struct Case {
@@ -344,7 +347,8 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
     };
     const std::vector<Case> cases = {
         {{"--headless", "--nope"}, "zelto-face: unknown option '--nope' (see --help)\n"},
-        {{"--headless", "--size", "0x100"}, "zelto-face: --size 0x100 is out of range: width and height must be from 1 to 8192\n"},
+        {{"--headless", "--size", "0x100"},
+         "zelto-face: --size 0x100 is out of range: width and height must be from 1 to 8192\n"},
         {{"--headless", "--settings", Path("missing.txt")},
          "zelto-face: cannot read settings file '" + Path("missing.txt") + "': no such file\n"},
         {{"--headless", "--settings", dir_.string()},
@@ -372,11 +376,14 @@ TEST_F(AppRun, BadInputIsRefusedWithOneLineAndExitStatusTwo) {
          "zelto-face: cannot record to '" + Path("scenario.txt") + "': it is the scenario file\n"},
         {{"--headless", "--frames", "1", "--settings", Path("settings.txt"), "--record", Path("settings-link.txt")},
          "zelto-face: cannot record to '" + Path("settings-link.txt") + "': it is the settings file\n"},
+        {{"--headless", "--frames", "1", "--record", Path("config/zelto-face/settings.txt")},
+         "zelto-face: cannot record to '" + Path("config/zelto-face/settings.txt") + "': it is the settings file\n"},
         {{"--headless", "--frames", "1", "--input-script", Path("script.txt"), "--record", Path("script.txt")},
          "zelto-face: cannot record to '" + Path("script.txt") + "': it is the input script\n"},
         {{"--headless", "--frames", "1", "--record", "/proc/self/comm"},
          "zelto-face: cannot record to '/proc/self/comm': a file of the kernel's, not a recording's\n"},
-        {{"--headless"}, "zelto-face: missing asset Clips/default.json (looked in " + Path("none") + ")\n",
+        {{"--headless"},
+         "zelto-face: missing asset Clips/default.json (looked in " + Path("none") + ")\n",
          AppPaths{"", Path("none")}},
     };
     for (const auto& c : cases) {
