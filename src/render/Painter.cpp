@@ -259,12 +259,35 @@ void Painter::FillShape(engine::Color color) {
     const std::uint32_t s = Opaque(c);
     const float alpha = static_cast<float>(c.a);
     // The pixels edges pass through, each blended by its own coverage.
+#if defined(__SSE2__)
+    const __m128i s16 = _mm_setr_epi16(c.r, c.g, c.b, 255, c.r, c.g, c.b, 255);
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+    const __m128 alpha4 = _mm_set1_ps(alpha), half4 = _mm_set1_ps(0.5f);
+#endif
     auto cells = [&](int y, int x0, int x1, const float* coverage) {
         const int from = std::max(x0, e.x0), to = std::min(x1, e.x1);
         std::uint32_t* row = frame_->pixelRow(y);
         // Blended whatever the alpha: by 255 the blend gives s, by 0 the pixel as it was, and
         // no branch guesses which.
-        for (int x = from; x < to; ++x) row[x] = BlendPixel(row[x], s, static_cast<std::uint32_t>(alpha * coverage[x - x0] + 0.5f));
+        int x = from;
+#if defined(__SSE2__)
+        // Four at a time, each by its own alpha, as BlendPixel blends one (see BlendMask).
+        for (; x + 4 <= to; x += 4) {
+            const __m128 a4 = _mm_add_ps(_mm_mul_ps(alpha4, _mm_loadu_ps(coverage + (x - x0))), half4);
+            const __m128i a32 = _mm_cvttps_epi32(a4);
+            const __m128i a = _mm_packs_epi32(a32, a32);
+            const __m128i pairs = _mm_unpacklo_epi16(a, a);
+            const __m128i aLo = _mm_unpacklo_epi32(pairs, pairs), aHi = _mm_unpackhi_epi32(pairs, pairs);
+            auto* p = reinterpret_cast<__m128i*>(row + x);
+            const __m128i d = _mm_loadu_si128(p);
+            const __m128i lo = Blend8(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, aLo),
+                                      _mm_add_epi16(_mm_mullo_epi16(s16, aLo), half));
+            const __m128i hi = Blend8(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, aHi),
+                                      _mm_add_epi16(_mm_mullo_epi16(s16, aHi), half));
+            _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < to; ++x) row[x] = BlendPixel(row[x], s, static_cast<std::uint32_t>(alpha * coverage[x - x0] + 0.5f));
     };
     if (occluderR_ > 0) {
         rasterizer_->Sweep(

@@ -189,6 +189,36 @@ TEST(Painter, WideBlendsGiveThePixelBlendExactly) {
         const std::uint32_t want = a ? render::BlendPixel(d, Frame::Pack({c.r, c.g, c.b, 255}), a) : d;
         ASSERT_EQ(Frame::Pack(g.At(x, 0)), want) << "mask value " << x - 1;
     }
+    // A shape's edge cells: a shallow edge crosses every column of the row, each pixel blended by
+    // its own coverage as the rasterizer gives it.
+    for (const float shapeAlpha : {1.0f, 0.8f}) {
+        const Vec2 wedge[] = {{0, 0}, {256, 1}, {0, 1}};
+        Frame h(256, 1);
+        for (int x = 0; x < 256; ++x) h.Set(x, 0, Frame::Unpack(next()));
+        const Frame under = h;
+        Painter q(h);
+        q.FillPolygon(wedge, 3, {0.7f, 0.1f, 0.5f, shapeAlpha});
+        std::vector<float> coverage(256, 0.0f);
+        Rasterizer r;
+        r.Reset({0, 0, 256, 1});
+        r.AddPolygon(wedge, 3);
+        int cellCount = 0;
+        r.Sweep(
+            [&](int, int x0, int x1, const float* cov) {
+                for (int x = x0; x < x1; ++x) coverage[static_cast<std::size_t>(x)] = cov[x - x0], ++cellCount;
+            },
+            [&](int, int x0, int x1, float cov) {
+                for (int x = x0; x < x1; ++x) coverage[static_cast<std::size_t>(x)] = cov;
+            });
+        ASSERT_GT(cellCount, 250);
+        const Rgba8 wc = render::ToRgba8({0.7f, 0.1f, 0.5f, shapeAlpha});
+        for (int x = 0; x < 256; ++x) {
+            const auto a = static_cast<std::uint32_t>(static_cast<float>(wc.a) * coverage[static_cast<std::size_t>(x)] + 0.5f);
+            const std::uint32_t want = render::BlendPixel(Frame::Pack(under.At(x, 0)), Frame::Pack({wc.r, wc.g, wc.b, 255}),
+                                                          a);
+            ASSERT_EQ(Frame::Pack(h.At(x, 0)), want) << "alpha " << shapeAlpha << " x " << x;
+        }
+    }
 }
 
 // A shape under an opaque disc that is drawn later may skip the disc's inside: the frame ends up
