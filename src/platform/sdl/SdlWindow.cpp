@@ -147,6 +147,7 @@ engine::KeyCode KeyFromSdl(SDL_Keycode key) {
 }
 
 SdlWindow::~SdlWindow() {
+    shared_.reset();  // on the window's display connection, which goes with the window
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -227,7 +228,10 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
     SDL_ShowWindow(window_);
     if (!renderer_) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        surfaceMode_ = SDL_GetWindowSurface(window_) != nullptr;
+        std::string notShared;
+        shared_ = OpenSharedSurface(window_, &notShared);
+        surfaceMode_ = shared_ || SDL_GetWindowSurface(window_) != nullptr;
+        if (!shared_ && surfaceMode_) why += "; SDL's window surface: " + notShared;
         if (!surfaceMode_) {
             const std::string surfaceError = SDL_GetError();
             why += "; no window surface" + (surfaceError.empty() ? std::string() : " (" + surfaceError + ")");
@@ -249,7 +253,9 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
     }
     if (engine::Build::isDevelopment()) {
         engine::Debug::Log(std::string("Window: frames are presented ") +
-                           (surfaceMode_ ? "through the window surface, changed rectangles only (" : "through a streaming texture, changed boxes only (") +
+                           (shared_        ? std::string(shared_->name()) + ", changed rectangles only ("
+                            : surfaceMode_ ? std::string("through the window surface, changed rectangles only (")
+                                           : std::string("through a streaming texture, changed boxes only (")) +
                            why + ")");
     }
     if (surfaceMode_) return true;
@@ -395,13 +401,13 @@ void SdlWindow::PresentToTexture(const std::uint8_t* rgba, std::span<const Prese
     SDL_RenderPresent(renderer_);
 }
 
-void SdlWindow::Letterbox(SDL_Surface* surface) {
-    surfaceWidth_ = surface->w;
-    surfaceHeight_ = surface->h;
-    FitBox(surface->w, surface->h);
+void SdlWindow::Letterbox(int width, int height) {
+    surfaceWidth_ = width;
+    surfaceHeight_ = height;
+    FitBox(width, height);
     // Nearest picture pixel of each surface pixel, the same for a whole and a partial present.
-    sourceColumn_.assign(static_cast<std::size_t>(surface->w), -1);
-    sourceRow_.assign(static_cast<std::size_t>(surface->h), -1);
+    sourceColumn_.assign(static_cast<std::size_t>(width), -1);
+    sourceRow_.assign(static_cast<std::size_t>(height), -1);
     for (int x = 0; x < boxW_; ++x) {
         sourceColumn_[static_cast<std::size_t>(boxX_ + x)] =
             static_cast<int>((static_cast<std::int64_t>(x) * 2 + 1) * pictureWidth_ / (2 * static_cast<std::int64_t>(boxW_)));
@@ -413,27 +419,52 @@ void SdlWindow::Letterbox(SDL_Surface* surface) {
 }
 
 void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || surface->w < 1 || surface->h < 1) return;
-    if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
-        Letterbox(surface);
+    // The pixels to write: the shared surface's, else SDL's window surface (whose format may be
+    // of any size a pixel).
+    SurfacePixels target;
+    SDL_Surface* surface = nullptr;
+    if (shared_) {
+        const PixelSize out = OutputSize();
+        target = shared_->Pixels(out.w, out.h);
+    } else if ((surface = SDL_GetWindowSurface(window_)) != nullptr) {
+        const SDL_PixelFormat* sf = surface->format;
+        target = {static_cast<std::uint8_t*>(surface->pixels),
+                  surface->pitch,
+                  surface->w,
+                  surface->h,
+                  sf->Rshift,
+                  sf->Gshift,
+                  sf->Bshift,
+                  sf->Amask};
+    }
+    if (target.w < 1 || target.h < 1) return;
+    if (target.w != surfaceWidth_ || target.h != surfaceHeight_) {
+        Letterbox(target.w, target.h);
         whole = true;
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    const SDL_PixelFormat* f = surface->format;
-    const bool wide = f->BytesPerPixel == 4;
-    const std::uint32_t alpha = f->Amask;
-    const std::uint32_t border = SDL_MapRGB(f, border_.r, border_.g, border_.b);
+    if (surface && SDL_MUSTLOCK(surface)) {
+        if (SDL_LockSurface(surface) != 0) return;
+        target.data = static_cast<std::uint8_t*>(surface->pixels);
+    }
+    if (!target.data) return;
+    const SDL_PixelFormat* f = surface ? surface->format : nullptr;
+    const int bytesPerPixel = f ? f->BytesPerPixel : 4;
+    const bool wide = bytesPerPixel == 4;
+    const std::uint32_t alpha = target.amask;
+    const unsigned rs = target.rshift, gs = target.gshift, bs = target.bshift;
     auto convert = [&](const std::uint8_t* p) -> std::uint32_t {
-        if (wide) return (static_cast<std::uint32_t>(p[0]) << f->Rshift) | (static_cast<std::uint32_t>(p[1]) << f->Gshift) |
-                         (static_cast<std::uint32_t>(p[2]) << f->Bshift) | alpha;
+        if (wide)
+            return (static_cast<std::uint32_t>(p[0]) << rs) | (static_cast<std::uint32_t>(p[1]) << gs) |
+                   (static_cast<std::uint32_t>(p[2]) << bs) | alpha;
         return SDL_MapRGB(f, p[0], p[1], p[2]);
     };
+    const std::uint8_t borderRgb[3] = {border_.r, border_.g, border_.b};
+    const std::uint32_t border = convert(borderRgb);
     // The usual case, four bytes a pixel and the picture unscaled in its box, goes a row at a
     // time through one loop of fixed shifts: a pixel at a time through the format was most of an
     // idle window's time.
-    const bool unscaled = wide && boxW_ == pictureWidth_ && boxH_ == pictureHeight_ && std::endian::native == std::endian::little;
-    const unsigned rs = f->Rshift, gs = f->Gshift, bs = f->Bshift;
+    const bool unscaled = wide && boxW_ == pictureWidth_ && boxH_ == pictureHeight_ &&
+                          std::endian::native == std::endian::little;
     auto convertRow = [&](const std::uint8_t* in, std::uint8_t* out, int n) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(in);
         auto* to = reinterpret_cast<std::uint32_t*>(out);
@@ -463,10 +494,12 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
     // Surface pixels [x0, x1) × [y0, y1) from their frame pixels.
     auto fill = [&](int x0, int y0, int x1, int y1) {
         for (int y = y0; y < y1; ++y) {
-            auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+            std::uint8_t* out = target.data + static_cast<std::ptrdiff_t>(y) * target.pitch;
             const int sy = sourceRow_[static_cast<std::size_t>(y)];
             if (sy < 0) {
-                for (int x = x0; x < x1; ++x) std::memcpy(out + static_cast<std::ptrdiff_t>(x) * f->BytesPerPixel, &border, f->BytesPerPixel);
+                for (int x = x0; x < x1; ++x)
+                    std::memcpy(out + static_cast<std::ptrdiff_t>(x) * bytesPerPixel, &border,
+                                static_cast<std::size_t>(bytesPerPixel));
                 continue;
             }
             const std::uint8_t* in = rgba + static_cast<std::size_t>(sy) * static_cast<std::size_t>(pictureWidth_) * 4;
@@ -474,7 +507,8 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
                 for (int x = a; x < b; ++x) {
                     const int sx = sourceColumn_[static_cast<std::size_t>(x)];
                     const std::uint32_t v = sx < 0 ? border : convert(in + static_cast<std::size_t>(sx) * 4);
-                    std::memcpy(out + static_cast<std::ptrdiff_t>(x) * f->BytesPerPixel, &v, f->BytesPerPixel);
+                    std::memcpy(out + static_cast<std::ptrdiff_t>(x) * bytesPerPixel, &v,
+                                static_cast<std::size_t>(bytesPerPixel));
                 }
             };
             if (!unscaled) {
@@ -490,8 +524,8 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
     };
     surfaceRects_.clear();
     if (whole) {
-        fill(0, 0, surface->w, surface->h);
-        surfaceRects_.push_back({0, 0, surface->w, surface->h});
+        fill(0, 0, target.w, target.h);
+        surfaceRects_.push_back({0, 0, target.w, target.h});
         bytesPresented_ += static_cast<std::uint64_t>(frameWidth_) * static_cast<std::uint64_t>(frameHeight_) * 4;
     } else {
         const double sx = static_cast<double>(boxW_) / pictureWidth_, sy = static_cast<double>(boxH_) / pictureHeight_;
@@ -501,14 +535,18 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
             if (fx1 <= fx0 || fy1 <= fy0) continue;
             // Every surface pixel whose frame pixel lies in the box, and a pixel more each side.
             const int x0 = std::max(0, boxX_ + static_cast<int>(fx0 * sx) - 1);
-            const int x1 = std::min(surface->w, boxX_ + static_cast<int>(fx1 * sx) + 2);
+            const int x1 = std::min(target.w, boxX_ + static_cast<int>(fx1 * sx) + 2);
             const int y0 = std::max(0, boxY_ + static_cast<int>(fy0 * sy) - 1);
-            const int y1 = std::min(surface->h, boxY_ + static_cast<int>(fy1 * sy) + 2);
+            const int y1 = std::min(target.h, boxY_ + static_cast<int>(fy1 * sy) + 2);
             if (x1 <= x0 || y1 <= y0) continue;
             fill(x0, y0, x1, y1);
             surfaceRects_.push_back({x0, y0, x1 - x0, y1 - y0});
             bytesPresented_ += static_cast<std::uint64_t>(fx1 - fx0) * static_cast<std::uint64_t>(fy1 - fy0) * 4;
         }
+    }
+    if (shared_) {
+        shared_->Show(surfaceRects_);
+        return;
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!surfaceRects_.empty()) SDL_UpdateWindowSurfaceRects(window_, surfaceRects_.data(), static_cast<int>(surfaceRects_.size()));

@@ -12,14 +12,16 @@
 // Presenting costs what changed: only the boxes the caller says changed are uploaded, and a frame
 // with none is not presented at all (the window keeps showing the last one, and is shown whole
 // again after it was uncovered or resized). Where the only "accelerated" renderer is a software
-// GL rasteriser (no GPU), or none exists, the frame is scaled into the window's own surface and
-// just the changed rectangles are pushed (SDL_UpdateWindowSurfaceRects); otherwise a streaming
-// texture is updated box by box. The choice is logged in development builds.
+// GL rasteriser (no GPU), or none exists, the frame is scaled into pixels the display server
+// reads itself (an image shared with the X server, SharedSurface.h; else SDL's window surface)
+// and just the changed rectangles are pushed; otherwise a streaming texture is updated box by
+// box. The choice is logged in development builds.
 //
 #include <SDL.h>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +30,7 @@
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/TouchTracker.h"
+#include "platform/sdl/SharedSurface.h"
 
 namespace platform::sdl {
 
@@ -104,6 +107,7 @@ public:
     int rotation() const { return rotation_; }
 
     bool usesWindowSurface() const { return surfaceMode_; }
+    bool usesSharedSurface() const { return shared_ != nullptr; }
     std::uint64_t bytesPresented() const { return bytesPresented_; }  // frame bytes uploaded so far
     std::uint64_t presents() const { return presents_; }              // frames actually presented
     bool closeRequested() const { return closeRequested_; }
@@ -125,11 +129,12 @@ private:
     void FitBox(int outputWidth, int outputHeight);  // the picture's place in the window, kept shape
     const std::uint8_t* TurnPicture(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
     void PresentToSurface(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
-    void Letterbox(SDL_Surface* surface);  // the surface's scale maps for the picture
+    void Letterbox(int width, int height);  // the surface's scale maps for the picture
     void PresentToTexture(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<SharedSurface> shared_;  // where the display server reads the pixels itself
     int frameWidth_ = 0, frameHeight_ = 0;
     int pictureWidth_ = 0, pictureHeight_ = 0;       // the frame as shown, turned
     int rotation_ = 0;
