@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang in build-fuzz/ and runs each for its share of a bounded time on
-# the committed seeds: the packet path, the WAV and clip readers, the readers of the settings
-# file, scenarios (recordings too), input scripts and preferences, and what the BlueZ radio and
-# the Linux sensors read off D-Bus and sysfs. New inputs each finds stay in build-fuzz/corpus*/;
+# the committed seeds: the packet path, the --control commands, the WAV and clip readers, the
+# readers of the settings file, scenarios (recordings too), input scripts and preferences, and
+# what the BlueZ radio and the Linux sensors read off D-Bus and sysfs. New inputs each finds stay in build-fuzz/corpus*/;
 # crashes go to fuzz/crashes/.
 #   scripts/fuzz.sh            60 seconds in all, an equal share each
 #   scripts/fuzz.sh 600        ten minutes in all
@@ -19,6 +19,7 @@ cmake --build build-fuzz -j "$jobs"
 # name  binary  found-corpus  seeds  max-len
 targets=(
   "link link_fuzzer build-fuzz/corpus fuzz/corpus 4096"
+  "control control_fuzzer build-fuzz/corpus-control fuzz/seeds/control 4096"
   "wav wav_fuzzer build-fuzz/corpus-wav fuzz/wav-seeds 4096"
   "clip clip_fuzzer build-fuzz/corpus-clip assets/Clips 16384"
   "settings settings_fuzzer build-fuzz/corpus-settings fuzz/seeds/settings 16384"
