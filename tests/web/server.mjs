@@ -1,6 +1,7 @@
 // The site folder over HTTP on 127.0.0.1 (a secure context, as Web Bluetooth and the sensors
 // want), on a free port. Only files inside the folder are served; nothing is cached, so a
-// rebuilt site is what the next page load gets.
+// rebuilt site is what the next page load gets. headers go with every answer (a timing page asks
+// for cross-origin isolation, which gives it a finer clock).
 import {createServer} from 'node:http';
 import {readFile, stat} from 'node:fs/promises';
 import {extname, join, normalize, sep} from 'node:path';
@@ -17,7 +18,7 @@ const TYPES = {
   '.png': 'image/png',
 };
 
-export async function serve(root) {
+export async function serve(root, headers = {}) {
   const base = normalize(root + sep);
   const server = createServer(async (req, res) => {
     try {
@@ -30,6 +31,7 @@ export async function serve(root) {
         'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
         'Content-Length': body.length,
         'Cache-Control': 'no-store',
+        ...headers,
       });
       res.end(req.method === 'HEAD' ? undefined : body);
     } catch {
