@@ -6,6 +6,7 @@
 // the same on both sides (the browser draws exactly the pixels the native renderer does).
 //
 // Natively:  zelto-damaged-frame [--rounds N] [--frames N] [--size WxH] [--seed N] [--warmup N]
+//            (--rounds 0: after the warm-up, a round for each line read, until the input ends)
 // In a page: the same arguments in Module.arguments; the page calls zelto_bench_round() per round.
 // Each round prints one line of JSON; scripts/web-bench.sh puts both sides in one table.
 
@@ -15,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ble/CentralZeltoScript.h"
@@ -168,7 +169,7 @@ void Print(const Options& o, const Figures& f) {
 
 bool Parse(int argc, char** argv, Options& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
+        const std::string_view a = argv[i];
         const char* v = argv[i + 1];
         if (a == "--rounds") {
             o.rounds = std::atoi(v);
@@ -203,6 +204,14 @@ int main(int argc, char** argv) {
 #ifndef __EMSCRIPTEN__
     for (int i = 0; i < options.warmup; ++i) Round(options);
     for (int i = 0; i < options.rounds; ++i) Print(options, Round(options));
+    // Asked for round by round, a process that stays up times its rounds as warm as the page's.
+    if (options.rounds == 0) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (int c; (c = std::getchar()) != EOF;) {
+            if (c == '\n') Print(options, Round(options));
+        }
+    }
 #endif
     return 0;
 }

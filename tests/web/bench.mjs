@@ -1,7 +1,7 @@
 // The face's damaged frame in headless Chromium against the same frames natively, in one table:
-// zelto-damaged-frame (bench/web/) natively and its page from the web build, in turns (a native
-// round, then a browser round, and so on), so that both see the same load; the ratio of each
-// pair of turns is the figure to read. The pages are served cross-origin isolated, which gives
+// zelto-damaged-frame (bench/web/) natively and its page from the web build, each kept up and
+// warm, in turns (a native round, then a browser round, and so on), so that both see the same
+// load; the ratio of each pair of turns is the figure to read. The pages are served cross-origin isolated, which gives
 // the page's clock microseconds. Each side's rounds must end on the same frame (its digest), or
 // the run fails; the two sides' digests are shown.
 //
@@ -9,6 +9,7 @@
 //   ZELTO_NATIVE_FRAME  the native program (default build-release/bench/web/zelto-damaged-frame)
 //   ZELTO_WEB_FRAME     the page's folder (default build-web/bench-page)
 //   CHROMIUM            another Chromium
+//   CHROMIUM_FLAGS      more flags for it (--js-flags=--liftoff-only: the code a page runs first)
 // --profile FILE writes a CPU profile of one more browser round (Chromium's .cpuprofile).
 import {spawn} from 'node:child_process';
 import {accessSync, constants} from 'node:fs';
@@ -44,17 +45,29 @@ function findChromium() {
   throw new Error('no chromium on PATH, and $CHROMIUM is not set');
 }
 
-function nativeRound() {
-  return new Promise((resolvePromise, reject) => {
-    const child = spawn(NATIVE, [...programArgs, '--rounds', '1', '--warmup', '1'], {stdio: ['ignore', 'pipe', 'inherit']});
-    let out = '';
-    child.stdout.on('data', (d) => { out += d; });
-    child.on('error', reject);
-    child.on('close', (status) => {
-      if (status !== 0) reject(new Error(`${NATIVE} ended with ${status}`));
-      else resolvePromise(JSON.parse(out.trim().split('\n').at(-1)));
-    });
+// The native program stays up as the page does, and runs a round for each line it is sent.
+function startNative() {
+  const child = spawn(NATIVE, [...programArgs, '--rounds', '0', '--warmup', '1'], {stdio: ['pipe', 'pipe', 'inherit']});
+  const waiting = [];
+  let out = '';
+  child.stdout.on('data', (d) => {
+    out += d;
+    for (let end; (end = out.indexOf('\n')) >= 0; out = out.slice(end + 1)) waiting.shift()?.resolve(out.slice(0, end));
   });
+  child.on('close', (status) => {
+    for (const w of waiting.splice(0)) w.reject(new Error(`${NATIVE} ended with ${status}`));
+  });
+  const next = () => new Promise((resolvePromise, reject) => waiting.push({resolve: resolvePromise, reject}));
+  const ready = next();
+  return {
+    ready,
+    round: async () => {
+      const line = next();
+      child.stdin.write('\n');
+      return JSON.parse(await line);
+    },
+    stop: () => child.stdin.end(),
+  };
 }
 
 async function browserRound(page) {
@@ -74,11 +87,13 @@ const cells = (v, digits) => [mean(v), median(v), Math.min(...v), Math.max(...v)
 
 const site = await serve(PAGE, {'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp'});
 const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
+  '--disable-component-update', '--disable-sync', ...(process.env.CHROMIUM_FLAGS || '').split(' ').filter(Boolean)];
 if (process.getuid?.() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({executablePath: findChromium(), headless: true, args});
 let failed = false;
+const nativeProgram = startNative();
 try {
+  await nativeProgram.ready;
   const page = await browser.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
@@ -92,7 +107,7 @@ try {
 
   const native = [], web = [];
   for (let i = 0; i < Number(opts.rounds); ++i) {
-    native.push(await nativeRound());
+    native.push(await nativeProgram.round());
     web.push(await browserRound(page));
   }
   if (opts.profile) {
@@ -130,6 +145,7 @@ try {
   console.log(`last frame: native ${first.digest}, browser ${web[0].digest}` +
     (same ? ' (the same)' : ` (they differ; ${web[0].damaged} browser frames damaged)`));
 } finally {
+  nativeProgram.stop();
   await browser.close();
   await site.close();
 }
