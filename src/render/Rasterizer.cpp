@@ -24,6 +24,10 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
 }  // namespace
 
 void Rasterizer::Reset(PixelBox clip) {
+    if (carryLast_ >= carryFirst_) {
+        std::fill(rowCarry_.begin() + carryFirst_, rowCarry_.begin() + carryLast_ + 1, 0.0f);
+        carryFirst_ = 0, carryLast_ = -1;
+    }
     clip_ = clip;
     edges_.clear();
     open_ = false;
@@ -288,14 +292,30 @@ void Rasterizer::Line(float x0, float y0, float x1, float y1) {
     // of a shape's edges so). The margin is more than a row's x can be off where the ends are
     // as near as this.
     if (std::min(x0, x1) >= static_cast<float>(clip_.x1) + 1 && std::max(x0, x1) < 1.0e6f) return;
-    firstRow_ = std::min(firstRow_, FloorInt(ys));
-    lastRow_ = std::max(lastRow_, std::min(static_cast<int>(std::ceil(ye)) - 1, clip_.y1 - 1));
+    const int rowA = FloorInt(ys), rowB = std::min(static_cast<int>(std::ceil(ye)) - 1, clip_.y1 - 1);
+    firstRow_ = std::min(firstRow_, rowA);
+    lastRow_ = std::max(lastRow_, rowB);
+    // Left of it an edge only adds each row's share of its rise to the winding there: that is
+    // added up now, once, instead of in every row's sweep of its edges (the same sum: every
+    // share is a multiple of 1/64).
+    if (std::max(x0, x1) <= static_cast<float>(clip_.x0) - 1 && std::min(x0, x1) > -1.0e6f) {
+        if (rowCarry_.size() < static_cast<std::size_t>(clip_.y1 - clip_.y0))
+            rowCarry_.resize(static_cast<std::size_t>(clip_.y1 - clip_.y0), 0.0f);
+        for (int y = rowA; y <= rowB; ++y) {
+            const float r0 = std::max(ys, static_cast<float>(y)), r1 = std::min(ye, static_cast<float>(y + 1));
+            rowCarry_[static_cast<std::size_t>(y - clip_.y0)] += (r1 - r0) * dir;
+        }
+        if (carryLast_ < carryFirst_) carryFirst_ = carryLast_ = rowA - clip_.y0;
+        carryFirst_ = std::min(carryFirst_, rowA - clip_.y0);
+        carryLast_ = std::max(carryLast_, rowB - clip_.y0);
+        return;
+    }
     edges_.push_back(Edge{xTop, ya, slope, dir, ys, ye, -1});
 }
 
 bool Rasterizer::StartSweep() {
     Close();  // an outline left open still ends where it began
-    if (edges_.empty() || lastRow_ < firstRow_ || clip_.x1 <= clip_.x0) return false;
+    if ((edges_.empty() && carryLast_ < carryFirst_) || lastRow_ < firstRow_ || clip_.x1 <= clip_.x0) return false;
     // Each edge listed under the row it starts on, so a row takes up its new edges at once.
     rowHead_.assign(static_cast<std::size_t>(lastRow_ - firstRow_ + 1), -1);
     for (std::size_t i = edges_.size(); i-- > 0;) {
@@ -337,7 +357,7 @@ void Rasterizer::LoadRow(int y) {
     const float right = static_cast<float>(clip_.x1);
     const float fastLeft = static_cast<float>(std::max(clip_.x0, 0));
     std::size_t n = 0, kept = 0;
-    float carry = 0;
+    float carry = carryLast_ >= carryFirst_ ? rowCarry_[static_cast<std::size_t>(y - clip_.y0)] : 0.0f;
     int* const active = active_.data();
     const std::size_t activeCount = active_.size();
     for (std::size_t k = 0; k < activeCount; ++k) {

@@ -123,7 +123,9 @@ private:
     std::vector<int> rowHead_, active_;
     std::vector<Range> ranges_;           // the first rangeCount_ sorted and apart once a row is loaded
     std::size_t rangeCount_ = 0;
-    float carry_ = 0;                     // the loaded row's winding at the clip's left edge
+    float carry_ = 0;                      // the loaded row's winding at the clip's left edge
+    std::vector<float> rowCarry_;          // per clip row, what edges wholly left of the clip add to it
+    int carryFirst_ = 0, carryLast_ = -1;  // the rows of rowCarry_ in use (from the clip's top)
     std::vector<float> area_, cover_;     // one per clip column; zero outside the loaded row's ranges
     std::vector<float> coverage_;
     float startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
