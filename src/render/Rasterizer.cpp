@@ -86,16 +86,15 @@ void Rasterizer::NoteEdge(float x0, float y0, float x1, float y1) {
 }
 
 void Rasterizer::Note(float x, float y) {
+    if (!outlineOnly_) return;
     minX_ = std::min(minX_, x);
     maxX_ = std::max(maxX_, x);
     minY_ = std::min(minY_, y);
     maxY_ = std::max(maxY_, y);
-    if (outlineOnly_) {
-        std::uint32_t bits[2];
-        std::memcpy(&bits[0], &x, 4);
-        std::memcpy(&bits[1], &y, 4);
-        digest_ = Mix(digest_, (static_cast<std::uint64_t>(bits[0]) << 32) | bits[1]);
-    }
+    std::uint32_t bits[2];
+    std::memcpy(&bits[0], &x, 4);
+    std::memcpy(&bits[1], &y, 4);
+    digest_ = Mix(digest_, (static_cast<std::uint64_t>(bits[0]) << 32) | bits[1]);
 }
 
 PixelBox PixelsAround(float x0, float y0, float x1, float y1, int margin) {
@@ -271,6 +270,9 @@ std::size_t Rasterizer::RowPiece(float xa, float xb, float dy, float* area, floa
 }
 
 void Rasterizer::Line(float x0, float y0, float x1, float y1) {
+    // Most of a shape's edges miss a box of damage's rows: those go first, for two comparisons.
+    const float top = static_cast<float>(clip_.y0), bottom = static_cast<float>(clip_.y1);
+    if ((y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom)) return;
     if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
     // Far-off points are held where a row's piece of the edge still computes in floats (no sum
     // or difference of two of them overflows); both ends of every edge are held alike, so the
@@ -285,7 +287,6 @@ void Rasterizer::Line(float x0, float y0, float x1, float y1) {
     const float xTop = y0 < y1 ? x0 : x1, xBottom = y0 < y1 ? x1 : x0;
     const float slope = (xBottom - xTop) / (yb - ya);
     if (!std::isfinite(slope)) return;  // rises by less than any row could show
-    const float top = static_cast<float>(clip_.y0), bottom = static_cast<float>(clip_.y1);
     const float ys = std::max(ya, top), ye = std::min(yb, bottom);
     if (ys >= ye) return;
     // Right of the clip an edge changes nothing the clip keeps (a box of damage leaves out most

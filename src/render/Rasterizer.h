@@ -55,7 +55,8 @@ public:
     void AddRect(float x0, float y0, float x1, float y1);
     void AddRoundedRect(float x0, float y0, float x1, float y1, float radius);
 
-    // Pixels the outline so far can touch (before clipping), and a digest of its points.
+    // Outline only: pixels the outline so far can touch (before clipping), and a digest of its
+    // points.
     PixelBox outlineBounds() const;
     std::uint64_t outlineDigest() const { return digest_; }
 
