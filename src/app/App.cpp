@@ -256,6 +256,10 @@ int Main(std::span<const std::string_view> arguments, const AppPaths& paths) {
     const CommandLineParse parsed = ParseCommandLine(rest);
     if (!parsed.options) return Fail(parsed.error);
     Options o = *parsed.options;
+    // Taken out with the build's flavour, it still says "no radio" over a settings file's radio.
+    if (std::find(arguments.begin(), arguments.end(), "--development-host") != arguments.end()) {
+        o.given.emplace("--development-host", "");
+    }
     if (std::optional<int> answered = Answer(o, nullptr)) return *answered;
     std::string error;
     LoadedSettings settings;

@@ -16,13 +16,13 @@ namespace fs = std::filesystem;
 // The command-line options that take a key's place besides its own option.
 struct StandIn {
     std::string_view key;
-    std::string_view options[2];
+    std::string_view options[3];
 };
 const StandIn kStandIns[] = {
-    {"radio", {"--demo", "--scenario"}},
-    {"start.demo", {"--radio", "--scenario"}},
-    {"window.kiosk", {"--headless", "--input-script"}},
-    {"log.level", {"--quiet", {}}},
+    {"radio", {"--demo", "--scenario", "--development-host"}},
+    {"start.demo", {"--radio", "--scenario", {}}},
+    {"window.kiosk", {"--headless", "--input-script", {}}},
+    {"log.level", {"--quiet", {}, {}}},
 };
 
 // The option of the command line that decides key, or nothing.

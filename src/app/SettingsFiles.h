@@ -10,8 +10,8 @@
 // file that cannot be read or is bad ends the run, as every file the command line names does.
 //
 // An option's key gives way to the option itself and to the command-line options that take its
-// place (--demo or --scenario for radio, --headless for window.kiosk, --quiet for log.level), and
-// radio and start.demo are one choice: the later file's stands.
+// place (--demo, --scenario or --development-host for radio, --headless for window.kiosk, --quiet
+// for log.level), and radio and start.demo are one choice: the later file's stands.
 
 #include <string>
 #include <vector>

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/Build.h"
 #include "platform/radio/Scenario.h"
 #include "render/Frame.h"
 #include "render/Png.h"
@@ -40,7 +41,10 @@ protected:
         ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
         ::setenv("ZELTO_FACE_SYSCONFDIR", Path("etc").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        engine::Build::ResetToDefaults();  // a run's --development or --development-host stays in the process
+    }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     void WriteFile(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
@@ -210,6 +214,9 @@ TEST_F(AppRun, TheSettingsFilesGiveWhatTheCommandLineDoesNot) {
     EXPECT_EQ(Run({"--headless", "--frames", "5", "--size", "64x36", "--out", Path("headless")}, &err), 0) << err;
     EXPECT_EQ(Run({"--print-radio", "--radio", "loopback"}, &err), 0);
     EXPECT_EQ(out_, "loopback\n");
+    WriteFile("etc/zelto-face/settings.txt", "radio = bluez\n");
+    EXPECT_EQ(Run({"--print-radio", "--development-host"}, &err), 0);
+    EXPECT_EQ(out_, "host\n") << "the development host has no radio, whatever a file says";
 }
 
 TEST_F(AppRun, AnInputScriptCanEndTheRunAndAFailedExpectationEndsItWithOne) {
