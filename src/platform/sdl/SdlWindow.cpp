@@ -226,6 +226,7 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
         why = std::string("no accelerated renderer (") + SDL_GetError() + ")";
     }
     SDL_ShowWindow(window_);
+    socket_.Open(window_);
     if (!renderer_) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         std::string notShared;
@@ -578,8 +579,16 @@ engine::Vec2 SdlWindow::FingerToFrame(float nx, float ny) const {
 }
 
 void SdlWindow::DeliverMessages() {
+    // SDL's pump only when the display sent something, and a few times a second anyway for what
+    // SDL looks after besides (a signal's quit, a focus change it has yet to settle, the screen
+    // saver); events SDL was given otherwise wait in its queue.
+    const std::uint64_t ticks = SDL_GetTicks64();
+    if (socket_.Pending() || ticks - lastPump_ >= kPumpAnywayMs) {
+        SDL_PumpEvents();
+        lastPump_ = ticks;
+    }
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Handle(e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
     touches_.Publish();
     if (const PixelSize now = frameSize(); !(now == reported_) && now.w > 0 && now.h > 0) {
         reported_ = now;

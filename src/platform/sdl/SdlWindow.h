@@ -30,6 +30,7 @@
 #include "engine/Input.h"
 #include "engine/Scene.h"
 #include "engine/TouchTracker.h"
+#include "platform/sdl/DisplaySocket.h"
 #include "platform/sdl/SharedSurface.h"
 
 namespace platform::sdl {
@@ -135,6 +136,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::unique_ptr<SharedSurface> shared_;  // where the display server reads the pixels itself
+    DisplaySocket socket_;                   // SDL's events are pumped when it has something
+    std::uint64_t lastPump_ = 0;             // SDL_GetTicks64 of the last pump
+    static constexpr std::uint64_t kPumpAnywayMs = 100;
     int frameWidth_ = 0, frameHeight_ = 0;
     int pictureWidth_ = 0, pictureHeight_ = 0;       // the frame as shown, turned
     int rotation_ = 0;

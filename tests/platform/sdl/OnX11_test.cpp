@@ -1,6 +1,8 @@
 // The window on a real X server (an Xvfb of the test's own): the frame goes through the image
-// shared with the server, and what the server shows is read back from the window.
+// shared with the server, and what the server shows is read back from the window; SDL's events
+// are pumped when the server sent something.
 
+#include "platform/sdl/DisplaySocket.h"
 #include "platform/sdl/SdlWindow.h"
 
 #include <gtest/gtest.h>
@@ -95,10 +97,7 @@ protected:
         XDestroyImage(image);
         return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
     }
-    void Frame() {
-        SDL_PumpEvents();
-        window->DeliverMessages();
-    }
+    void Frame() { window->DeliverMessages(); }
 
     Xvfb xvfb;
     std::unique_ptr<SdlWindow> window = std::make_unique<SdlWindow>();
@@ -151,6 +150,39 @@ TEST_F(OnX11, TheServerShowsTheChangedBoxesOfTheSharedImageAndAResizedWindowWhol
     window->Present(larger.bytes.data(), 100, 60, {});
     EXPECT_EQ(Shown(0, 0), (std::vector<int>{0, 150, 0}));
     EXPECT_EQ(Shown(99, 59), (std::vector<int>{0, 150, 0}));
+}
+
+TEST_F(OnX11, TheSocketSaysWhenTheServerSentSomethingSdlHasNotTaken) {
+    std::string error;
+    ASSERT_TRUE(window->Open("socket", 64, 48, error)) << error;
+    DisplaySocket socket;
+    ASSERT_TRUE(socket.Open(window->window()));
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->window(), &wm));
+    XSync(wm.info.x11.display, False);
+    SDL_PumpEvents();
+    EXPECT_FALSE(socket.Pending()) << "all taken, nothing new";
+
+    // Another client's message to the window: on the socket until SDL reads it.
+    Display* other = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(other, nullptr);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = wm.info.x11.window;
+    message.xclient.message_type = XInternAtom(other, "ZELTO_TEST", False);
+    message.xclient.format = 32;
+    XSendEvent(other, wm.info.x11.window, False, NoEventMask, &message);
+    XSync(other, False);
+    XCloseDisplay(other);
+    bool came = false;
+    for (int i = 0; i < 100 && !came; ++i) {
+        came = socket.Pending();
+        if (!came) SDL_Delay(10);
+    }
+    EXPECT_TRUE(came);
+    SDL_PumpEvents();
+    EXPECT_FALSE(socket.Pending()) << "SDL took it";
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// The display server's connection under SDL's video, looked at without SDL: whether the server
+// sent anything SDL has not yet taken. SDL's event pump reads the socket several times and does
+// its own bookkeeping each time it runs, which cost an idle window more than a sleeping frame
+// loop's waking; with this the window pumps only when something came (and now and then anyway).
+#include <SDL.h>
+
+namespace platform::sdl {
+
+class DisplaySocket {
+public:
+    // The window's connection; false (and then Pending() is always true) for a video driver
+    // whose connection is not known here.
+    bool Open(SDL_Window* window);
+    bool known() const { return fd_ >= 0; }
+    // True when the server's socket has something to read, or the client library holds events
+    // read off it already; always true when unknown.
+    bool Pending() const;
+
+private:
+    int fd_ = -1;
+    void* x11Display_ = nullptr;  // X11: Xlib's queue may hold events already read
+};
+
+}  // namespace platform::sdl
