@@ -1,7 +1,8 @@
 #!/bin/sh
 # connect.auto across runs of the app, over the loopback radio and two virtual dongles (KIT is
 # listed before SIM): off (the default) connects to neither; a name connects to that dongle and
-# the app remembers it; last, in the next run with the same preferences, connects to it again.
+# the app remembers it; last, in the next run with the same preferences, connects to it again;
+# a dongle whose link drops is connected to again as soon as it is found.
 #   run-autoconnect-e2e.sh <zelto-face> <zelto-dongle-sim> <work dir>
 set -u
 app=$1 sim=$2 work=$3
@@ -42,8 +43,17 @@ grep -q "Connecting to SIM by itself (connect.auto = SIM)" "$work/app-SIM.txt" \
 run last
 [ "$(sessions kit)$(sessions sim)" = 02 ] || { echo "FAIL: last did not connect to SIM again"; failures=$((failures + 1)); }
 
+# A link that drops brings the main screen back, and the dongle is connected to again.
+"$sim" --quiet --suffix DROP --misbehave drop@1 >"$work/drop.txt" 2>&1 &
+drop=$!
+trap 'kill $kit $sim_pid $drop 2>/dev/null' EXIT
+i=0
+while [ "$(ls "$work/dongles" | wc -l)" -lt 3 ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+run DROP
+[ "$(sessions drop)" -ge 2 ] || { echo "FAIL: DROP was not connected to again after its link dropped"; failures=$((failures + 1)); }
+
 if [ $failures -ne 0 ]; then
-  for f in kit sim; do echo "--- $f"; cat "$work/$f.txt"; done
+  for f in kit sim drop; do echo "--- $f"; cat "$work/$f.txt"; done
   exit 1
 fi
-echo "run-autoconnect-e2e: off and an empty memory leave it to the user; a name and then last connect to SIM"
+echo "run-autoconnect-e2e: off and an empty memory leave it to the user; a name and then last connect to SIM; a drop reconnects"
