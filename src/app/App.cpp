@@ -63,11 +63,9 @@ std::optional<int> Answer(const Options& o, const LoadedSettings* settings) {
         std::fputs(HelpText().c_str(), stdout);
     } else if (o.version) {
         std::printf("zelto-face %s\n", ZELTO_FACE_VERSION);
-    } else if (!settings) {
-        return std::nullopt;
-    } else if (o.printSettings) {
+    } else if (settings && o.printSettings) {
         std::fputs(PrintSettings(o, *settings).c_str(), stdout);
-    } else if (o.printRadio) {
+    } else if (settings && o.printRadio) {
         std::string why;
         const std::string radio = ChosenRadio(o, engine::Build::isDevelopmentHost(), &why);
         if (!why.empty()) engine::Debug::Log("Radio: " + radio + " (auto: " + why + ")");
