@@ -377,6 +377,13 @@ std::shared_ptr<RadioCore::Peripheral> LoopbackRadio::NewPeripheral(std::string_
     return nullptr;
 }
 
+void LoopbackRadio::SetBluetooth(bool on) {
+    // A robot owner's one line for Bluetooth switched on or off, as the BlueZ radio says it of
+    // its adapter (off at start is the face's own "Bluetooth LE Not Enabled").
+    if (on != bluetoothOn_) Log(on ? "Bluetooth is on" : "Bluetooth is off");
+    bluetoothOn_ = on;
+}
+
 bool LoopbackRadio::OpenLink(const std::shared_ptr<Peripheral>& p, std::string& why) {
     auto& s = static_cast<Session&>(*p);
     auto it = known_.find(s.address);

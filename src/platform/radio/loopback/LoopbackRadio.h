@@ -94,7 +94,7 @@ private:
     // RadioCore
     void Poll(double now) override;
     void Held() override;
-    void SetBluetooth(bool on) override { bluetoothOn_ = on; }
+    void SetBluetooth(bool on) override;
     void StartSearch() override { nextLook_ = Now(); }
     void StopSearch() override;
     std::shared_ptr<Peripheral> NewPeripheral(std::string_view address, std::string& why) override;

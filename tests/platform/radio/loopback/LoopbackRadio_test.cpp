@@ -224,7 +224,7 @@ TEST(LoopbackRadio, StoppingARestartHalfWayLeavesBluetoothOn) {
     EXPECT_EQ(b.Count("status EnablingBluetooth"), 0);
 }
 
-TEST(LoopbackRadio, BluetoothOffFailsInitialisationWithThePlatformsMessage) {
+TEST(LoopbackRadio, BluetoothOffFailsInitialisationAndEachSwitchIsOneLine) {
     Bench b;
     b.radio.EnableBluetooth(false);
     std::string error;
@@ -233,10 +233,18 @@ TEST(LoopbackRadio, BluetoothOffFailsInitialisationWithThePlatformsMessage) {
     b.Run({});
     EXPECT_FALSE(ready);
     EXPECT_EQ(error, "Bluetooth LE Not Enabled");
+    testsupport::LogCapture log;
+    b.radio.EnableBluetooth(true);
     b.radio.EnableBluetooth(true);
     b.radio.Initialize(true, false, [&] { ready = true; }, [&](std::string_view e) { error = e; });
     b.Run({});
     EXPECT_TRUE(ready);
+    b.radio.EnableBluetooth(false);
+    // Switched on, then off: a line each at info, as a robot owner follows them; no change, none.
+    ASSERT_EQ(log.messages().size(), 2u) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(log.messages()[0].type, engine::LogType::Log);
+    EXPECT_NE(log.messages()[0].text.find("Bluetooth is on"), std::string::npos) << log.messages()[0].text;
+    EXPECT_NE(log.messages()[1].text.find("Bluetooth is off"), std::string::npos) << log.messages()[1].text;
 }
 
 TEST(LoopbackRadio, PausedMessagesWaitUntilReleased) {
@@ -403,6 +411,8 @@ TEST(LoopbackRadio, ADongleSilentPastTheSupervisionTimeOutIsADisconnection) {
     b.Run({&d}, 1);
     EXPECT_EQ(b.Count("disconnected " + d.address), 1);
     EXPECT_TRUE(log.Contains("nothing from the dongle for 6.1 s (supervision time-out)"));
+    // The face says "Disconnected from NAME (ADDRESS)": the radio's reason is detail.
+    EXPECT_EQ(log.Count(engine::LogType::Warning), 0u) << ::testing::PrintToString(log.texts());
 }
 
 TEST(LoopbackRadio, HalfAFrameThenSilenceHoldsNothingUp) {
