@@ -61,8 +61,10 @@ bool LoadSettings(Options& o, const platform::desktop::SettingsPlaces& places, L
     for (std::size_t i = 0; i < out.files.size(); ++i) {
         LoadedSettings::File& file = out.files[i];
         const bool named = file.origin == SettingsOrigin::SettingsOption;
+        // Only a file that is not there is silent: one behind a folder this user may not enter is
+        // read, and the reader says why it cannot be.
         std::error_code ec;
-        if (!named && !fs::exists(fs::symlink_status(file.path, ec))) {
+        if (!named && fs::symlink_status(file.path, ec).type() == fs::file_type::not_found) {
             file.state = "not there";
             continue;
         }

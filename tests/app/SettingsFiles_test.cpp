@@ -125,6 +125,22 @@ TEST_F(SettingsFiles, MissingDefaultFilesAreSilentAndABadOneIsLeftOutWithOneLine
                                       "': not a regular file; that file is left out, the other settings stand");
     EXPECT_EQ(loaded.tunables.eyeTurnSpeed, 4);
 
+    // A path through a file is only missing; one behind a folder this user may not enter is
+    // unreadable, and said so (root enters every folder).
+    places_ = {dir_ / "user.txt" / "settings.txt", dir_ / "locked" / "settings.txt"};
+    fs::create_directory(dir_ / "locked");
+    Write("locked/settings.txt", "fps = 20\n");
+    fs::permissions(dir_ / "locked", fs::perms::none);
+    ASSERT_TRUE(Load({}, o, loaded, error)) << error;
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    EXPECT_EQ(loaded.files[0].state, "not there");
+    if (::geteuid() != 0) {
+        ASSERT_EQ(loaded.warnings.size(), 1u);
+        EXPECT_NE(loaded.warnings[0].find("cannot read settings file '" + Path("locked/settings.txt") + "'"), std::string::npos)
+            << loaded.warnings[0];
+    }
+    places_ = {dir_ / "etc.txt", dir_ / "user.txt"};
+
     // The file the command line names is no default: a bad one ends the run.
     Write("more.txt", "fps = 0\n");
     EXPECT_FALSE(Load({"--settings", Path("more.txt")}, o, loaded, error));
