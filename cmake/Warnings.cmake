@@ -10,6 +10,12 @@ target_compile_options(zelto_options INTERFACE
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|i.86")
   target_compile_options(zelto_options INTERFACE -mfpmath=sse -msse2)
 endif()
+# The web build uses what every browser it runs in has: vector instructions (the fills and blends
+# of the renderer's rows) and float-to-integer conversions that saturate, where the first
+# WebAssembly needed a range check and a branch around each (the rasteriser converts per cell).
+if(EMSCRIPTEN)
+  target_compile_options(zelto_options INTERFACE -msimd128 -mnontrapping-fptoint)
+endif()
 # CI's builds turn every warning into an error (scripts/test.sh passes it when ZELTO_WERROR is set).
 option(ZELTO_WERROR "Treat warnings as errors" OFF)
 if(ZELTO_WERROR)
