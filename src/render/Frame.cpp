@@ -56,8 +56,14 @@ bool Frame::Resize(int width, int height, std::string* error) {
 
 void Frame::FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t v) {
     // The C library picks the widest stores the processor has at run time; a plain loop is held
-    // to what the build may assume of every processor.
-    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+    // to what the build may assume of every processor. In WebAssembly it is the other way round:
+    // the C library stores a word at a time, and the loop the compiler makes stores vectors.
+#if defined(__wasm_simd128__)
+    constexpr bool kLibraryFill = false;
+#else
+    constexpr bool kLibraryFill = sizeof(wchar_t) == sizeof(std::uint32_t);
+#endif
+    if constexpr (kLibraryFill) {
         wchar_t w;
         std::memcpy(&w, &v, sizeof w);
         std::wmemset(reinterpret_cast<wchar_t*>(p), w, n);
