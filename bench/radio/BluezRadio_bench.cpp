@@ -1,7 +1,9 @@
 // The BlueZ radio on a private bus, with the fake bluetoothd in this process, release flavour.
-//   PingsThroughTheBus:     pings notified by the fake, through dbus-daemon into the link, and
-//                           the link's answers written back to the fake; items/s is round trips.
-//   FrameAtPacketsPerS/N:   one frame's radio delivery (bus reading, the link's handling, its
+// Each runs twice: /1 through the characteristics' sockets the fake hands over, /0 with none
+// (an older bluetoothd), everything through dbus-daemon.
+//   PingsThroughTheBus/B:   pings notified by the fake into the link, B at a time, and the
+//                           link's answers written back to the fake; items/s is round trips.
+//   FrameAtPacketsPerS/N:   one frame's radio delivery (reading, the link's handling, its
 //                           answers sent) while the dongle notifies N pings a second at 30 frames
 //                           a second; the fake's own work is not timed. Per packet: the radio's
 //                           thread CPU (us_per_packet), operator new calls (allocs_per_packet) and
@@ -74,7 +76,7 @@ struct Rig {
         return done();
     }
 
-    Rig() {
+    explicit Rig(bool sockets) {
         engine::Build::SetDevelopment(false);
         if (bus.address().empty()) {
             error = "dbus-daemon could not be started";
@@ -84,6 +86,7 @@ struct Rig {
         fake_bluez::FakeOptions options;
         options.dongles = {{"ZeltoDongleBench", kDongle, -50}};
         options.quiet = true;
+        options.noAcquire = !sockets;
         fakeBus = sdbus::createSessionBusConnectionWithAddress(bus.address());
         fake = std::make_unique<fake_bluez::FakeBluez>(*fakeBus, options, std::move(*scenario.value), transcript);
         if (!fake->Start(error)) return;
@@ -124,7 +127,7 @@ struct Rig {
 };
 
 void PingsThroughTheBus(benchmark::State& state) {
-    Rig rig;
+    Rig rig(state.range(1) != 0);
     if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
     const int batch = static_cast<int>(state.range(0));
     std::size_t answered = rig.fake->writeCount(kDongle);
@@ -137,10 +140,10 @@ void PingsThroughTheBus(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * batch);
 }
-BENCHMARK(PingsThroughTheBus)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(PingsThroughTheBus)->ArgsProduct({{1, 100}, {1, 0}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void FrameAtPacketsPerS(benchmark::State& state) {
-    Rig rig;
+    Rig rig(state.range(1) != 0);
     if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
     const int perFrame = static_cast<int>(state.range(0)) / 30;
     std::size_t sent = rig.fake->writeCount(kDongle);
@@ -172,7 +175,7 @@ void FrameAtPacketsPerS(benchmark::State& state) {
     rig.Until([&] { return rig.fake->writeCount(kDongle) >= sent; });
     state.counters["answered"] = static_cast<double>(rig.fake->writeCount(kDongle)) / static_cast<double>(sent);
 }
-BENCHMARK(FrameAtPacketsPerS)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameAtPacketsPerS)->ArgsProduct({{1000, 3000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
