@@ -688,7 +688,7 @@ void FakeBluez::Subscribe(Device& d, const std::string& how) {
 
 void FakeBluez::RemoveGatt(Device& d) {
     // A link that ends closes the acquired sockets, as bluetoothd's do.
-    ReadWrites(d);
+    if (!options_.socketsAfterBus) ReadWrites(d);
     CloseFd(d.notifyFd);
     CloseFd(d.writeFd);
     d.backlog.clear();
@@ -971,15 +971,20 @@ void FakeBluez::Drive(Device& d) {
 // ---- one step --------------------------------------------------------------------------------
 
 void FakeBluez::Step() {
-    // The sockets before the bus: what the face wrote before it hung up is heard first.
-    for (auto& d : devices_) {
-        ReadWrites(*d);
-        WatchNotifySocket(*d);
-        SendBacklog(*d);
-    }
+    // The sockets before the bus: what the face wrote before it hung up is heard first (unless
+    // told to misbehave).
+    auto sockets = [this] {
+        for (auto& d : devices_) {
+            ReadWrites(*d);
+            WatchNotifySocket(*d);
+            SendBacklog(*d);
+        }
+    };
+    if (!options_.socketsAfterBus) sockets();
     for (int n = 0; n < 100000; ++n) {
         if (!bus_.processPendingRequest()) break;
     }
+    if (options_.socketsAfterBus) sockets();
     const double now = Now();
     // Timers may add timers: take the due ones out first.
     std::vector<Timer> due;

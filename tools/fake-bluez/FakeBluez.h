@@ -66,6 +66,7 @@ struct FakeOptions {
     std::optional<double> floodAt;      // seconds after subscribing: a burst of pings ...
     int floodCount = 1000;              // ... this many, each to be answered in order
     bool noAcquire = false;             // no AcquireNotify and AcquireWrite (an older bluetoothd): all over the bus
+    bool socketsAfterBus = false;       // the bus first: a write still in its socket when Disconnect comes is lost
     bool quiet = false;                 // the transcript shows sessions, failures and the summary only
 };
 

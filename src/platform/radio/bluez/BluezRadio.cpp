@@ -892,7 +892,7 @@ void BluezRadio::AcquireWrite(const std::string& path) {
 
 void BluezRadio::ReadSockets(double now) {
     for (std::size_t i = 0; i < closing_.size();) {
-        if (now < closing_[i].deadline && UnreadWrites(closing_[i].path)) {
+        if (now < closing_[i].deadline && (UnreadWrites(closing_[i].path) || WritesWaitFor(closing_[i].address))) {
             ++i;
             continue;
         }
@@ -949,6 +949,10 @@ void BluezRadio::ReadNotifications(const std::string& path, Characteristic& c, L
         }
         ValueNotified(link, c.uuid, std::span<const std::uint8_t>(packet_.data(), static_cast<std::size_t>(n)));
     }
+}
+
+bool BluezRadio::WritesWaitFor(const std::string& address) const {
+    return std::any_of(writes_.begin(), writes_.end(), [&](const PendingWrite& w) { return w.address == address; });
 }
 
 bool BluezRadio::UnreadWrites(const std::string& devicePath) {
@@ -1119,7 +1123,7 @@ bool BluezRadio::OpenLink(const std::shared_ptr<Peripheral>& p, std::string&) {
 void BluezRadio::CloseLink(Peripheral& p) {
     const std::string& path = static_cast<Link&>(p).path;
     // What the face wrote last still goes: bluetoothd reads the socket before the link ends.
-    if (UnreadWrites(path)) {
+    if (UnreadWrites(path) || WritesWaitFor(p.address)) {
         closing_.push_back(Closing{path, p.address, Now() + kLingerSeconds});
         return;
     }

@@ -141,8 +141,8 @@ private:
         std::vector<std::uint8_t> data;
         std::string address, service, characteristic;
     };
-    // A link the face hung up on while its writes were still in a socket: the Disconnect waits
-    // for bluetoothd to read them, a while at most.
+    // A link the face hung up on while its writes were still in a socket or the queue: the
+    // Disconnect waits for them to be sent and for bluetoothd to read them, a while at most.
     struct Closing {
         std::string path, address;
         double deadline = 0;
@@ -206,6 +206,7 @@ private:
     void ReadSockets(double now);
     void ReadNotifications(const std::string& path, Characteristic& c, Link& link);
     bool UnreadWrites(const std::string& devicePath);
+    bool WritesWaitFor(const std::string& address) const;  // in the queue, not sent yet
 
     // Searching.
     void StartDiscovery();

@@ -451,6 +451,32 @@ TEST_F(BluezRadioTest, ASocketsBadPacketIsDroppedAndAClosedOneFallsBackToTheBus)
     EXPECT_EQ(heard_.disconnected, 0);
 }
 
+// The face's last word before it hangs up reaches the dongle though bluetoothd reads the bus
+// before the socket: the Disconnect waits until the socket has been read, whether the write went
+// into a socket already held or waited for AcquireWrite's answer.
+TEST_F(BluezRadioTest, TheLastWriteBeforeAHangUpGoesThoughBluetoothdReadsTheBusFirst) {
+    for (const bool socketHeld : {true, false}) {
+        SCOPED_TRACE(socketHeld ? "socket held" : "socket asked for");
+        fake_bluez::FakeOptions o;
+        o.socketsAfterBus = true;
+        ConnectAndSubscribe(o);
+        std::size_t writes = 0;
+        if (socketHeld) {
+            Write({5, 1, 0, 0, 1, 0x41});
+            ASSERT_TRUE(Until([&] { return fake_->writeCount(kA) == 1; }));
+            ASSERT_TRUE(fake_->writeAcquired(kA));
+            ++writes;
+        }
+        Write({5, 1, 0, 1, 1, 0x41});
+        radio_->DisconnectPeripheral(kA, {});
+        ASSERT_TRUE(Until([&] { return fake_->sessionsEnded() == 1; }));
+        EXPECT_EQ(fake_->writeCount(kA), writes + 1);
+        EXPECT_EQ(fake_->writes(kA).back(), (Bytes{5, 1, 0, 1, 1, 0x41}));
+        TearDown();
+        heard_ = {};
+    }
+}
+
 TEST_F(BluezRadioTest, AFloodIsDeliveredInOrderAFewHundredCallsAFrame) {
     StartFake({});
     BluezOptions options;
