@@ -144,7 +144,10 @@ std::string PrintSettings(const Options& o, const LoadedSettings& loaded) {
     auto value = [&](const SettingOption& setting) -> std::string {
         if (const auto option = DecidedBy(o, setting)) {
             if (setting.option == "--log-level") return engine::LogLevelName(o.logLevel);  // --quiet's too
-            if (*option == setting.option) return setting.flag ? "on" : o.given.at(std::string(*option));
+            const std::string& given = o.given.at(std::string(*option));
+            // A scenario stays on the command line (a file's radio takes none), like --scenario's.
+            const bool scenario = setting.option == "--radio" && given.find(':') != std::string::npos;
+            if (*option == setting.option && !scenario) return setting.flag ? "on" : given;
             // Another option took its place: the file's value says nothing about this run.
             return setting.flag ? "off" : std::string(setting.setting.shownDefault);
         }

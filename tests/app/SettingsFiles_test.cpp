@@ -92,6 +92,15 @@ TEST_F(SettingsFiles, EachFileOverTheOneBeforeAndTheCommandLineOverAll) {
     EXPECT_EQ(again.value->options.at("fps"), "60");
     EXPECT_EQ(again.value->options.at("window.kiosk"), "on");
     EXPECT_EQ(again.value->options.at("radio.adapter"), "hci1");
+
+    // Whatever the command line, the print reads back, a scenario's radio too.
+    for (std::vector<std::string_view> args : {std::vector<std::string_view>{"--radio", "script:s.txt", "--quiet"},
+                                               {"--demo", "--headless"},
+                                               {"--scenario", "s.txt", "--kiosk"}}) {
+        ASSERT_TRUE(Load(args, o, loaded, error)) << error;
+        const auto read = ReadSettingsText(PrintSettings(o, loaded), shell::ShellTunables{}, AppOptionKeys());
+        EXPECT_TRUE(read) << args[0] << ": " << read.error.line << ": " << read.error.message;
+    }
 }
 
 TEST_F(SettingsFiles, MissingDefaultFilesAreSilentAndABadOneIsLeftOutWithOneLine) {
