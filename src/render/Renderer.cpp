@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "engine/GameObject.h"
 #include "engine/GuiLabels.h"
@@ -601,6 +602,15 @@ void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
         frame.Fill(box.x0, box.y0, box.x1, box.y1, background);
         return;
     }
+    // The discs that reach into the box, found once rather than on every row.
+    Disc near[4];
+    int nearCount = 0;
+    for (const Disc& d : opaqueDiscs_) {
+        if (nearCount < 4 && d.cx + d.r > static_cast<float>(box.x0) && d.cx - d.r < static_cast<float>(box.x1) &&
+            d.cy + d.r > static_cast<float>(box.y0) && d.cy - d.r < static_cast<float>(box.y1)) {
+            near[nearCount++] = d;
+        }
+    }
     int band = box.y0;  // rows from here on no disc reaches, cleared as one box
     auto flush = [&](int y) {
         if (y > band) frame.Fill(box.x0, band, box.x1, y, background);
@@ -609,8 +619,7 @@ void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
         int x = box.x0;
         // At most a few discs; on one row they are taken left to right.
         int skip0[4], skip1[4], n = 0;
-        for (const Disc& d : opaqueDiscs_) {
-            if (n == 4) break;
+        for (const Disc& d : std::span(near, static_cast<std::size_t>(nearCount))) {
             int a, b;
             if (DiscInterior(d.cx, d.cy, d.r, y, a, b) && b > box.x0 && a < box.x1) skip0[n] = a, skip1[n] = b, ++n;
         }
