@@ -254,6 +254,64 @@ void Painter::FillShape(engine::Color color) {
         if (bands_ && record_->size() > before) AddBands(c);
         return;
     }
+    Paint(c, [&](auto&& cells, auto&& run) { rasterizer_->Sweep(cells, run); });
+}
+
+void KeptSweep::Replay(PixelBox box, const auto& cells, const auto& run) const {
+    const int from = std::max(box.y0, y0), to = std::min(box.y1, y0 + static_cast<int>(rowStart.size()) - 1);
+    for (int y = from; y < to; ++y) {
+        const std::size_t end = rowStart[static_cast<std::size_t>(y - y0) + 1];
+        for (std::size_t i = rowStart[static_cast<std::size_t>(y - y0)]; i < end; ++i) {
+            const Piece& p = pieces[i];
+            if (p.x1 <= box.x0 || p.x0 >= box.x1) continue;
+            if (p.cells >= 0) cells(y, p.x0, p.x1, coverage.data() + p.cells);
+            else run(y, p.x0, p.x1, p.run);
+        }
+    }
+}
+
+// A shape drawn from the same outline in the same clip as the kept sweep is drawn from it;
+// another is swept whole once and kept. False: sweep it as usual.
+template <typename Build>
+bool Painter::FromKept(std::uint64_t outline, engine::Color color, Build&& build) {
+    if (!kept_ || record_ || trace_) return false;
+    const Rgba8 c = ToRgba8(color);
+    if (c.a == 0 || clip_.empty()) return true;
+    KeptSweep& k = *kept_;
+    const std::uint64_t key = Digest().Add(outline).Add(clip_).value();
+    if (!(k.kept && k.key == key)) {
+        // Every pixel's coverage is what any clip gives it, so the sweep of the whole clip
+        // serves every box of damage to come.
+        rasterizer_->Reset(clip_);
+        build(*rasterizer_);
+        k.key = key;
+        k.kept = true;
+        k.y0 = clip_.y0;
+        k.rowStart.clear();
+        k.pieces.clear();
+        k.coverage.clear();
+        auto reach = [&](int y) {
+            while (k.y0 + static_cast<int>(k.rowStart.size()) <= y)
+                k.rowStart.push_back(static_cast<std::uint32_t>(k.pieces.size()));
+        };
+        rasterizer_->Sweep(
+            [&](int y, int x0, int x1, const float* coverage) {
+                reach(y);
+                k.pieces.push_back({x0, x1, static_cast<int>(k.coverage.size()), 0});
+                k.coverage.insert(k.coverage.end(), coverage, coverage + (x1 - x0));
+            },
+            [&](int y, int x0, int x1, float coverage) {
+                reach(y);
+                k.pieces.push_back({x0, x1, -1, coverage});
+            });
+        reach(clip_.y1);  // and the end of the last row
+    }
+    Paint(c, [&](auto&& cells, auto&& run) { k.Replay(Effective(), cells, run); });
+    return true;
+}
+
+template <typename SweepFn>
+void Painter::Paint(Rgba8 c, SweepFn&& sweep) {
     const PixelBox e = Effective();
     if (e.empty()) return;
     const std::uint32_t s = Opaque(c);
@@ -290,7 +348,7 @@ void Painter::FillShape(engine::Color color) {
         for (; x < to; ++x) row[x] = BlendPixel(row[x], s, static_cast<std::uint32_t>(alpha * coverage[x - x0] + 0.5f));
     };
     if (occluderR_ > 0) {
-        rasterizer_->Sweep(
+        sweep(
             [&](int y, int x0, int x1, const float* coverage) {
                 // Edge pixels inside the occluder are skipped as runs are.
                 OccludedRow(y);
@@ -301,12 +359,13 @@ void Painter::FillShape(engine::Color color) {
                     cells(y, from, x1, coverage + (from - x0));
                 }
             },
-            [&](int y, int x0, int x1, float coverage) { OccludedSpan(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage); });
+            [&](int y, int x0, int x1, float coverage) {
+                OccludedSpan(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage);
+            });
         return;
     }
-    rasterizer_->Sweep(cells, [&](int y, int x0, int x1, float coverage) {
-        Span(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage);
-    });
+    sweep(cells,
+          [&](int y, int x0, int x1, float coverage) { Span(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage); });
 }
 
 namespace {
@@ -353,6 +412,9 @@ void Painter::FillEllipse(float cx, float cy, float rx, float ry, engine::Color 
         return;
     }
     if (const float r = std::max(rx, ry) * 1.02f + 1; MissesBox(Around(cx - r, cy - r, cx + r, cy + r))) return;
+    const std::uint64_t outline = kept_ ? Digest().Add(std::uint64_t{3}).Add(cx).Add(cy).Add(rx).Add(ry).Add(angle).value()
+                                        : 0;
+    if (FromKept(outline, color, [&](Rasterizer& r) { r.AddEllipse(cx, cy, rx, ry, angle); })) return;
     BeginShape().AddEllipse(cx, cy, rx, ry, angle);
     FillShape(color);
 }
@@ -365,6 +427,11 @@ void Painter::FillPolygon(const engine::Vec2* points, std::size_t count, engine:
             y0 = std::min(y0, points[i].y), y1 = std::max(y1, points[i].y);
         }
         if (MissesBox(Around(x0, y0, x1, y1))) return;
+        if (kept_) {
+            const std::uint64_t outline =
+                Digest().Add(std::uint64_t{6}).AddBytes(points, count * sizeof(engine::Vec2)).value();
+            if (FromKept(outline, color, [&](Rasterizer& r) { r.AddPolygon(points, count); })) return;
+        }
     }
     BeginShape().AddPolygon(points, count);
     FillShape(color);

@@ -71,6 +71,23 @@ struct TracedFill {
     engine::Color color;
 };
 
+// A shape's sweep kept for the frames after: each row's cells (with their coverage) and runs, as
+// the painter's clip gives them. Drawn again from it, the shape comes out as swept anew.
+struct KeptSweep {
+    std::uint64_t key = 0;  // the outline and clip kept
+    bool kept = false;
+    int y0 = 0;  // the first row
+    struct Piece {
+        int x0, x1;
+        int cells;  // cells: their coverage from here in coverage; a run: -1
+        float run;  // a run's coverage
+    };
+    std::vector<std::uint32_t> rowStart;  // per row from y0, its first piece; one more at the end
+    std::vector<Piece> pieces;
+    std::vector<float> coverage;
+    void Replay(PixelBox box, const auto& cells, const auto& run) const;
+};
+
 class Painter {
 public:
     explicit Painter(Frame& frame);
@@ -108,6 +125,11 @@ public:
     };
     Occluder occluder() const { return {occluderX_, occluderY_, occluderR_}; }
 
+    // Drawing: the next ellipses and polygons are swept whole into kept, or drawn from it when
+    // their outline and the clip are as when it was kept (nullptr: off). Worth it for shapes
+    // that stay put while boxes of damage round them are drawn frame after frame.
+    void KeepSweeps(KeptSweep* kept) { kept_ = kept; }
+
     // The outline is built by the caller in rasterizer(), then filled.
     Rasterizer& BeginShape();           // reset to the current clip
     void FillShape(engine::Color color);
@@ -135,6 +157,11 @@ private:
     void OccludedRow(int y);             // the occluder's inside on row y, into occludedX0_/X1_
     void OccludedSpan(int y, int x0, int x1, Rgba8 color, float coverage);
     void EndTrace(engine::Color color, bool filled);  // the traced shape kept with its colour, or dropped
+    // Blends a shape's cells and runs, as sweep(cells, run) hands them over, into the frame.
+    template <typename SweepFn>
+    void Paint(Rgba8 c, SweepFn&& sweep);
+    template <typename Build>
+    bool FromKept(std::uint64_t outline, engine::Color color, Build&& build);
 
     Frame* frame_;
     PixelBox clip_;
@@ -145,6 +172,7 @@ private:
     bool tracing_ = false;  // the rasterizer's outline is going into trace_->back()
     float occluderX_ = 0, occluderY_ = 0, occluderR_ = 0;
     int occludedRow_ = -1, occludedX0_ = 0, occludedX1_ = 0;
+    KeptSweep* kept_ = nullptr;
     Rasterizer own_;
     Rasterizer* rasterizer_;
 };

@@ -191,6 +191,16 @@ bool Renderer::Outline(const Painter& painter, const Part& part, int slot, std::
     return shows;
 }
 
+// The drawing passes of a frame worked out from damage keep the sweeps of the shapes of parts
+// that stayed put since the last frame (the lids and eyeballs, while the eyes look about), and
+// draw them from those while they stay.
+void Renderer::KeepSweep(Painter& painter, const Part& part, int slot) {
+    const auto index = static_cast<std::size_t>(&part - parts_.data());
+    if (!keep_ || !recorded_[index].steady) return;
+    if (sweeps_.size() < parts_.size() * 2) sweeps_.resize(parts_.size() * 2);
+    painter.KeepSweeps(&sweeps_[index * 2 + static_cast<std::size_t>(slot)]);
+}
+
 void Renderer::DrawMesh(Painter& painter, const Part& part) {
     const ShapeDesc& shape = *part.shape;
     const Color color = part.mesh->material ? part.mesh->material->color() : Color{1, 1, 1, 1};
@@ -211,6 +221,7 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
         case ShapeKind::Disc: {
             const Vec2 c = view_.ToPixel(position);
             const float r = shape.radius * scale * k;
+            KeepSweep(painter, part, 0);
             painter.FillEllipse(c.x, c.y, r, r, color);
             return;
         }
@@ -223,6 +234,7 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
             const bool shows = Outline(painter, part, 0, outline_, nullptr, [&](std::vector<Vec2>& out, OutlineRim*) {
                 return CapOutline(view_, position - axis * sphere, sphere, axis, std::sqrt(1 - sinAngle * sinAngle), true, out);
             });
+            KeepSweep(painter, part, 0);
             if (shows) painter.FillPolygon(outline_.data(), outline_.size(), color);
             return;
         }
@@ -237,6 +249,7 @@ void Renderer::DrawMesh(Painter& painter, const Part& part) {
                     squeeze.Apply(centre, out);
                     return true;
                 });
+                KeepSweep(painter, part, 0);
                 if (shows) painter.FillPolygon(outline_.data(), outline_.size(), color);
                 return;
             }
@@ -271,6 +284,7 @@ void Renderer::RecordMesh(Painter& painter, const Part& part) {
     RecordedMesh now{part.mesh, part.farWall, MeshInputs(painter, part), items_.size(), 0, bands_.size(), 0};
     if (index < lastRecorded_.size() && lastRecorded_[index].mesh == part.mesh &&
         lastRecorded_[index].farWall == part.farWall && lastRecorded_[index].inputs == now.inputs) {
+        now.steady = true;
         const RecordedMesh& was = lastRecorded_[index];
         bands_.insert(bands_.end(), lastBands_.begin() + static_cast<std::ptrdiff_t>(was.bandBegin),
                       lastBands_.begin() + static_cast<std::ptrdiff_t>(was.bandBegin + was.bandCount));
@@ -356,6 +370,7 @@ void Renderer::DrawLid(Painter& painter, const Part& part, Vec3 axis, const Disc
     if (inner) reach(innerOutline_, colourRim);
     const Color edge{color.r * kLidEdgeShade, color.g * kLidEdgeShade, color.b * kLidEdgeShade, color.a};
     const PixelBox clip = painter.clip();
+    KeepSweep(painter, part, 0);
     if (!inner) {  // nothing of the colour shows: the lid is all band
         painter.FillPolygon(outline_.data(), outline_.size(), edge);
     } else if (bottom >= top) {
@@ -364,6 +379,7 @@ void Renderer::DrawLid(Painter& painter, const Part& part, Vec3 axis, const Disc
         painter.FillPolygon(outline_.data(), outline_.size(), edge);
         painter.SetClip(clip);
     }
+    KeepSweep(painter, part, 1);
     if (inner) painter.FillPolygon(innerOutline_.data(), innerOutline_.size(), color);
 }
 
@@ -644,8 +660,13 @@ void Renderer::DrawAll(Painter& painter, const Frame& frame) {
         if (p.mesh) {
             if (p.hidden) continue;
             if (p.farWall) FindOccluder(p, painter);
-            if (painter.recording()) RecordMesh(painter, p);
-            else DrawMesh(painter, p);
+            if (painter.recording()) {
+                RecordMesh(painter, p);
+            } else {
+                keep_ = !fullRedraw_ && !trace_;
+                DrawMesh(painter, p);
+                painter.KeepSweeps(nullptr);
+            }
             if (p.farWall) painter.SetOccluder(0, 0, 0);
         } else {
             DrawSprite(painter, *p.sprite);

@@ -143,6 +143,7 @@ private:
     void FindEyeballs();
     float DrawnRadius(const Part& part) const;  // in scene units
     void DrawMesh(Painter& painter, const Part& part);
+    void KeepSweep(Painter& painter, const Part& part, int slot);  // the part's shape in slot keeps its sweep
     // The first pass's DrawMesh: a part recorded last frame from the same inputs takes last
     // frame's items, bands and outlines instead of working them out again.
     void RecordMesh(Painter& painter, const Part& part);
@@ -208,8 +209,11 @@ private:
         bool farWall = false;
         std::uint64_t inputs = 0;
         std::size_t itemBegin = 0, itemCount = 0, bandBegin = 0, bandCount = 0;
+        bool steady = false;  // recorded as last frame
     };
     std::vector<RecordedMesh> recorded_, lastRecorded_;
+    std::vector<KeptSweep> sweeps_;  // per part and slot, kept from frame to frame
+    bool keep_ = false;              // the part being drawn keeps its shapes' sweeps
     Rasterizer rasterizer_;
     void DrawGuiLabels(Painter& painter);   // the GUI pass's labels, over everything
     static constexpr float kGuiLabelPixels = 14;  // the default label style's size

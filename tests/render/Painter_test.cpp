@@ -243,15 +243,21 @@ TEST(Painter, AShapeUnderAnOpaqueDiscLooksTheSameWhenItsInsideIsSkipped) {
 // Drawn in pieces (a box of damage at a time, the rest left as it was) a frame comes out as it
 // does drawn whole, to the bit: also when the boxes cut through shallow edges that cross many
 // columns in a row, shapes reaching past the frame's left edge and overlapping contours, whose
-// cover left of a box must add up there as it does along the whole row.
+// cover left of a box must add up there as it does along the whole row; and when each shape is
+// drawn from the sweep it kept in an earlier box.
 TEST(Painter, DrawingBoxByBoxMatchesDrawingWhole) {
-    auto draw = [](Painter& p) {
+    // kept: a sweep kept per shape (drawn again from it from the second box on), or none.
+    auto draw = [](Painter& p, render::KeptSweep* kept = nullptr) {
         const Vec2 t[] = {{3.3f, 5.1f}, {180.7f, 40.2f}, {60.2f, 170.9f}};
+        p.KeepSweeps(kept);
         p.FillPolygon(t, 3, {0.8f, 0.3f, 0.1f, 0.7f});
+        p.KeepSweeps(kept ? kept + 1 : nullptr);
         p.FillEllipse(90.5f, 95.25f, 70.3f, 40.1f, {0.1f, 0.5f, 0.9f, 0.8f}, 0.4f);
         p.FillRoundedRect(20.5f, 120.2f, 170.1f, 190.7f, 14, {1, 1, 1, 0.5f});
         const Vec2 sliver[] = {{-250.3f, 60.1f}, {199.6f, 63.7f}, {199.9f, 64.4f}, {-40.7f, 75.9f}};
+        p.KeepSweeps(kept ? kept + 2 : nullptr);
         p.FillPolygon(sliver, 4, {0.9f, 0.9f, 0.2f, 0.9f});
+        p.KeepSweeps(nullptr);
         Rasterizer& twice = p.BeginShape();  // two contours the same way round: winding 2 inside both
         twice.AddEllipse(-30.2f, 140.6f, 120.4f, 30.3f, 0.05f);
         twice.AddEllipse(60.7f, 150.1f, 90.9f, 25.5f, -0.1f);
@@ -277,15 +283,19 @@ TEST(Painter, DrawingBoxByBoxMatchesDrawingWhole) {
         {"narrow strips", strips},
         {"a grid of 13 by 17", grid(13, 17)},
     };
-    for (const auto& [name, boxes] : cases) {
-        Frame pieces(200, 200);
-        pieces.Clear({0, 0, 0, 255});
-        Painter p(pieces);
-        for (PixelBox box : boxes) {
-            p.SetDamage(box);
-            draw(p);
+    for (const bool keep : {false, true}) {
+        for (const auto& [name, boxes] : cases) {
+            Frame pieces(200, 200);
+            pieces.Clear({0, 0, 0, 255});
+            Painter p(pieces);
+            render::KeptSweep kept[3];
+            for (PixelBox box : boxes) {
+                p.SetDamage(box);
+                draw(p, keep ? kept : nullptr);
+            }
+            EXPECT_EQ(std::memcmp(whole.bytes(), pieces.bytes(), whole.byteCount()), 0)
+                << name << (keep ? ", from kept sweeps" : "");
         }
-        EXPECT_EQ(std::memcmp(whole.bytes(), pieces.bytes(), whole.byteCount()), 0) << name;
     }
 }
 
