@@ -21,6 +21,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// SDL's X11 driver starts libdbus (screen saver, input methods), which keeps a buffer for the
+// process's life; that is libdbus's own, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace platform::sdl {
 namespace {
 
