@@ -81,7 +81,7 @@ const OptionRow kOptions[] = {
      "",
      "the built-in demo dongle drives the face through every pose, animation, focus goal and colour, and repeats",
      FLAG(demo),
-     {"start.demo", "on: the built-in demo dongle drives the face from the start, as --demo", ""}},
+     {"start.demo", "on: the built-in demo dongle drives the face from the start", ""}},
     {"--scenario", "FILE", "a dongle that plays this scenario drives the face (not with --demo)",
      [](Options& o, const std::string& v) -> Problem {
          if (o.radio == "script" && !v.empty()) {
@@ -93,7 +93,11 @@ const OptionRow kOptions[] = {
      "headless --demo or --scenario: show the help tours as a first run does (by default such a run "
      "takes them as seen, so its frames show the face)",
      FLAG(showTours)},
-    {"--radio", "KIND", "{radios} (above)", RadioKind, {"radio", "the radio: auto, loopback, host or bluez (see --help)", "auto"}},
+    {"--radio",
+     "KIND",
+     "{radios} (above)",
+     RadioKind,
+     {"radio", "the radio: auto (bluez where bluetoothd answers, else loopback), loopback, host or bluez", "auto"}},
     {"--full-redraw", "", "draw and present every frame whole, not only what changed (to compare)", FLAG(fullRedraw)},
     {"--sensors",
      "KIND",
@@ -104,7 +108,9 @@ const OptionRow kOptions[] = {
          return std::nullopt;
      },
      {"sensors",
-      "where the readings come from: linux, sdl or headless; empty: linux where the device has its sensors, else sdl", ""}},
+      "where the readings come from: linux, sdl or headless; empty: headless for a headless run, else linux where the "
+      "device has its sensors, else sdl",
+      ""}},
     {"--frames", "N", "stop after N frames",
      [](Options& o, const std::string& v) -> Problem {
          const auto n = Whole<long>(v);
