@@ -16,6 +16,7 @@ namespace platform::sdl {
 bool DisplaySocket::Open(SDL_Window* window) {
     fd_ = -1;
     x11Display_ = nullptr;
+    wayland_ = nullptr;
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (!window || !SDL_GetWindowWMInfo(window, &wm)) return false;
@@ -26,7 +27,10 @@ bool DisplaySocket::Open(SDL_Window* window) {
     }
 #endif
 #if ZELTO_HAVE_WAYLAND
-    if (wm.subsystem == SDL_SYSWM_WAYLAND && wm.info.wl.display) fd_ = wl_display_get_fd(wm.info.wl.display);
+    if (wm.subsystem == SDL_SYSWM_WAYLAND && wm.info.wl.display) {
+        wayland_ = wm.info.wl.display;
+        fd_ = wl_display_get_fd(wm.info.wl.display);
+    }
 #endif
     return fd_ >= 0;
 }
@@ -35,6 +39,15 @@ bool DisplaySocket::Pending() const {
     if (fd_ < 0) return true;
 #if ZELTO_HAVE_X11
     if (x11Display_ && XEventsQueued(static_cast<Display*>(x11Display_), QueuedAlready) > 0) return true;
+#endif
+#if ZELTO_HAVE_WAYLAND
+    // Events read off the socket already wait in the display's queue (a roundtrip of ours reads
+    // SDL's too).
+    if (wayland_) {
+        auto* display = static_cast<wl_display*>(wayland_);
+        if (wl_display_prepare_read(display) != 0) return true;
+        wl_display_cancel_read(display);
+    }
 #endif
     pollfd p{fd_, POLLIN, 0};
     return poll(&p, 1, 0) != 0;  // an error too: SDL's pump is the one to see it

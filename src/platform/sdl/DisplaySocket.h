@@ -20,6 +20,7 @@ public:
 private:
     int fd_ = -1;
     void* x11Display_ = nullptr;  // X11: Xlib's queue may hold events already read
+    void* wayland_ = nullptr;     // Wayland: so may the display's default queue
 };
 
 }  // namespace platform::sdl

@@ -235,9 +235,11 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
         if (!shared_ && surfaceMode_) why += "; SDL's window surface: " + notShared;
         if (!surfaceMode_) {
             const std::string surfaceError = SDL_GetError();
-            why += "; no window surface" + (surfaceError.empty() ? std::string() : " (" + surfaceError + ")");
-            // Wayland has no native framebuffer: the GL rasteriser is then the cheapest way left
-            // to show a frame, the changed boxes still the only ones uploaded.
+            why += "; " + notShared + "; no window surface" +
+                   (surfaceError.empty() ? std::string() : " (" + surfaceError + ")");
+            // SDL's Wayland video has no native framebuffer: without shared memory the GL
+            // rasteriser is then the cheapest way left to show a frame, the changed boxes still
+            // the only ones uploaded.
             if (gpuless) {
                 renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
                 if (!renderer_) why += std::string("; the accelerated renderer again: ") + SDL_GetError();
@@ -438,7 +440,10 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
                   sf->Bshift,
                   sf->Amask};
     }
-    if (target.w < 1 || target.h < 1) return;
+    if (target.w < 1 || target.h < 1 || (!target.data && !surface)) {
+        showWhole_ = true;  // what changed is not shown: the next present shows it all
+        return;
+    }
     if (target.w != surfaceWidth_ || target.h != surfaceHeight_) {
         Letterbox(target.w, target.h);
         whole = true;

@@ -4,13 +4,22 @@
 #include <algorithm>
 #include <bit>
 
-#if ZELTO_HAVE_XSHM
 #include <SDL_syswm.h>
+
+#if ZELTO_HAVE_XSHM
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#endif
+#if ZELTO_HAVE_WAYLAND
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstring>
+#include <vector>
 #endif
 
 namespace platform::sdl {
@@ -167,6 +176,187 @@ std::unique_ptr<SharedSurface> OpenX11(const SDL_SysWMinfo& wm, SDL_Window* wind
 
 #endif
 
+#if ZELTO_HAVE_WAYLAND
+
+// Two buffers of the window's size in memory shared with the compositor, which may read one
+// until it releases it: a frame goes into one it does not hold (the one written last where the
+// compositor has let it go already, as one that copies on commit does), brought up to date first
+// with what changed in the other since. The buffers' events have a queue of their own, which
+// SDL's pump fills as it reads the socket.
+class WaylandSharedSurface final : public SharedSurface {
+public:
+    WaylandSharedSurface(wl_display* display, wl_surface* surface) : display_(display), surface_(surface) {}
+    ~WaylandSharedSurface() override {
+        for (Buffer& b : buffers_) Drop(b);
+        if (shm_) wl_shm_destroy(shm_);
+        if (queue_) wl_event_queue_destroy(queue_);
+    }
+    WaylandSharedSurface(const WaylandSharedSurface&) = delete;
+    WaylandSharedSurface& operator=(const WaylandSharedSurface&) = delete;
+
+    // Finds the compositor's shared memory; false without it.
+    bool Bind() {
+        queue_ = wl_display_create_queue(display_);
+        if (!queue_) return false;
+        wl_registry* registry = wl_display_get_registry(display_);
+        if (!registry) return false;
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(registry), queue_);
+        static const wl_registry_listener listener{
+            [](void* data, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
+                auto* self = static_cast<WaylandSharedSurface*>(data);
+                if (std::strcmp(interface, "wl_shm") == 0 && !self->shm_) {
+                    self->shm_ = static_cast<wl_shm*>(wl_registry_bind(r, name, &wl_shm_interface, 1));
+                }
+            },
+            [](void*, wl_registry*, std::uint32_t) {},
+        };
+        wl_registry_add_listener(registry, &listener, this);
+        const bool answered = wl_display_roundtrip_queue(display_, queue_) >= 0;
+        wl_registry_destroy(registry);
+        return answered && shm_;
+    }
+
+    SurfacePixels Pixels(int width, int height) override {
+        if (width < 1 || height < 1) return {};
+        wl_display_dispatch_queue_pending(display_, queue_);  // the releases SDL's pump read
+        if (width != width_ || height != height_) {
+            for (Buffer& b : buffers_) Drop(b);
+            width_ = width, height_ = height;
+            latest_ = nullptr;
+        }
+        Buffer* pick = latest_ && !latest_->held ? latest_ : nullptr;
+        for (Buffer& b : buffers_) {
+            if (!pick && !b.held) pick = &b;
+        }
+        if (!pick) {
+            // Both held: the compositor lets one go once it has the other's pixels.
+            for (int i = 0; i < 3 && !pick; ++i) {
+                if (wl_display_roundtrip_queue(display_, queue_) < 0) break;
+                for (Buffer& b : buffers_) {
+                    if (!pick && !b.held) pick = &b;
+                }
+            }
+            if (!pick) return {};
+        }
+        if (!pick->buffer && !Make(*pick)) return {};
+        if (pick != latest_ && latest_) CatchUp(*pick, *latest_);
+        writing_ = pick;
+        return {pick->pixels, stride_, width_, height_, 16, 8, 0, 0xFF000000u};
+    }
+
+    void Show(std::span<const SDL_Rect> rects) override {
+        Buffer* b = writing_;
+        writing_ = nullptr;
+        if (!b || rects.empty()) return;
+        for (const SDL_Rect& r : rects) {
+            wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
+            for (Buffer& other : buffers_) {
+                if (&other != b) other.behind.push_back(r);
+            }
+        }
+        for (Buffer& other : buffers_) {
+            if (&other != b && other.behind.size() > 8) other.behind.assign(1, Union(other.behind));
+        }
+        wl_surface_attach(surface_, b->buffer, 0, 0);
+        wl_surface_commit(surface_);
+        b->held = true;
+        latest_ = b;
+        wl_display_flush(display_);
+    }
+
+    const char* name() const override { return "through shared memory the Wayland compositor reads"; }
+
+private:
+    struct Buffer {
+        wl_buffer* buffer = nullptr;
+        std::uint8_t* pixels = nullptr;
+        std::size_t bytes = 0;
+        bool held = false;             // attached, not yet released by the compositor
+        std::vector<SDL_Rect> behind;  // changed in the latest buffer since this one was written
+    };
+
+    static SDL_Rect Union(const std::vector<SDL_Rect>& rects) {
+        int x0 = rects[0].x, y0 = rects[0].y, x1 = x0 + rects[0].w, y1 = y0 + rects[0].h;
+        for (const SDL_Rect& r : rects) {
+            x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+            x1 = std::max(x1, r.x + r.w), y1 = std::max(y1, r.y + r.h);
+        }
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    bool Make(Buffer& b) {
+        stride_ = width_ * 4;
+        b.bytes = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_);
+        const int fd = memfd_create("zelto-face-frame", MFD_CLOEXEC);
+        if (fd < 0) return false;
+        if (ftruncate(fd, static_cast<off_t>(b.bytes)) != 0) {
+            close(fd);
+            return false;
+        }
+        void* at = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (at == MAP_FAILED) {
+            close(fd);
+            return false;
+        }
+        wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(b.bytes));
+        // Opaque alpha written rather than a format without it: a screenshot takes the byte as it is.
+        b.buffer = wl_shm_pool_create_buffer(pool, 0, width_, height_, stride_, WL_SHM_FORMAT_ARGB8888);
+        wl_shm_pool_destroy(pool);
+        close(fd);
+        b.pixels = static_cast<std::uint8_t*>(at);
+        b.held = false;
+        b.behind.assign(1, SDL_Rect{0, 0, width_, height_});  // nothing in it yet
+        if (!b.buffer) {
+            munmap(at, b.bytes);
+            b.pixels = nullptr;
+            return false;
+        }
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(b.buffer), queue_);
+        static const wl_buffer_listener released{[](void* data, wl_buffer*) { static_cast<Buffer*>(data)->held = false; }};
+        wl_buffer_add_listener(b.buffer, &released, &b);
+        return true;
+    }
+
+    void Drop(Buffer& b) {
+        if (b.buffer) wl_buffer_destroy(b.buffer);
+        if (b.pixels) munmap(b.pixels, b.bytes);
+        b = Buffer{};
+    }
+
+    void CatchUp(Buffer& to, const Buffer& from) {
+        for (const SDL_Rect& r : to.behind) {
+            const int x0 = std::clamp(r.x, 0, width_), x1 = std::clamp(r.x + r.w, x0, width_);
+            const int y0 = std::clamp(r.y, 0, height_), y1 = std::clamp(r.y + r.h, y0, height_);
+            for (int y = y0; y < y1; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) +
+                                       static_cast<std::size_t>(x0) * 4;
+                std::memcpy(to.pixels + at, from.pixels + at, static_cast<std::size_t>(x1 - x0) * 4);
+            }
+        }
+        to.behind.clear();
+    }
+
+    wl_display* display_;
+    wl_surface* surface_;
+    wl_event_queue* queue_ = nullptr;
+    wl_shm* shm_ = nullptr;
+    Buffer buffers_[2];
+    Buffer* latest_ = nullptr;   // shown last: up to date
+    Buffer* writing_ = nullptr;  // handed out by Pixels
+    int width_ = 0, height_ = 0, stride_ = 0;
+};
+
+std::unique_ptr<SharedSurface> OpenWayland(const SDL_SysWMinfo& wm, std::string* why) {
+    auto surface = std::make_unique<WaylandSharedSurface>(wm.info.wl.display, wm.info.wl.surface);
+    if (!surface->Bind()) {
+        if (why) *why = "the Wayland compositor offers no shared memory";
+        return nullptr;
+    }
+    return surface;
+}
+
+#endif
+
 }  // namespace
 
 std::unique_ptr<SharedSurface> OpenSharedSurface(SDL_Window* window, std::string* why) {
@@ -174,6 +364,11 @@ std::unique_ptr<SharedSurface> OpenSharedSurface(SDL_Window* window, std::string
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11) return OpenX11(wm, window, why);
+#endif
+#if ZELTO_HAVE_WAYLAND
+    SDL_SysWMinfo wl;
+    SDL_VERSION(&wl.version);
+    if (SDL_GetWindowWMInfo(window, &wl) && wl.subsystem == SDL_SYSWM_WAYLAND) return OpenWayland(wl, why);
 #endif
     (void)window;
     if (why) *why = "no shared surface for this video driver";

@@ -4,7 +4,8 @@
 // but waits for the server after every update (a round trip, most of an idle window's cost of
 // showing a frame), and has none on Wayland.
 //
-// X11: one MIT-SHM image; an update is sent and not waited for.
+// X11: one MIT-SHM image; an update is sent and not waited for. Wayland: two buffers shared with
+// the compositor (wl_shm), the damage said, instead of a GL rasteriser's texture.
 #include <SDL.h>
 #include <cstdint>
 #include <memory>
