@@ -25,7 +25,8 @@
 // and a digest of what decides them) without drawing; calls unlike the last frame's give the
 // damage, the boxes of their old and new pixels; only those boxes are cleared and drawn again,
 // and they come out exactly as a whole redraw would draw them (a part posed, coloured and shaped
-// as last frame takes last frame's measures and outlines). A frame like the last one is not
+// as last frame takes last frame's measures and outlines, and its shapes are drawn from the
+// coverage they kept when first drawn so). A frame like the last one is not
 // touched at all (damage() empty). Outline points are kept to 1/64 of a pixel and colours
 // count as the 8-bit shades they are drawn in, so a change too small to show (an animation's
 // last steps) damages nothing. This holds while the same frame is handed in each time and
