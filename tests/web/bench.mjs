@@ -5,7 +5,7 @@
 // the page's clock microseconds. Each side's rounds must end on the same frame (its digest), or
 // the run fails; the two sides' digests are shown.
 //
-//   node bench.mjs [--rounds N] [--frames N] [--size WxH] [--seed N] [--profile FILE]
+//   node bench.mjs [--rounds N] [--warmup N] [--frames N] [--size WxH] [--seed N] [--profile FILE]
 //   ZELTO_NATIVE_FRAME  the native program (default build-release/bench/web/zelto-damaged-frame)
 //   ZELTO_WEB_FRAME     the page's folder (default build-web/bench-page)
 //   CHROMIUM            another Chromium
@@ -27,6 +27,7 @@ const PAGE = resolve(process.env.ZELTO_WEB_FRAME || join(root, 'build-web/bench-
 
 const {values: opts} = parseArgs({options: {
   rounds: {type: 'string', default: '5'},
+  warmup: {type: 'string', default: '3'},
   frames: {type: 'string', default: '900'},
   size: {type: 'string', default: '1080x2340'},
   seed: {type: 'string', default: '1'},
@@ -103,7 +104,12 @@ try {
     throw new Error(`the page did not start; its log:\n${log.join('\n')}`);
   });
   if (!(await page.evaluate(() => self.crossOriginIsolated))) console.warn('bench: the page is not cross-origin isolated: its clock is coarse');
-  await browserRound(page);  // the warm-up: the engine compiles its optimised code
+  // Turns left out: the engine compiles its optimised code, and the browser's own processes
+  // finish starting (pinned to one core, they slow both sides' first turns by half).
+  for (let i = 0; i < Number(opts.warmup); ++i) {
+    await nativeProgram.round();
+    await browserRound(page);
+  }
 
   const native = [], web = [];
   for (let i = 0; i < Number(opts.rounds); ++i) {
