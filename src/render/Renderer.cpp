@@ -636,6 +636,7 @@ void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
         // At most a few discs; on one row they are taken left to right.
         int skip0[4], skip1[4], n = 0;
         for (const Disc& d : std::span(near, static_cast<std::size_t>(nearCount))) {
+            if (!(std::fabs(static_cast<float>(y) + 0.5f - d.cy) < d.r)) continue;  // a row it cannot reach
             int a, b;
             if (DiscInterior(d.cx, d.cy, d.r, y, a, b) && b > box.x0 && a < box.x1) skip0[n] = a, skip1[n] = b, ++n;
         }
