@@ -5,7 +5,8 @@
 #                                   clang: CI's clang build, without one more build of the tree
 #   extra arguments after -- go to ctest (e.g. -- -R Quat)
 # Last, scripts/format-check.sh: the lines changed since the style was set follow it.
-# With ZELTO_WERROR=ON in the environment (CI sets it) every compiler warning is an error.
+# With ZELTO_WERROR=ON in the environment (CI sets it) every compiler warning is an error;
+# ZELTO_JOBS=N builds and tests N at a time (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,7 +34,7 @@ if [ -n "$compiler" ]; then
     rm -rf "$build_dir/CMakeCache.txt" "$build_dir/CMakeFiles"
   fi
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZELTO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
 cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "${ctest_args[@]}"
