@@ -558,15 +558,27 @@ void FakeBluez::MakeDevice(Device& device) {
 }
 
 void FakeBluez::MakeGatt(Device& device) {
+    const std::string servicePath = device.path + "/service0010";
+    MakeService(device, servicePath);
+    MakeReadCharacteristic(device, servicePath);
+    MakeWriteCharacteristic(device, servicePath);
+    device.service->emitInterfacesAddedSignal();
+    device.readChar->emitInterfacesAddedSignal();
+    device.writeChar->emitInterfacesAddedSignal();
+}
+
+void FakeBluez::MakeService(Device& device, const std::string& servicePath) {
     Device* const dp = &device;  // the lambdas below each name their device d
-    const std::string servicePath = dp->path + "/service0010";
     dp->service = sdbus::createObject(bus_, servicePath);
     dp->service->registerProperty("UUID").onInterface(kService1).withGetter([] { return std::string(kServiceUUID); });
     dp->service->registerProperty("Device").onInterface(kService1).withGetter([dp] { return sdbus::ObjectPath(dp->path); });
     dp->service->registerProperty("Primary").onInterface(kService1).withGetter([] { return true; });
     dp->service->registerProperty("Includes").onInterface(kService1).withGetter([] { return std::vector<sdbus::ObjectPath>{}; });
     dp->service->finishRegistration();
+}
 
+void FakeBluez::MakeReadCharacteristic(Device& device, const std::string& servicePath) {
+    Device* const dp = &device;
     dp->readChar = sdbus::createObject(bus_, servicePath + "/char0011");
     auto& r = *dp->readChar;
     r.registerMethod("ReadValue").onInterface(kCharacteristic1).withInputParamNames("options").withOutputParamNames("value").implementedAs(
@@ -618,7 +630,10 @@ void FakeBluez::MakeGatt(Device& device) {
     }
     r.registerProperty("Flags").onInterface(kCharacteristic1).withGetter([] { return std::vector<std::string>{"read", "notify"}; });
     r.finishRegistration();
+}
 
+void FakeBluez::MakeWriteCharacteristic(Device& device, const std::string& servicePath) {
+    Device* const dp = &device;
     dp->writeChar = sdbus::createObject(bus_, servicePath + "/char0013");
     auto& w = *dp->writeChar;
     w.registerMethod("ReadValue").onInterface(kCharacteristic1).withInputParamNames("options").withOutputParamNames("value").implementedAs(
@@ -667,10 +682,6 @@ void FakeBluez::MakeGatt(Device& device) {
         w.registerProperty("WriteAcquired").onInterface(kCharacteristic1).withGetter([dp] { return dp->writeFd >= 0; });
     }
     w.finishRegistration();
-
-    dp->service->emitInterfacesAddedSignal();
-    dp->readChar->emitInterfacesAddedSignal();
-    dp->writeChar->emitInterfacesAddedSignal();
 }
 
 void FakeBluez::Subscribe(Device& d, const std::string& how) {

@@ -133,6 +133,9 @@ private:
     void MakeAdapter();
     void MakeDevice(Device& d);
     void MakeGatt(Device& d);
+    void MakeService(Device& d, const std::string& servicePath);
+    void MakeReadCharacteristic(Device& d, const std::string& servicePath);
+    void MakeWriteCharacteristic(Device& d, const std::string& servicePath);
     void RemoveGatt(Device& d);
     void Connect(Device& d);
     void EndSession(Device& d, const std::string& why);
