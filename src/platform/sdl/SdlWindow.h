@@ -13,9 +13,10 @@
 // with none is not presented at all (the window keeps showing the last one, and is shown whole
 // again after it was uncovered or resized). Where the only "accelerated" renderer is a software
 // GL rasteriser (no GPU), or none exists, the frame is scaled into pixels the display server
-// reads itself (an image shared with the X server, SharedSurface.h; else SDL's window surface)
-// and just the changed rectangles are pushed; otherwise a streaming texture is updated box by
-// box. The choice is logged in development builds.
+// reads itself (memory shared with the X server or the Wayland compositor, SharedSurface.h; else
+// SDL's window surface) and just the changed rectangles are pushed; otherwise, and on a Wayland
+// compositor without shared memory, a streaming texture is updated box by box. The choice is
+// logged in development builds.
 //
 #include <SDL.h>
 #include <cstdint>
