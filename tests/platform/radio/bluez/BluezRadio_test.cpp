@@ -371,7 +371,8 @@ TEST_F(BluezRadioTest, BluetoothdRestartingDisconnectsAndTheSearchGoesOn) {
     ASSERT_TRUE(Until([&] { return fake_->nameOwned(); }));
     // The search that was running starts again on the new bluetoothd.
     ASSERT_TRUE(Until([&] { return Found(kA); }));
-    EXPECT_TRUE(fake_->discovering());
+    // The dongle may be listed from the new bluetoothd's objects before it answers StartDiscovery.
+    EXPECT_TRUE(Until([&] { return fake_->discovering(); }));
     Connect(kA);
     EXPECT_TRUE(Until([&] { return heard_.connected == 2; }));
     EXPECT_EQ(heard_.disconnected, 1);
