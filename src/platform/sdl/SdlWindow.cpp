@@ -29,6 +29,33 @@ std::string GlRendererName() {
     return name ? reinterpret_cast<const char*>(name) : "";
 }
 
+// n frame pixels (R, G, B, A bytes) into surface pixels of four bytes with these shifts.
+void ConvertRow(const std::uint8_t* in, std::uint8_t* out, int n, unsigned rs, unsigned gs, unsigned bs, std::uint32_t a) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(in);
+    auto* to = reinterpret_cast<std::uint32_t*>(out);
+    if (rs == 16 && gs == 8 && bs == 0) {  // the common one: red and blue change places
+        // Four pixels at a time by hand: an optimised build that is not -O3 leaves the loop
+        // of unknown length a pixel at a time, and it was a fifth of an idle window's time.
+        using Four = std::uint32_t __attribute__((vector_size(16)));
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Four p;
+            std::memcpy(&p, from + i, sizeof p);
+            const Four q = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | a;
+            std::memcpy(to + i, &q, sizeof q);
+        }
+        for (; i < n; ++i) {
+            const std::uint32_t p = from[i];  // R, G, B, A bytes: R lowest
+            to[i] = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | a;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t p = from[i];
+        to[i] = ((p & 0xFFu) << rs) | (((p >> 8) & 0xFFu) << gs) | (((p >> 16) & 0xFFu) << bs) | a;
+    }
+}
+
 }  // namespace
 
 bool IsSoftwareGl(std::string_view name) {
@@ -199,32 +226,8 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
     }
     if (options.fullscreen && (!covers || WindowManagerAnswers(window_))) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (options.hideCursor) SDL_ShowCursor(SDL_DISABLE);
-    // A renderer only where a GPU draws for it: SDL's first "accelerated" pick on a machine
-    // without one is a software GL rasteriser, dearer than scaling into the window's surface.
-    // Without a GPU the probe would only load a software rasteriser (most of the window's memory,
-    // kept after it is dropped) and make SDL build the window again for OpenGL.
-    std::string why;
-    const bool probe = MayHaveGpu();
-    bool gpuless = !probe;  // any accelerated renderer there is a software rasteriser's
-    renderer_ = probe ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    if (!probe) {
-        why = "no GPU on this machine";
-    } else if (renderer_) {
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer_, &info);
-        const std::string driver = info.name ? info.name : "";
-        const std::string gl = driver.rfind("opengl", 0) == 0 ? GlRendererName() : "";
-        if (driver == "software" || IsSoftwareGl(gl)) {
-            why = "the accelerated renderer is " + driver + (gl.empty() ? "" : " on " + gl) + ", drawn without a GPU";
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-            gpuless = driver != "software";
-        } else {
-            why = "renderer " + driver + (gl.empty() ? "" : " on " + gl);
-        }
-    } else {
-        why = std::string("no accelerated renderer (") + SDL_GetError() + ")";
-    }
+    bool gpuless = false;
+    std::string why = ProbeRenderer(gpuless);
     SDL_ShowWindow(window_);
     socket_.Open(window_);
     if (!renderer_) {
@@ -264,6 +267,37 @@ bool SdlWindow::Open(const std::string& title, int frameWidth, int frameHeight, 
     if (surfaceMode_) return true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     return MakeTexture(frameWidth, frameHeight, &error);
+}
+
+// Keeps an accelerated renderer only where a GPU draws for it; says why it did or did not.
+std::string SdlWindow::ProbeRenderer(bool& gpuless) {
+    // A renderer only where a GPU draws for it: SDL's first "accelerated" pick on a machine
+    // without one is a software GL rasteriser, dearer than scaling into the window's surface.
+    // Without a GPU the probe would only load a software rasteriser (most of the window's memory,
+    // kept after it is dropped) and make SDL build the window again for OpenGL.
+    std::string why;
+    const bool probe = MayHaveGpu();
+    gpuless = !probe;  // any accelerated renderer there is a software rasteriser's
+    renderer_ = probe ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!probe) {
+        why = "no GPU on this machine";
+    } else if (renderer_) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        const std::string driver = info.name ? info.name : "";
+        const std::string gl = driver.rfind("opengl", 0) == 0 ? GlRendererName() : "";
+        if (driver == "software" || IsSoftwareGl(gl)) {
+            why = "the accelerated renderer is " + driver + (gl.empty() ? "" : " on " + gl) + ", drawn without a GPU";
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            gpuless = driver != "software";
+        } else {
+            why = "renderer " + driver + (gl.empty() ? "" : " on " + gl);
+        }
+    } else {
+        why = std::string("no accelerated renderer (") + SDL_GetError() + ")";
+    }
+    return why;
 }
 
 bool SdlWindow::MakeTexture(int width, int height, std::string* error) {
@@ -421,11 +455,10 @@ void SdlWindow::Letterbox(int width, int height) {
     }
 }
 
-void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole) {
+SurfacePixels SdlWindow::PresentTarget(SDL_Surface*& surface) {
     // The pixels to write: the shared surface's, else SDL's window surface (whose format may be
     // of any size a pixel).
     SurfacePixels target;
-    SDL_Surface* surface = nullptr;
     if (shared_) {
         const PixelSize out = OutputSize();
         target = shared_->Pixels(out.w, out.h);
@@ -440,6 +473,12 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
                   sf->Bshift,
                   sf->Amask};
     }
+    return target;
+}
+
+void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole) {
+    SDL_Surface* surface = nullptr;
+    SurfacePixels target = PresentTarget(surface);
     if (target.w < 1 || target.h < 1 || (!target.data && !surface)) {
         showWhole_ = true;  // what changed is not shown: the next present shows it all
         return;
@@ -471,32 +510,6 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
     // idle window's time.
     const bool unscaled = wide && boxW_ == pictureWidth_ && boxH_ == pictureHeight_ &&
                           std::endian::native == std::endian::little;
-    auto convertRow = [&](const std::uint8_t* in, std::uint8_t* out, int n) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(in);
-        auto* to = reinterpret_cast<std::uint32_t*>(out);
-        const std::uint32_t a = alpha;  // a local: through the capture every store might change it
-        if (rs == 16 && gs == 8 && bs == 0) {  // the common one: red and blue change places
-            // Four pixels at a time by hand: an optimised build that is not -O3 leaves the loop
-            // of unknown length a pixel at a time, and it was a fifth of an idle window's time.
-            using Four = std::uint32_t __attribute__((vector_size(16)));
-            int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                Four p;
-                std::memcpy(&p, from + i, sizeof p);
-                const Four q = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | a;
-                std::memcpy(to + i, &q, sizeof q);
-            }
-            for (; i < n; ++i) {
-                const std::uint32_t p = from[i];  // R, G, B, A bytes: R lowest
-                to[i] = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu) | a;
-            }
-            return;
-        }
-        for (int i = 0; i < n; ++i) {
-            const std::uint32_t p = from[i];
-            to[i] = ((p & 0xFFu) << rs) | (((p >> 8) & 0xFFu) << gs) | (((p >> 16) & 0xFFu) << bs) | a;
-        }
-    };
     // Surface pixels [x0, x1) × [y0, y1) from their frame pixels.
     auto fill = [&](int x0, int y0, int x1, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -524,7 +537,8 @@ void SdlWindow::PresentToSurface(const std::uint8_t* rgba, std::span<const Prese
             // The bars either side one by one, the picture between them a row at once.
             const int from = std::clamp(x0, boxX_, boxX_ + boxW_), to = std::clamp(x1, from, boxX_ + boxW_);
             oneByOne(x0, from);
-            convertRow(in + static_cast<std::size_t>(from - boxX_) * 4, out + static_cast<std::ptrdiff_t>(from) * 4, to - from);
+            ConvertRow(in + static_cast<std::size_t>(from - boxX_) * 4, out + static_cast<std::ptrdiff_t>(from) * 4,
+                       to - from, rs, gs, bs, alpha);
             oneByOne(to, x1);
         }
     };

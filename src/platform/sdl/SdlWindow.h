@@ -131,7 +131,10 @@ private:
     void FitBox(int outputWidth, int outputHeight);  // the picture's place in the window, kept shape
     const std::uint8_t* TurnPicture(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
     void PresentToSurface(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
-    void Letterbox(int width, int height);  // the surface's scale maps for the picture
+    // Where the pixels go: the shared surface, else SDL's window surface (then set, else null).
+    SurfacePixels PresentTarget(SDL_Surface*& surface);
+    std::string ProbeRenderer(bool& gpuless);  // gpuless: an accelerated renderer would be software
+    void Letterbox(int width, int height);     // the surface's scale maps for the picture
     void PresentToTexture(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
