@@ -171,11 +171,13 @@ const OptionRow kOptions[] = {
      "answers (device readings and location as \"..\"); --scenario FILE replays it",
      PATH(recordFile, "--record")},
     {"--record-exact", "", "--record: every answer byte as it was, location included", FLAG(recordExact)},
-    {"--control", "PATH",
+    {"--control",
+     "PATH",
      "take commands from programs on this device, one a line (mood happy 0.8, look 0.2 -0.1, colour iris #ff8000, "
      "get battery ...), on a Unix socket made at PATH for this user alone, or on standard input with -; each is "
      "answered with ok or one error line",
-     PATH(controlPath, "--control")},
+     PATH(controlPath, "--control"),
+     {"control", "a Unix socket at this path (or - for standard input) for commands from programs on this device", ""}},
     // The build flavour's three are taken out before parsing (engine::Build); listed for --help.
     {"--development", "", "development flavour: diagnostic log lines, shortcuts, overlay", nullptr},
     {"--release", "", "release flavour (the default unless built otherwise)", nullptr},

@@ -55,7 +55,7 @@ protected:
 TEST_F(SettingsFiles, EachFileOverTheOneBeforeAndTheCommandLineOverAll) {
     Write("etc.txt",
           "window.rotate = 90\nradio = bluez\nradio.adapter = hci1\naudio.volume = 0.5\neyes.turnSpeed = 3\nfps = 20\n");
-    Write("user.txt", "window.rotate = 180\naudio.volume = 0.25\nwindow.kiosk = on\n");
+    Write("user.txt", "window.rotate = 180\naudio.volume = 0.25\nwindow.kiosk = on\ncontrol = /run/face/control\n");
     Write("more.txt", "window.rotate = 270\nfps = 25\n");
     Options o;
     LoadedSettings loaded;
@@ -66,6 +66,7 @@ TEST_F(SettingsFiles, EachFileOverTheOneBeforeAndTheCommandLineOverAll) {
     EXPECT_EQ(o.radio, "bluez");
     EXPECT_EQ(o.rowOptions.value("--adapter"), "hci1");
     EXPECT_TRUE(o.rowOptions.has("--kiosk"));
+    EXPECT_EQ(o.controlPath, "/run/face/control");
     EXPECT_EQ(o.fps, 60);
     EXPECT_EQ(o.width, 320);
     EXPECT_EQ(loaded.tunables.volume, 0.25f);
