@@ -105,6 +105,25 @@ int AdoptPacketSocket(sdbus::UnixFd& fd) {
     return fd.release();
 }
 
+// The packet socket an AcquireNotify or AcquireWrite answer hands over, and its MTU; -1 with why
+// not when the call failed or the answer holds none.
+int AcquiredSocket(sdbus::MethodReply* reply, const sdbus::Error* e, std::uint16_t& mtu, std::string& why) {
+    if (!reply) {
+        why = e ? ErrorText(*e) : std::string();
+        return -1;
+    }
+    try {
+        sdbus::UnixFd fd;
+        *reply >> fd >> mtu;
+        const int socket = AdoptPacketSocket(fd);
+        if (socket < 0) why = "the answer holds no packet socket";
+        return socket;
+    } catch (const sdbus::Error& x) {
+        why = "the answer is not what BlueZ sends: " + ErrorText(x);
+        return -1;
+    }
+}
+
 // A packet of no bytes, or the other end closed: the same from recv on a packet socket.
 bool PeerClosed(int fd) {
     pollfd p{fd, POLLIN | POLLRDHUP, 0};
@@ -808,26 +827,15 @@ void BluezRadio::AcquireNotify(const std::string& path, const std::shared_ptr<No
         [this, path, onState, address](sdbus::MethodReply* reply, const sdbus::Error* e) {
             auto c = characteristics_.find(path);
             if (c == characteristics_.end()) return;
-            std::string why = e ? ErrorText(*e) : std::string();
-            if (reply) {
-                try {
-                    sdbus::UnixFd fd;
-                    std::uint16_t mtu = 0;
-                    *reply >> fd >> mtu;
-                    const int socket = AdoptPacketSocket(fd);
-                    if (socket >= 0) {
-                        c->second.notify = PacketSocket(socket);
-                        c->second.notifyState = Acquired::Held;
-                        if (std::find(acquired_.begin(), acquired_.end(), path) == acquired_.end())
-                            acquired_.push_back(path);
-                        if (onState && *onState)
-                            Queue([onState, address] { (*onState)(address, engine::radio_status::kNotificationsOn); });
-                        return;
-                    }
-                    why = "the answer holds no packet socket";
-                } catch (const sdbus::Error& x) {
-                    why = "the answer is not what BlueZ sends: " + ErrorText(x);
-                }
+            std::string why;
+            std::uint16_t mtu = 0;
+            if (const int socket = AcquiredSocket(reply, e, mtu, why); socket >= 0) {
+                c->second.notify = PacketSocket(socket);
+                c->second.notifyState = Acquired::Held;
+                if (std::find(acquired_.begin(), acquired_.end(), path) == acquired_.end()) acquired_.push_back(path);
+                if (onState && *onState)
+                    Queue([onState, address] { (*onState)(address, engine::radio_status::kNotificationsOn); });
+                return;
             }
             c->second.notifyState = Acquired::Refused;
             Detail("notifications of " + path + " come over the bus: AcquireNotify: " + why);
@@ -862,30 +870,18 @@ void BluezRadio::AcquireWrite(const std::string& path) {
         [this, path](sdbus::MethodReply* reply, const sdbus::Error* e) {
             auto c = characteristics_.find(path);
             if (c == characteristics_.end()) return PumpWrites();
-            std::string why = e ? ErrorText(*e) : std::string();
-            c->second.writeState = Acquired::Refused;
-            if (reply) {
-                try {
-                    sdbus::UnixFd fd;
-                    std::uint16_t mtu = 0;
-                    *reply >> fd >> mtu;
-                    const int socket = AdoptPacketSocket(fd);
-                    if (socket >= 0) {
-                        c->second.write = PacketSocket(socket);
-                        c->second.writeState = Acquired::Held;
-                        // Bounded both ways: what every link carries, and what a value may hold.
-                        c->second.writeMax = std::min(std::max<std::size_t>(mtu, kMinMtu) - kAttHeader, kMaxValue);
-                        if (std::find(acquired_.begin(), acquired_.end(), path) == acquired_.end())
-                            acquired_.push_back(path);
-                    } else {
-                        why = "the answer holds no packet socket";
-                    }
-                } catch (const sdbus::Error& x) {
-                    why = "the answer is not what BlueZ sends: " + ErrorText(x);
-                }
-            }
-            if (c->second.writeState == Acquired::Refused)
+            std::string why;
+            std::uint16_t mtu = 0;
+            if (const int socket = AcquiredSocket(reply, e, mtu, why); socket >= 0) {
+                c->second.write = PacketSocket(socket);
+                c->second.writeState = Acquired::Held;
+                // Bounded both ways: what every link carries, and what a value may hold.
+                c->second.writeMax = std::min(std::max<std::size_t>(mtu, kMinMtu) - kAttHeader, kMaxValue);
+                if (std::find(acquired_.begin(), acquired_.end(), path) == acquired_.end()) acquired_.push_back(path);
+            } else {
+                c->second.writeState = Acquired::Refused;
                 Detail("writes to " + path + " go over the bus: AcquireWrite: " + why);
+            }
             PumpWrites();
         });
 }
