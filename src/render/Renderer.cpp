@@ -269,8 +269,11 @@ std::uint64_t Renderer::MeshInputs(const Painter& painter, const Part& part) con
         .Add(shape.axis.x)
         .Add(shape.axis.y)
         .Add(shape.axis.z);
-    d.Add(part.position.x).Add(part.position.y).Add(part.position.z);
-    d.Add(part.rotation.x).Add(part.rotation.y).Add(part.rotation.z).Add(part.rotation.w).Add(part.scale);
+    d.Add(part.position.x).Add(part.position.y).Add(part.position.z).Add(part.scale);
+    // A ball or a flat disc facing the viewer looks the same however it is turned: an eyeball
+    // turning with the gaze stays put and keeps its sweep.
+    if (shape.kind != ShapeKind::Sphere && shape.kind != ShapeKind::Disc)
+        d.Add(part.rotation.x).Add(part.rotation.y).Add(part.rotation.z).Add(part.rotation.w);
     d.Add(static_cast<std::uint64_t>(part.farWall) * 2 + static_cast<std::uint64_t>(part.overLid));
     d.Add(DrawnRadius(part)).Add(MaterialColor(*part.mesh));
     d.Add(view_.originX).Add(view_.originY).Add(view_.pixelsPerUnit);

@@ -208,6 +208,31 @@ TEST(RendererDamage, ChangesTooSmallToShowDamageNothing) {
     EXPECT_FALSE(s.renderer.damage().empty()) << "a turn that shows";
 }
 
+// A ball, or a glint facing the viewer, looks the same however it is turned: turning one
+// damages nothing, while what sits on it (the iris) still shows every turn.
+TEST(RendererDamage, TurningABallOrAGlintDamagesNothingButTheirIrisShows) {
+    TwoWays s;
+    s.rig.r_iris.SetActive(false);
+    ASSERT_TRUE(s.RenderBoth());
+    struct Turn {
+        const char* what;
+        engine::GameObject* node;
+        engine::Vec3 toward;
+        bool shows;
+    };
+    const Turn turns[] = {
+        {"the bare eyeball", &s.rig.r_eye, {2, 1, 10}, false},
+        {"the glint", &s.rig.r_eyeHighlight, {-3, 2, 10}, false},
+        {"the eyeball with its iris", &s.rig.l_eye, {2, 1, 10}, true},
+        {"the bare eyeball again", &s.rig.r_eye, {-2, -1, 10}, false},
+    };
+    for (const Turn& t : turns) {
+        t.node->SetLocalRotation(engine::Inverse(engine::LookRotation(t.toward)));
+        ASSERT_TRUE(s.RenderBoth()) << t.what;
+        EXPECT_EQ(!s.renderer.damage().empty(), t.shows) << t.what;
+    }
+}
+
 TEST(RendererDamage, OneEyeTurningDamagesOnlyAroundThatEye) {
     FaceStage s(540, 1170);
     s.Render();
