@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace render {
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -325,76 +329,21 @@ bool Rasterizer::StartSweep() {
         head = static_cast<int>(i);
     }
     const auto columns = static_cast<std::size_t>(clip_.x1 - clip_.x0);
-    if (area_.size() < columns + 1) {
-        area_.resize(columns + 1, 0.0f);
-        cover_.resize(columns + 1, 0.0f);
-        coverage_.resize(columns + 1, 0.0f);
+    rowStride_ = columns + 1;
+    if (area_.size() < kRowsAtOnce * rowStride_) {
+        area_.resize(kRowsAtOnce * rowStride_, 0.0f);
+        cover_.resize(kRowsAtOnce * rowStride_, 0.0f);
     }
+    if (coverage_.size() < columns + 1) coverage_.resize(columns + 1, 0.0f);
     active_.clear();
     if (active_.capacity() < 64) {  // grown once, before a steady frame needs them
         active_.reserve(64);
-        ranges_.resize(64);
+        ranges_.resize(kRowsAtOnce * 64);
     }
     return true;
 }
 
-void Rasterizer::LoadRow(int y) {
-    // Edges in outline order (heads were listed in it), so each cell adds up its pieces in the
-    // same order whichever row the sweep began on.
-    if (int e = rowHead_[static_cast<std::size_t>(y - firstRow_)]; e >= 0) {
-        for (; e >= 0; e = edges_[static_cast<std::size_t>(e)].next) {
-            active_.push_back(e);
-            for (std::size_t j = active_.size() - 1; j > 0 && active_[j - 1] > e; --j) std::swap(active_[j - 1], active_[j]);
-        }
-    }
-    // Each piece gives at most two ranges; the room is grown only for a row with more edges
-    // than any before it.
-    if (ranges_.size() < 2 * active_.size()) ranges_.resize(2 * active_.size());
-    Range* const ranges = ranges_.data();
-    float* const area = area_.data() - clip_.x0;  // indexed by column
-    float* const cover = cover_.data() - clip_.x0;
-    const Edge* const edges = edges_.data();
-    const float rowTop = static_cast<float>(y), rowBottom = static_cast<float>(y + 1);
-    const float right = static_cast<float>(clip_.x1);
-    const float fastLeft = static_cast<float>(std::max(clip_.x0, 0));
-    std::size_t n = 0, kept = 0;
-    float carry = carryLast_ >= carryFirst_ ? rowCarry_[static_cast<std::size_t>(y - clip_.y0)] : 0.0f;
-    int* const active = active_.data();
-    const std::size_t activeCount = active_.size();
-    for (std::size_t k = 0; k < activeCount; ++k) {
-        const int index = active[k];
-        const Edge& e = edges[index];
-        if (e.ye > rowBottom) active[kept++] = index;
-        const float r0 = std::max(e.ys, rowTop), r1 = std::min(e.ye, rowBottom);
-        if (!(r1 > r0)) continue;
-        float xa = e.xTop + (r0 - e.yTop) * e.slope, xb = e.xTop + (r1 - e.yTop) * e.slope;
-        const float dy = (r1 - r0) * e.dir;
-        if (xa > xb) std::swap(xa, xb);
-        // Most pieces reach one cell or two inside the clip: what RowPiece works out for them
-        // (to the bit), without a branch on which (the processor could not guess it). A piece in
-        // one cell adds nothing to the next (the column past the clip has room for that).
-        if (xa >= fastLeft && xb < right) {
-            const int ca = static_cast<int>(xa);  // xa >= 0: truncation is floor
-            const float edge = static_cast<float>(ca + 1);
-            if (xb < edge + 1) {
-                const bool two = xb >= edge;
-                const float perX = dy / (xb - xa);  // used only when two, and then xb > xa
-                const float split = CoverStep(perX * (edge - xa));
-                const float first = two ? split : dy, second = two ? dy - split : 0.0f;
-                const float firstMid = (xa + (two ? edge : xb)) * 0.5f - static_cast<float>(ca);
-                area[ca] += first * (1 - firstMid);
-                cover[ca] += first;
-                area[ca + 1] += second * (1 - ((edge + xb) * 0.5f - edge));
-                cover[ca + 1] += second;
-                ranges[n++] = {ca, ca + 1 + static_cast<int>(two)};
-                continue;
-            }
-        }
-        n += RowPiece(xa, xb, dy, area, cover, carry, ranges + n);
-    }
-    active_.resize(kept);
-    carry_ = carry;
-    // Ranges left to right, those that meet made one: a row has a few.
+std::size_t Rasterizer::SortRanges(Range* ranges, std::size_t n) {
     if (n <= 2) {  // the most common row: two edges, put in order without a guess
         if (n == 2) {
             const Range a = ranges[0], b = ranges[1];
@@ -405,8 +354,7 @@ void Rasterizer::LoadRow(int y) {
             ranges[1] = r;
             n = meet ? 1 : 2;
         }
-        rangeCount_ = n;
-        return;
+        return n;
     }
     for (std::size_t i = 1; i < n; ++i) {
         const Range r = ranges[i];
@@ -422,7 +370,144 @@ void Rasterizer::LoadRow(int y) {
             ranges[out++] = ranges[i];
         }
     }
-    rangeCount_ = out;
+    return out;
+}
+
+void Rasterizer::LoadRows(int top) {
+    const int bottom = top + kRowsAtOnce;  // rows [top, bottom)
+    // Edges in outline order (heads were listed in it), so each cell adds up its pieces in the
+    // same order whichever row the sweep began on.
+    for (int y = top; y < bottom && y <= lastRow_; ++y) {
+        for (int e = rowHead_[static_cast<std::size_t>(y - firstRow_)]; e >= 0; e = edges_[static_cast<std::size_t>(e)].next) {
+            active_.push_back(e);
+            for (std::size_t j = active_.size() - 1; j > 0 && active_[j - 1] > e; --j)
+                std::swap(active_[j - 1], active_[j]);
+        }
+    }
+    // Each piece gives at most one range; the room is grown only for rows with more edges than
+    // any before them.
+    rangeStride_ = active_.size();
+    if (ranges_.size() < kRowsAtOnce * rangeStride_) ranges_.resize(kRowsAtOnce * rangeStride_);
+    std::size_t counts[kRowsAtOnce] = {};
+    float carry[kRowsAtOnce] = {};
+    if (carryLast_ >= carryFirst_) {
+        for (int j = 0; j < kRowsAtOnce && top + j <= lastRow_; ++j)
+            carry[j] = rowCarry_[static_cast<std::size_t>(top + j - clip_.y0)];
+    }
+    Range* const ranges = ranges_.data();
+    float* const area = area_.data() - clip_.x0;  // row 0's, indexed by column
+    float* const cover = cover_.data() - clip_.x0;
+    const auto rowStride = static_cast<std::ptrdiff_t>(rowStride_);
+    const Edge* const edges = edges_.data();
+    const float right = static_cast<float>(clip_.x1);
+    const float fastLeft = static_cast<float>(std::max(clip_.x0, 0));
+    const float bottomEdge = static_cast<float>(bottom);
+    int* const active = active_.data();
+    const std::size_t activeCount = active_.size();
+    std::size_t kept = 0;
+#if defined(__SSE2__)
+    const __m128i rowIndex = _mm_add_epi32(_mm_set1_epi32(top), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128 rowTop = _mm_cvtepi32_ps(rowIndex), rowBottom = _mm_cvtepi32_ps(_mm_add_epi32(rowIndex, _mm_set1_epi32(1)));
+    const __m128 fastLeft4 = _mm_set1_ps(fastLeft), right4 = _mm_set1_ps(right);
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 step = _mm_set1_ps(65536.0f), round = _mm_set1_ps(12582912.0f), unstep = _mm_set1_ps(1.0f / 65536.0f);
+#endif
+    for (std::size_t k = 0; k < activeCount; ++k) {
+        const int index = active[k];
+        const Edge& e = edges[index];
+        active[kept] = index;
+        kept += e.ye > bottomEdge;
+        // The four rows' pieces at once; each lane works out what LoadRow would for its row
+        // alone, operation for operation. Most pieces reach one cell or two inside the clip:
+        // what RowPiece works out for them (to the bit), without a branch on which. A piece in
+        // one cell adds nothing to the next (the column past the clip has room for that).
+        alignas(16) float xa[4], xb[4], dy[4], area0[4], area1[4], first[4], second[4];
+        alignas(16) int cell[4];
+        int valid = 0, fast = 0, two = 0;
+#if defined(__SSE2__)
+        {
+            const __m128 r0 = _mm_max_ps(rowTop, _mm_set1_ps(e.ys)), r1 = _mm_min_ps(rowBottom, _mm_set1_ps(e.ye));
+            const __m128 yTop = _mm_set1_ps(e.yTop), xTop = _mm_set1_ps(e.xTop), slope = _mm_set1_ps(e.slope);
+            const __m128 xt = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(r0, yTop), slope));
+            const __m128 xu = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(r1, yTop), slope));
+            const __m128 d = _mm_mul_ps(_mm_sub_ps(r1, r0), _mm_set1_ps(e.dir));
+            const __m128 a = _mm_min_ps(xu, xt), b = _mm_max_ps(xu, xt);  // std::min(xt, xu), std::max(xt, xu)
+            const __m128i ca = _mm_cvttps_epi32(a);  // where the lane is fast, a >= 0: truncation is floor
+            const __m128 caf = _mm_cvtepi32_ps(ca);
+            const __m128 edge = _mm_cvtepi32_ps(_mm_add_epi32(ca, _mm_set1_epi32(1)));
+            const __m128 isTwo = _mm_cmpge_ps(b, edge);
+            const __m128 perX = _mm_div_ps(d, _mm_sub_ps(b, a));  // used only when two, and then b > a
+            const __m128 split = _mm_mul_ps(
+                _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(perX, _mm_sub_ps(edge, a)), step), round), round), unstep);
+            const __m128 f = _mm_or_ps(_mm_and_ps(isTwo, split), _mm_andnot_ps(isTwo, d));
+            const __m128 s = _mm_and_ps(isTwo, _mm_sub_ps(d, split));
+            const __m128 firstEnd = _mm_or_ps(_mm_and_ps(isTwo, edge), _mm_andnot_ps(isTwo, b));
+            const __m128 firstMid = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(a, firstEnd), half), caf);
+            const __m128 secondMid = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(edge, b), half), edge);
+            const __m128 isFast = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(a, fastLeft4), _mm_cmplt_ps(b, right4)),
+                                             _mm_cmplt_ps(b, _mm_add_ps(edge, one)));
+            const __m128 isValid = _mm_cmpgt_ps(r1, r0);
+            _mm_store_ps(xa, a);
+            _mm_store_ps(xb, b);
+            _mm_store_ps(dy, d);
+            _mm_store_ps(first, f);
+            _mm_store_ps(second, s);
+            _mm_store_ps(area0, _mm_mul_ps(f, _mm_sub_ps(one, firstMid)));
+            _mm_store_ps(area1, _mm_mul_ps(s, _mm_sub_ps(one, secondMid)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cell), ca);
+            valid = _mm_movemask_ps(isValid);
+            fast = _mm_movemask_ps(_mm_and_ps(isValid, isFast));
+            two = _mm_movemask_ps(isTwo);
+        }
+#else
+        for (int j = 0; j < kRowsAtOnce; ++j) {
+            const float rowTop = static_cast<float>(top + j), rowBottom = static_cast<float>(top + j + 1);
+            const float r0 = std::max(e.ys, rowTop), r1 = std::min(e.ye, rowBottom);
+            if (!(r1 > r0)) continue;
+            valid |= 1 << j;
+            const float xt = e.xTop + (r0 - e.yTop) * e.slope, xu = e.xTop + (r1 - e.yTop) * e.slope;
+            const float d = (r1 - r0) * e.dir;
+            const float a = std::min(xt, xu), b = std::max(xt, xu);
+            xa[j] = a, xb[j] = b, dy[j] = d;
+            if (!(a >= fastLeft && b < right)) continue;
+            const int ca = static_cast<int>(a);  // a >= 0: truncation is floor
+            const float edge = static_cast<float>(ca + 1);
+            if (!(b < edge + 1)) continue;
+            const bool isTwo = b >= edge;
+            const float perX = d / (b - a);  // used only when two, and then b > a
+            const float split = CoverStep(perX * (edge - a));
+            first[j] = isTwo ? split : d, second[j] = isTwo ? d - split : 0.0f;
+            const float firstMid = (a + (isTwo ? edge : b)) * 0.5f - static_cast<float>(ca);
+            area0[j] = first[j] * (1 - firstMid);
+            area1[j] = second[j] * (1 - ((edge + b) * 0.5f - edge));
+            cell[j] = ca;
+            fast |= 1 << j;
+            two |= static_cast<int>(isTwo) << j;
+        }
+#endif
+        for (int j = 0; j < kRowsAtOnce; ++j) {
+            if (!(valid & (1 << j))) continue;
+            float* const rowArea = area + j * rowStride;
+            float* const rowCover = cover + j * rowStride;
+            Range* const out = ranges + static_cast<std::size_t>(j) * rangeStride_ + counts[j];
+            if (fast & (1 << j)) {
+                const int ca = cell[j];
+                rowArea[ca] += area0[j];
+                rowCover[ca] += first[j];
+                rowArea[ca + 1] += area1[j];
+                rowCover[ca + 1] += second[j];
+                *out = {ca, ca + 1 + ((two >> j) & 1)};
+                ++counts[j];
+            } else {
+                counts[j] += RowPiece(xa[j], xb[j], dy[j], rowArea, rowCover, carry[j], out);
+            }
+        }
+    }
+    active_.resize(kept);
+    for (int j = 0; j < kRowsAtOnce; ++j) {
+        carry_[j] = carry[j];
+        rangeCount_[j] = SortRanges(ranges + static_cast<std::size_t>(j) * rangeStride_, counts[j]);
+    }
 }
 
 }  // namespace render

@@ -5,6 +5,7 @@
 // coverage, which the painter fills at memory speed. The storage is kept between shapes: a
 // steady frame does not allocate.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -99,9 +100,14 @@ private:
     void Line(float x0, float y0, float x1, float y1);
     std::size_t RowPiece(float xa, float xb, float dy, float* area, float* cover, float& carry, Range* out) const;
     bool StartSweep();                    // false when there is nothing to fill
-    // The row's cells into area_/cover_, their columns into ranges_, the cover left of the clip
-    // into carry_.
-    void LoadRow(int y);
+    // Rows are loaded kRowsAtOnce at a time: an edge's pieces on them are worked out together,
+    // lane by lane as one row's piece would be (so each row comes out as loaded alone).
+    static constexpr int kRowsAtOnce = 4;
+    // Rows top .. top + kRowsAtOnce - 1: row j's cells into area_/cover_ from j * rowStride_,
+    // its columns into ranges_ from j * rangeStride_ (rangeCount_[j] of them), the cover left
+    // of the clip into carry_[j].
+    void LoadRows(int top);
+    static std::size_t SortRanges(Range* ranges, std::size_t n);  // in order, those that meet made one
 
     void Note(float x, float y);
     void NoteEdge(float x0, float y0, float x1, float y1);  // an edge into the bands it reaches
@@ -122,12 +128,13 @@ private:
     int firstRow_ = 0, lastRow_ = -1;     // rows that edges reach
     std::vector<Edge> edges_;
     std::vector<int> rowHead_, active_;
-    std::vector<Range> ranges_;           // the first rangeCount_ sorted and apart once a row is loaded
-    std::size_t rangeCount_ = 0;
-    float carry_ = 0;                      // the loaded row's winding at the clip's left edge
+    std::vector<Range> ranges_;  // per loaded row, the first rangeCount_ sorted and apart
+    std::size_t rangeStride_ = 0, rowStride_ = 0;
+    std::size_t rangeCount_[kRowsAtOnce] = {};
+    float carry_[kRowsAtOnce] = {};        // the loaded rows' winding at the clip's left edge
     std::vector<float> rowCarry_;          // per clip row, what edges wholly left of the clip add to it
     int carryFirst_ = 0, carryLast_ = -1;  // the rows of rowCarry_ in use (from the clip's top)
-    std::vector<float> area_, cover_;     // one per clip column; zero outside the loaded row's ranges
+    std::vector<float> area_, cover_;      // per loaded row, one per clip column; zero outside its ranges
     std::vector<float> coverage_;
     float startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
     bool open_ = false;
@@ -145,30 +152,36 @@ void Rasterizer::ForEachBand(BandFn&& fn) const {
 template <typename CellsFn, typename RunFn>
 void Rasterizer::Sweep(CellsFn&& cells, RunFn&& run) {
     if (!StartSweep()) return;
-    float* const area = area_.data() - clip_.x0;  // indexed by column
-    float* const cover = cover_.data() - clip_.x0;
     float* const coverage = coverage_.data();
-    for (int y = firstRow_; y <= lastRow_; ++y) {
-        LoadRow(y);
-        float accum = carry_;
-        const Range* const ranges = ranges_.data();
-        if (const int first = rangeCount_ > 0 ? ranges[0].x0 : clip_.x1; first > clip_.x0) {
-            const float c = std::fabs(accum);
-            if (c > 1.0f / 512) run(y, clip_.x0, first, c < 1 ? c : 1);
-        }
-        for (std::size_t k = 0; k < rangeCount_; ++k) {
-            const Range r = ranges[k];
-            for (int x = r.x0; x < r.x1; ++x) {
-                const float c = std::fabs(accum + area[x]);
-                coverage[x - r.x0] = c < 1 ? c : 1;
-                accum += cover[x];
-                area[x] = cover[x] = 0;
+    for (int top = firstRow_; top <= lastRow_; top += kRowsAtOnce) {
+        LoadRows(top);
+        const int rows = std::min(kRowsAtOnce, lastRow_ - top + 1);
+        for (int j = 0; j < rows; ++j) {
+            const int y = top + j;
+            const auto rowAt = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * rowStride_) - clip_.x0;
+            float* const area = area_.data() + rowAt;  // indexed by column
+            float* const cover = cover_.data() + rowAt;
+            const Range* const ranges = ranges_.data() + static_cast<std::size_t>(j) * rangeStride_;
+            const std::size_t rangeCount = rangeCount_[j];
+            float accum = carry_[j];
+            if (const int first = rangeCount > 0 ? ranges[0].x0 : clip_.x1; first > clip_.x0) {
+                const float c = std::fabs(accum);
+                if (c > 1.0f / 512) run(y, clip_.x0, first, c < 1 ? c : 1);
             }
-            cells(y, r.x0, r.x1, static_cast<const float*>(coverage));
-            const int next = k + 1 < rangeCount_ ? ranges[k + 1].x0 : clip_.x1;
-            float c = std::fabs(accum);
-            c = c < 1 ? c : 1;
-            if (next > r.x1 && c > 1.0f / 512) run(y, r.x1, next, c);
+            for (std::size_t k = 0; k < rangeCount; ++k) {
+                const Range r = ranges[k];
+                for (int x = r.x0; x < r.x1; ++x) {
+                    const float c = std::fabs(accum + area[x]);
+                    coverage[x - r.x0] = c < 1 ? c : 1;
+                    accum += cover[x];
+                    area[x] = cover[x] = 0;
+                }
+                cells(y, r.x0, r.x1, static_cast<const float*>(coverage));
+                const int next = k + 1 < rangeCount ? ranges[k + 1].x0 : clip_.x1;
+                float c = std::fabs(accum);
+                c = c < 1 ? c : 1;
+                if (next > r.x1 && c > 1.0f / 512) run(y, r.x1, next, c);
+            }
         }
     }
 }

@@ -45,9 +45,11 @@ TEST(Rasterizer, ClippedSweepsGiveTheWholeSweepsCoverageToTheBit) {
         for (int i = 0; i < 9; ++i) c.push_back({unit() * 400 - 200, unit() * 170 - 5});
     }
     std::vector<std::vector<engine::Vec2>> sliver = {{{-250.3f, 60.1f}, {159.6f, 63.7f}, {159.9f, 64.4f}, {-40.7f, 75.9f}}};
-    std::vector<PixelBox> strips, boxes;
+    std::vector<PixelBox> strips, boxes, rows;
     for (int x = 0, wide = 1; x < kSide; x += wide, wide = wide % 9 + 1)
         strips.push_back({x, 0, std::min(x + wide, kSide), kSide});
+    // Rows are loaded a few at a time: each one alone must come out as among its neighbours.
+    for (int y = 0; y < kSide; ++y) rows.push_back({0, y, kSide, y + 1});
     for (int i = 0; i < 40; ++i) {
         const int x = static_cast<int>(random() % kSide), y = static_cast<int>(random() % kSide);
         boxes.push_back({x, y, std::min(kSide, x + 1 + static_cast<int>(random() % 60)),
@@ -55,7 +57,7 @@ TEST(Rasterizer, ClippedSweepsGiveTheWholeSweepsCoverageToTheBit) {
     }
     for (const auto* shape : {&tangle, &sliver}) {
         const std::vector<float> whole = Coverage(*shape, {0, 0, kSide, kSide});
-        for (const auto* clips : {&strips, &boxes}) {
+        for (const auto* clips : {&strips, &boxes, &rows}) {
             for (const PixelBox& clip : *clips) {
                 const std::vector<float> part = Coverage(*shape, clip);
                 for (int y = clip.y0; y < clip.y1; ++y) {
