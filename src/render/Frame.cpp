@@ -10,10 +10,16 @@ std::uint64_t Frame::NextIdentity() {
     return ++next;
 }
 
+Frame::Frame(const Frame& other) : width_(other.width_), height_(other.height_), order_(other.order_) {
+    own_.assign(other.pixels_, other.pixels_ + other.pixelCount());
+    pixels_ = own_.data();
+}
+
 Frame::Frame(Frame&& other) noexcept
-    : width_(other.width_), height_(other.height_), pixels_(std::move(other.pixels_)) {
+    : width_(other.width_), height_(other.height_), own_(std::move(other.own_)), pixels_(other.pixels_), order_(other.order_) {
     other.width_ = other.height_ = 0;
-    other.pixels_.clear();
+    other.own_.clear();
+    other.pixels_ = nullptr;
     other.identity_ = NextIdentity();
 }
 
@@ -21,7 +27,9 @@ Frame& Frame::operator=(const Frame& other) {
     if (this == &other) return *this;
     width_ = other.width_;
     height_ = other.height_;
-    pixels_ = other.pixels_;
+    order_ = other.order_;
+    own_.assign(other.pixels_, other.pixels_ + other.pixelCount());
+    pixels_ = own_.data();
     identity_ = NextIdentity();
     return *this;
 }
@@ -30,12 +38,26 @@ Frame& Frame::operator=(Frame&& other) noexcept {
     if (this == &other) return *this;
     width_ = other.width_;
     height_ = other.height_;
-    pixels_ = std::move(other.pixels_);
+    order_ = other.order_;
+    own_ = std::move(other.own_);
+    pixels_ = other.pixels_;
     identity_ = NextIdentity();
     other.width_ = other.height_ = 0;
-    other.pixels_.clear();
+    other.own_.clear();
+    other.pixels_ = nullptr;
     other.identity_ = NextIdentity();
     return *this;
+}
+
+Frame Frame::Over(std::uint32_t* pixels, int width, int height, PixelOrder order) {
+    Frame f(0, 0);
+    if (pixels && width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) {
+        f.width_ = width;
+        f.height_ = height;
+        f.pixels_ = pixels;
+        f.order_ = order;
+    }
+    return f;
 }
 
 bool Frame::Resize(int width, int height, std::string* error) {
@@ -45,12 +67,15 @@ bool Frame::Resize(int width, int height, std::string* error) {
                      std::to_string(kMaxSide) + " pixels a side";
         }
         width_ = height_ = 0;
-        pixels_.clear();
+        own_.clear();
+        pixels_ = nullptr;
         return false;
     }
+    if (pixels_ != own_.data()) own_.clear();  // laid over someone's pixels: none of them are kept
     width_ = width;
     height_ = height;
-    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    own_.resize(pixelCount());
+    pixels_ = own_.data();
     return true;
 }
 
@@ -80,6 +105,7 @@ void Frame::Fill(int x0, int y0, int x1, int y1, Rgba8 c) {
     x1 = std::min(x1, width_);
     y1 = std::min(y1, height_);
     if (x1 <= x0 || y1 <= y0) return;
+    c = Stored(c);
     const std::uint32_t v = Pack(c);
     if (x0 == 0 && x1 == width_) {
         std::uint32_t* first = pixelRow(y0);

@@ -1,6 +1,11 @@
 #pragma once
 // An RGBA image, 8 bits a channel, rows from the top, colours not premultiplied (as PNG stores
 // them). The renderer draws into one; a backend presents or encodes it.
+//
+// A frame may instead be laid over pixels someone else holds, stored in the order a display
+// server reads them (blue, green, red, then a byte it ignores): a window draws straight into the
+// memory it shares with the server, with no copy on the way. Its colours are the same; only the
+// bytes are in another order.
 
 #include <cstdint>
 #include <cstring>
@@ -14,6 +19,9 @@ struct Rgba8 {
     friend constexpr bool operator==(const Rgba8&, const Rgba8&) = default;
 };
 
+// The bytes of a pixel in memory.
+enum class PixelOrder : std::uint8_t { Rgba, Bgra };
+
 class Frame {
 public:
     static constexpr int kDefaultWidth = 1080;   // a portrait phone
@@ -23,10 +31,17 @@ public:
     Frame() : Frame(kDefaultWidth, kDefaultHeight) {}
     Frame(int width, int height) { Resize(width, height); }  // an empty frame when the size is refused
     // A copy or a moved-to frame is a frame of its own (see identity).
-    Frame(const Frame& other) : width_(other.width_), height_(other.height_), pixels_(other.pixels_) {}
+    Frame(const Frame& other);  // pixels of its own, in the same order
     Frame(Frame&& other) noexcept;
     Frame& operator=(const Frame& other);
     Frame& operator=(Frame&& other) noexcept;
+
+    // A frame over width x height pixels held elsewhere (rows without padding), drawn in place;
+    // they must outlive it. Resize gives it pixels of its own.
+    static Frame Over(std::uint32_t* pixels, int width, int height, PixelOrder order);
+    PixelOrder order() const { return order_; }
+    // A colour as this frame's bytes hold it, and back (swapping red and blue is its own inverse).
+    Rgba8 Stored(Rgba8 c) const { return order_ == PixelOrder::Bgra ? Rgba8{c.b, c.g, c.r, c.a} : c; }
 
     // Contents undefined afterwards; storage is kept when it fits. A size outside 1..kMaxSide
     // leaves the frame empty (0 x 0) and says why in error.
@@ -35,17 +50,18 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    Rgba8 At(int x, int y) const { return Unpack(pixels_[Index(x, y)]); }  // y from the top
-    void Set(int x, int y, Rgba8 c) { pixels_[Index(x, y)] = Pack(c); }
-    // Rows of packed pixels (see Pack), for drawing loops.
-    std::uint32_t* pixelRow(int y) { return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    Rgba8 At(int x, int y) const { return Stored(Unpack(pixels_[Index(x, y)])); }  // y from the top
+    void Set(int x, int y, Rgba8 c) { pixels_[Index(x, y)] = Pack(Stored(c)); }
+    // Rows of packed pixels (see Pack; in order()), for drawing loops.
+    std::uint32_t* pixelRow(int y) { return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
     const std::uint32_t* pixelRow(int y) const {
-        return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
     }
-    // Bytes R, G, B, A per pixel, rows from the top without padding: what PNG and textures take.
-    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(pixels_.data()); }
-    std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(pixels_.data()); }
-    std::size_t byteCount() const { return pixels_.size() * sizeof(std::uint32_t); }
+    // Bytes R, G, B, A per pixel (in order()), rows from the top without padding: what PNG and
+    // textures take.
+    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(pixels_); }
+    std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(pixels_); }
+    std::size_t byteCount() const { return pixelCount() * sizeof(std::uint32_t); }
 
     // A pixel as the four bytes R, G, B, A in memory order, whatever the machine's byte order.
     static std::uint32_t Pack(Rgba8 c) {
@@ -74,9 +90,12 @@ private:
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
     }
     static std::uint64_t NextIdentity();
+    std::size_t pixelCount() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
 
     int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> own_;
+    std::uint32_t* pixels_ = nullptr;  // own_'s, or those the frame is laid over
+    PixelOrder order_ = PixelOrder::Rgba;
     std::uint64_t identity_ = NextIdentity();
 };
 

@@ -172,6 +172,7 @@ void Painter::SetClip(PixelBox c) {
 void Painter::Span(int y, int x0, int x1, Rgba8 color, float coverage) {
     const auto a = static_cast<std::uint32_t>(static_cast<float>(color.a) * coverage + 0.5f);
     if (a == 0 || x1 <= x0) return;
+    color = frame_->Stored(color);
     std::uint32_t* row = frame_->pixelRow(y);
     const std::uint32_t s = Opaque(color);
     if (a >= 255) {
@@ -314,11 +315,12 @@ template <typename SweepFn>
 void Painter::Paint(Rgba8 c, SweepFn&& sweep) {
     const PixelBox e = Effective();
     if (e.empty()) return;
-    const std::uint32_t s = Opaque(c);
+    const Rgba8 stored = frame_->Stored(c);  // the runs' spans take c as it is
+    const std::uint32_t s = Opaque(stored);
     const float alpha = static_cast<float>(c.a);
     // The pixels edges pass through, each blended by its own coverage.
 #if defined(__SSE2__)
-    const __m128i s16 = _mm_setr_epi16(c.r, c.g, c.b, 255, c.r, c.g, c.b, 255);
+    const __m128i s16 = _mm_setr_epi16(stored.r, stored.g, stored.b, 255, stored.r, stored.g, stored.b, 255);
     const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
     const __m128 alpha4 = _mm_set1_ps(alpha), half4 = _mm_set1_ps(0.5f);
 #endif
@@ -451,11 +453,12 @@ void Painter::BlendMask(const std::uint8_t* mask, int width, int height, int pit
     const PixelBox e = Effective();
     const int x0 = std::max(x, e.x0), x1 = std::min(x + width, e.x1);
     const int y0 = std::max(y, e.y0), y1 = std::min(y + height, e.y1);
-    const std::uint32_t s = Opaque(c);
+    const Rgba8 stored = frame_->Stored(c);
+    const std::uint32_t s = Opaque(stored);
     const std::uint32_t ca = c.a;
 #if defined(__SSE2__)
     const __m128i ca16 = _mm_set1_epi16(static_cast<std::int16_t>(ca));
-    const __m128i s16 = _mm_setr_epi16(c.r, c.g, c.b, 255, c.r, c.g, c.b, 255);
+    const __m128i s16 = _mm_setr_epi16(stored.r, stored.g, stored.b, 255, stored.r, stored.g, stored.b, 255);
     const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
 #endif
     for (int py = y0; py < y1; ++py) {
@@ -522,7 +525,7 @@ void Painter::DrawImage(const Frame& image, float x0, float y0, float x1, float 
             const std::uint32_t texels[4] = {top[iu], top[iu1], bottom[iu], bottom[iu1]};
             float r = 0, g = 0, b = 0, a = 0;
             for (int k = 0; k < 4; ++k) {
-                const Rgba8 p = Frame::Unpack(texels[k]);
+                const Rgba8 p = image.Stored(Frame::Unpack(texels[k]));
                 const float wa = weights[k] * static_cast<float>(p.a);
                 r += wa * static_cast<float>(p.r);
                 g += wa * static_cast<float>(p.g);
@@ -532,7 +535,7 @@ void Painter::DrawImage(const Frame& image, float x0, float y0, float x1, float 
             if (!(a > 0)) continue;
             const Rgba8 c{Byte(r / a * tr / 255.0f), Byte(g / a * tg / 255.0f), Byte(b / a * tb / 255.0f), 255};
             const auto alpha = static_cast<std::uint32_t>(a * ta * cx * cy + 0.5f);
-            if (alpha) row[x] = BlendPixel(row[x], Frame::Pack(c), std::min<std::uint32_t>(alpha, 255));
+            if (alpha) row[x] = BlendPixel(row[x], Frame::Pack(frame_->Stored(c)), std::min<std::uint32_t>(alpha, 255));
         }
     }
 }

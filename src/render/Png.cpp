@@ -64,6 +64,7 @@ bool Encode(const Frame& frame, Sink& sink, PngSpeed speed) {
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     }
     png_write_info(png, info);
+    if (frame.order() == PixelOrder::Bgra) png_set_bgr(png);  // the file's pixels are RGBA all the same
     const std::size_t stride = static_cast<std::size_t>(frame.width()) * 4;
     for (int y = 0; y < frame.height(); ++y) {
         png_write_row(png, const_cast<png_bytep>(frame.bytes() + stride * static_cast<std::size_t>(y)));
