@@ -29,8 +29,10 @@ void StoreLinkOpener::OpenStorePage(std::string_view storeLink) { engine::Applic
 
 void FrameOutput::RunPass() {
     if (!wanted) return;
-    renderer_.Render(scene_, frame_);
-    if (deliver) deliver(frame_);
+    render::Frame* into = target ? target(frame_) : nullptr;
+    render::Frame& f = into ? *into : frame_;
+    renderer_.Render(scene_, f);
+    if (deliver) deliver(f);
 }
 
 void Run::WriteFrame(const render::Frame& f) {

@@ -45,6 +45,9 @@ public:
         : scene_(scene), renderer_(renderer), frame_(frame) {}
     bool wanted = false;
     std::function<void(const render::Frame&)> deliver;
+    // Asked just before each render: a frame to draw into instead of the run's (a window's own
+    // pixels), or nullptr for the run's frame. The one drawn is the one delivered.
+    std::function<render::Frame*(const render::Frame& run)> target;
 
 private:
     void RunPass() override;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -90,11 +91,32 @@ void WindowOutput::AttachInput(engine::Scene& scene) {
 
 void WindowOutput::Loop(const Options& o, Run& run) {
     std::vector<platform::sdl::PresentRect> changed;
+    std::optional<render::Frame> drawn;  // over the window's pixels
+    std::uint32_t drawnAt = 0;           // which of them
     run.pass->deliver = [&](const render::Frame& f) {
         changed.clear();  // the renderer's damage: only that is uploaded, nothing when none
         for (const render::PixelBox& b : run.renderer.damage()) changed.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
-        window_.Present(f.bytes(), f.width(), f.height(), changed);
+        if (drawn && &f == &*drawn) {
+            window_.PresentDrawn(f.width(), f.height(), changed);
+        } else {
+            window_.Present(f.bytes(), f.width(), f.height(), changed);
+        }
         if (run.screenshotEvery > 0 && engine::Time::frameCount() % run.screenshotEvery == 0) run.WriteFrame(f);
+    };
+    // Drawn straight into the window's own pixels where it can, so nothing is copied to show it;
+    // the same frame object while those pixels stay, since the renderer redraws a new one whole.
+    run.pass->target = [this, &drawn, &drawnAt](const render::Frame& frame) -> render::Frame* {
+        const platform::sdl::SurfacePixels p = window_.DrawingPixels(frame.width(), frame.height());
+        if (!p.data) {
+            drawn.reset();
+            return nullptr;
+        }
+        if (!drawn || drawn->bytes() != p.data || drawn->width() != p.w || drawn->height() != p.h || drawnAt != p.made) {
+            drawn = render::Frame::Over(reinterpret_cast<std::uint32_t*>(p.data), p.w, p.h,
+                                        p.rshift == 16 ? render::PixelOrder::Bgra : render::PixelOrder::Rgba);
+            drawnAt = p.made;
+        }
+        return &*drawn;
     };
     run.pass->wanted = true;
     const engine::Color bg = run.renderer.background();
@@ -118,6 +140,7 @@ void WindowOutput::Loop(const Options& o, Run& run) {
         const double wait = 1.0 / target - SecondsSince(now);
         if (wait > 0.001) std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(wait * 1000)));
     }
+    run.pass->target = nullptr;  // the window's pixels go with it
 }
 
 }  // namespace

@@ -339,17 +339,23 @@ void SdlWindow::FitBox(int outputWidth, int outputHeight) {
     boxY_ = (outputHeight - boxH_) / 2;
 }
 
+bool SdlWindow::NewFrameSize(int width, int height) {
+    if (width == frameWidth_ && height == frameHeight_) return false;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    const PixelSize picture = Turned({width, height}, rotation_);
+    pictureWidth_ = picture.w;
+    pictureHeight_ = picture.h;
+    surfaceWidth_ = 0;
+    outputWidth_ = 0;
+    return true;
+}
+
 void SdlWindow::Present(const std::uint8_t* rgba, int width, int height, std::span<const PresentRect> changed) {
     if (!window_ || !rgba || width < 1 || height < 1) return;
-    bool whole = showWhole_;
-    if (width != frameWidth_ || height != frameHeight_) {
-        frameWidth_ = width;
-        frameHeight_ = height;
-        const PixelSize picture = Turned({width, height}, rotation_);
-        pictureWidth_ = picture.w;
-        pictureHeight_ = picture.h;
-        surfaceWidth_ = 0;  // the letterbox is made again
-        outputWidth_ = 0;
+    bool whole = showWhole_ || drawnInPlace_;  // a frame copied over one drawn in place is copied whole
+    drawnInPlace_ = false;
+    if (NewFrameSize(width, height)) {
         whole = true;
         if (renderer_ && !MakeTexture(width, height, nullptr)) return;
     }
@@ -362,6 +368,42 @@ void SdlWindow::Present(const std::uint8_t* rgba, int width, int height, std::sp
         return;
     }
     PresentToTexture(rgba, changed, whole);
+}
+
+SurfacePixels SdlWindow::DrawingPixels(int width, int height) {
+    if (!shared_ || !shared_->keepsPixels() || rotation_ != 0 || width < 1 || height < 1) return {};
+    if (OutputSize() != PixelSize{width, height}) return {};  // scaled in with bars until the next frame fits
+    const SurfacePixels p = shared_->Pixels(width, height);
+    const bool packed = p.data && p.w == width && p.h == height && p.pitch == width * 4 && p.gshift == 8 &&
+                        ((p.rshift == 16 && p.bshift == 0) || (p.rshift == 0 && p.bshift == 16)) &&
+                        std::endian::native == std::endian::little;
+    return packed ? p : SurfacePixels{};
+}
+
+void SdlWindow::PresentDrawn(int width, int height, std::span<const PresentRect> changed) {
+    if (!shared_) return;
+    bool whole = showWhole_;
+    if (NewFrameSize(width, height)) {
+        FitBox(width, height);  // the picture is the window: touches map one to one
+        whole = true;
+    }
+    if (!whole && changed.empty()) return;
+    showWhole_ = false;
+    ++presents_;
+    surfaceRects_.clear();
+    if (whole) {
+        surfaceRects_.push_back({0, 0, width, height});
+    } else {
+        for (const PresentRect& c : changed) {
+            const int x0 = std::max(c.x, 0), y0 = std::max(c.y, 0);
+            const int x1 = std::min(c.x + c.w, width), y1 = std::min(c.y + c.h, height);
+            if (x1 > x0 && y1 > y0) surfaceRects_.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+    }
+    for (const SDL_Rect& r : surfaceRects_)
+        bytesPresented_ += static_cast<std::uint64_t>(r.w) * static_cast<std::uint64_t>(r.h) * 4;
+    drawnInPlace_ = true;
+    shared_->Show(surfaceRects_);
 }
 
 const std::uint8_t* SdlWindow::TurnPicture(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole) {

@@ -16,7 +16,8 @@
 // reads itself (memory shared with the X server or the Wayland compositor, SharedSurface.h; else
 // SDL's window surface) and just the changed rectangles are pushed; otherwise, and on a Wayland
 // compositor without shared memory, a streaming texture is updated box by box. The choice is
-// logged in development builds.
+// logged in development builds. On X11 a frame that fills the window as it is can skip the copy:
+// it is drawn straight into the image shared with the server (DrawingPixels, PresentDrawn).
 //
 #include <SDL.h>
 #include <cstdint>
@@ -103,6 +104,15 @@ public:
     // presented, unless the window needs showing whole again). Boxes are limited to the frame.
     void Present(const std::uint8_t* rgba, int width, int height, std::span<const PresentRect> changed);
 
+    // Pixels a frame of width x height can be drawn straight into, with no copy on the way to
+    // the display: where the window shows such a frame as it is (its own pixels, unturned)
+    // through an image shared with the X server, four bytes a pixel, rows without padding, red
+    // and blue at shifts 16 and 0 or 0 and 16. Empty (no data) otherwise: then Present copies.
+    // The pixels hold what was drawn in them while data and made stay the same.
+    SurfacePixels DrawingPixels(int width, int height);
+    // Shows the pixels DrawingPixels gave where they changed, as Present does a frame.
+    void PresentDrawn(int width, int height, std::span<const PresentRect> changed);
+
     // The frame size that fills the window without bars: its pixels, turned back.
     PixelSize frameSize() const;
     void SetBorderColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) { border_ = {r, g, b}; showWhole_ = true; }
@@ -129,6 +139,7 @@ private:
     bool MakeTexture(int width, int height, std::string* error);
     PixelSize OutputSize() const;  // the window's drawing pixels
     void FitBox(int outputWidth, int outputHeight);  // the picture's place in the window, kept shape
+    bool NewFrameSize(int width, int height);        // true when it is new: the letterbox is made again
     const std::uint8_t* TurnPicture(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
     void PresentToSurface(const std::uint8_t* rgba, std::span<const PresentRect> changed, bool whole);
     // Where the pixels go: the shared surface, else SDL's window surface (then set, else null).
@@ -154,6 +165,7 @@ private:
     std::vector<PresentRect> turnedRects_;
     bool surfaceMode_ = false;
     bool showWhole_ = true;                  // uncovered, resized or new: the next present is whole
+    bool drawnInPlace_ = false;              // the last frame shown was drawn in the shared image
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
     int outputWidth_ = 0, outputHeight_ = 0;         // the window pixels the box was fitted to
     int boxX_ = 0, boxY_ = 0, boxW_ = 0, boxH_ = 0;  // the picture's place in the window's pixels

@@ -94,13 +94,18 @@ public:
             return false;
         }
         width_ = width, height_ = height;
+        ++made_;
         return true;
     }
 
     SurfacePixels Pixels(int width, int height) override {
         if ((width != width_ || height != height_ || !image_) && !Make(width, height)) return {};
-        return {reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, width_, height_, rs_, gs_, bs_, 0};
+        SurfacePixels p{
+            reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, width_, height_, rs_, gs_, bs_, 0};
+        p.made = made_;
+        return p;
     }
+    bool keepsPixels() const override { return true; }
 
     // Sent, not waited for. The server reads the image as it handles each update, so one that
     // lags a frame behind would show some of the next frame's pixels early: a tear, as drawing
@@ -139,6 +144,7 @@ private:
     XShmSegmentInfo shm_{};
     XImage* image_ = nullptr;
     int width_ = 0, height_ = 0;
+    std::uint32_t made_ = 0;
 };
 
 std::unique_ptr<SharedSurface> OpenX11(const SDL_SysWMinfo& wm, SDL_Window* window, std::string* why) {
@@ -265,6 +271,7 @@ public:
     }
 
     const char* name() const override { return "through shared memory the Wayland compositor reads"; }
+    bool keepsPixels() const override { return false; }  // the compositor holds one while the other is written
 
 private:
     struct Buffer {

@@ -20,6 +20,7 @@ struct SurfacePixels {
     int pitch = 0, w = 0, h = 0;
     unsigned rshift = 0, gshift = 0, bshift = 0;
     std::uint32_t amask = 0;  // set in every pixel written (0 where the server has no alpha)
+    std::uint32_t made = 0;   // which pixels these are: another number, other memory, whatever the address
 };
 
 class SharedSurface {
@@ -30,6 +31,9 @@ public:
     virtual SurfacePixels Pixels(int width, int height) = 0;
     // The rectangles written since Pixels are shown.
     virtual void Show(std::span<const SDL_Rect> rects) = 0;
+    // True when Pixels hands out the same pixels each time while the size stays, holding what
+    // was written last (one image, not buffers taken in turn): a frame can be drawn in them.
+    virtual bool keepsPixels() const = 0;
     virtual const char* name() const = 0;  // for the log: how the frames get to the server
 };
 

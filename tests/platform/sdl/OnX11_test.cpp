@@ -156,6 +156,59 @@ TEST_F(OnX11, TheServerShowsTheChangedBoxesOfTheSharedImageAndAResizedWindowWhol
     EXPECT_EQ(Shown(99, 59), (std::vector<int>{0, 150, 0}));
 }
 
+TEST_F(OnX11, AFrameDrawnStraightIntoTheSharedImageIsShownWhereItChanged) {
+    std::string error;
+    ASSERT_TRUE(window->Open("drawn", 64, 48, error)) << error;
+    Frame();
+    EXPECT_EQ(window->DrawingPixels(32, 48).data, nullptr) << "a frame of another size is scaled in: copied";
+    SurfacePixels p = window->DrawingPixels(64, 48);
+    ASSERT_NE(p.data, nullptr);
+    ASSERT_EQ(p.pitch, 64 * 4);
+    auto paint = [&](int x0, int y0, int x1, int y1, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+        for (int y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(p.data + static_cast<std::ptrdiff_t>(y) * p.pitch);
+            for (int x = x0; x < x1; ++x) row[x] = (r << p.rshift) | (g << p.gshift) | (b << p.bshift) | 0xFF000000u;
+        }
+    };
+    paint(0, 0, 64, 48, 200, 0, 0);
+    window->PresentDrawn(64, 48, {});
+    EXPECT_EQ(Shown(40, 30), (std::vector<int>{200, 0, 0})) << "a new window is shown whole";
+
+    const std::uint8_t* before = p.data;
+    p = window->DrawingPixels(64, 48);
+    EXPECT_EQ(p.data, before) << "the same pixels, holding what was drawn";
+    paint(4, 4, 12, 10, 10, 20, 30);
+    paint(40, 30, 41, 31, 0, 0, 90);  // not said to have changed: the server goes on showing the old
+    const PresentRect box{4, 4, 8, 6};
+    window->PresentDrawn(64, 48, std::span<const PresentRect>(&box, 1));
+    EXPECT_EQ(Shown(4, 4), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(Shown(11, 9), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(Shown(40, 30), (std::vector<int>{200, 0, 0}));
+    const std::uint64_t presents = window->presents();
+    window->PresentDrawn(64, 48, {});
+    EXPECT_EQ(window->presents(), presents) << "nothing changed, nothing shown";
+
+    // Copied frames and drawn ones take turns: a copied one shows whole over what was drawn.
+    Rgba copied(64, 48, 0, 0, 180);
+    window->Present(copied.bytes.data(), 64, 48, {});
+    EXPECT_EQ(Shown(4, 4), (std::vector<int>{0, 0, 180}));
+
+    SDL_SetWindowSize(window->window(), 100, 60);
+    for (int i = 0; i < 50 && window->frameSize() != PixelSize{100, 60}; ++i) {
+        SDL_Delay(10);
+        Frame();
+    }
+    ASSERT_EQ(window->frameSize(), (PixelSize{100, 60}));
+    EXPECT_EQ(window->DrawingPixels(64, 48).data, nullptr) << "the old size no longer fills the window";
+    const std::uint32_t made = p.made;
+    p = window->DrawingPixels(100, 60);
+    ASSERT_NE(p.data, nullptr);
+    EXPECT_NE(p.made, made) << "other pixels, whatever their address";
+    paint(0, 0, 100, 60, 0, 150, 0);
+    window->PresentDrawn(100, 60, std::span<const PresentRect>(&box, 1));
+    EXPECT_EQ(Shown(99, 59), (std::vector<int>{0, 150, 0})) << "a new size is shown whole";
+}
+
 TEST_F(OnX11, TheSocketSaysWhenTheServerSentSomethingSdlHasNotTaken) {
     std::string error;
     ASSERT_TRUE(window->Open("socket", 64, 48, error)) << error;
