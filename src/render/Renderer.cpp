@@ -305,6 +305,12 @@ void Renderer::RecordMesh(Painter& painter, const Part& part) {
             k.begin = begin;
             kept_[slot] = k;
         }
+    } else if (part.shape->kind == ShapeKind::SurfaceCap) {
+        // An iris or a pupil that changed has changed in every band it reaches (it moves with the
+        // eye, or takes another colour): its bands would cost more to work out than they save.
+        painter.Record(&items_, nullptr);
+        DrawMesh(painter, part);
+        painter.Record(&items_, &bands_);
     } else {
         DrawMesh(painter, part);
     }
