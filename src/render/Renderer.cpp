@@ -636,11 +636,28 @@ void Renderer::ClearBox(Frame& frame, PixelBox box, Rgba8 background) {
             near[nearCount++] = d;
         }
     }
+    // The rows on which one disc's inside holds the whole width of the box, found once: they
+    // clear nothing. Held a pixel or two short of the edge, so that no rounding of a row's own
+    // test can tell otherwise.
+    int coverFrom = 0, coverTo = 0;
+    for (const Disc& d : std::span(near, static_cast<std::size_t>(nearCount))) {
+        const float need = std::max(d.cx - static_cast<float>(box.x0), static_cast<float>(box.x1) - d.cx) + 2,
+                    inside = d.r - 1;
+        if (!(inside > need) || !(inside < 1.0e6f) || !(std::fabs(d.cy) < 1.0e6f)) continue;
+        const float reach = std::sqrt(inside * inside - need * need) - 1;
+        const int from = static_cast<int>(std::ceil(d.cy - reach)), to = static_cast<int>(std::floor(d.cy + reach));
+        if (to - from > coverTo - coverFrom) coverFrom = from, coverTo = to;  // rows [from, to) lie within reach
+    }
     int band = box.y0;  // rows from here on no disc reaches, cleared as one box
     auto flush = [&](int y) {
         if (y > band) frame.Fill(box.x0, band, box.x1, y, background);
     };
     for (int y = box.y0; y < box.y1; ++y) {
+        if (y >= coverFrom && y < coverTo) {
+            flush(y);
+            band = y + 1;
+            continue;
+        }
         int x = box.x0;
         // At most a few discs; on one row they are taken left to right.
         int skip0[4], skip1[4], n = 0;

@@ -233,6 +233,29 @@ TEST(RendererDamage, TurningABallOrAGlintDamagesNothingButTheirIrisShows) {
     }
 }
 
+// A glint moved about inside the eye: its boxes lie inside the opaque eyeball or run out
+// across its edge, and the background is cleared under each exactly as a whole redraw has it.
+TEST(RendererDamage, AGlintMovedAboutTheEyeballMatchesAWholeRedraw) {
+    TwoWays s;
+    s.rig.r_upperLid.SetActive(false);
+    s.rig.r_lowerLid.SetActive(false);
+    render::ShapeDesc glint = *s.renderer.shapes().Find("highlight");
+    glint.radius = 0.006f;  // three tenths of the eye's
+    s.renderer.shapes().Set("highlight", glint);
+    s.full.shapes().Set("highlight", glint);
+    s.rig.highlightMaterial->SetColor({1, 0, 0, 1});  // unlike the eyeball, so that one left behind shows
+    ASSERT_TRUE(s.RenderBoth());
+    // In eye radii (0.02) from the eye's centre, each after the one before; within 0.7 the glint
+    // stays inside the parts the view is fitted to, and at 0.7 it reaches the eye's edge.
+    const engine::Vec2 places[] = {{0, 0},        {0, 0.5f},        {0.05f, 0.7f},  {0.3f, 0.63f}, {0.5f, 0.5f},
+                                   {0.7f, 0.05f}, {-0.45f, -0.55f}, {-0.5f, -0.5f}, {0, -0.7f},    {0, 0}};
+    for (const engine::Vec2 at : places) {
+        s.rig.r_eyeHighlight.SetLocalPosition({at.x * 0.02f, at.y * 0.02f, -0.019f});
+        ASSERT_TRUE(s.RenderBoth()) << "glint at " << at.x << ", " << at.y;
+        EXPECT_FALSE(s.renderer.damage().empty());
+    }
+}
+
 TEST(RendererDamage, OneEyeTurningDamagesOnlyAroundThatEye) {
     FaceStage s(540, 1170);
     s.Render();
