@@ -43,15 +43,15 @@ std::uint32_t Opaque(Rgba8 c) { return Frame::Pack({c.r, c.g, c.b, 255}); }
 
 Rgba8 ToRgba8(engine::Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
-// Two 16-bit lanes per word (R and B, G and A, whatever the byte order: every channel is treated
-// alike). s carries alpha 255, so the destination's alpha moves toward opaque by the same share.
+// The four channels in one 64-bit word, a 16-bit lane each (whatever the byte order: every
+// channel is treated alike; no lane's sums reach past 16 bits). s carries alpha 255, so the
+// destination's alpha moves toward opaque by the same share.
 std::uint32_t BlendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
-    const std::uint32_t ia = 255 - a;
-    std::uint32_t lo = (d & 0x00FF00FFu) * ia + (s & 0x00FF00FFu) * a + 0x00800080u;
-    std::uint32_t hi = ((d >> 8) & 0x00FF00FFu) * ia + ((s >> 8) & 0x00FF00FFu) * a + 0x00800080u;
-    lo = ((lo + ((lo >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    hi = (hi + ((hi >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    return lo | hi;
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    auto spread = [](std::uint32_t p) { return (p & 0x00FF00FFu) | (static_cast<std::uint64_t>(p & 0xFF00FF00u) << 24); };
+    std::uint64_t t = spread(d) * (255 - a) + spread(s) * a + 0x0080008000800080ull;
+    t = ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
+    return static_cast<std::uint32_t>(t | (t >> 24));
 }
 
 Digest& Digest::Add(float v) {

@@ -151,6 +151,30 @@ TEST(Painter, BlendsByAlphaAndStretchesPictures) {
     EXPECT_EQ(f.At(95, 95), (Rgba8{0, 0, 0, 255})) << "transparent lets the frame show";
 }
 
+// The one-pixel blend is d + (s - d) * a / 255 on each channel, rounded, for every alpha and
+// every pair of channel values; the four channels of a pixel never spill into each other.
+TEST(Painter, ThePixelBlendRoundsEachChannelOnItsOwn) {
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t dv = 0; dv < 256; ++dv) {
+            for (std::uint32_t sv = 0; sv < 256; ++sv) {
+                const std::uint32_t d[4] = {dv, 255 - dv, dv ^ 0x5Au, (dv * 7) & 255};
+                const std::uint32_t s[4] = {sv, (sv * 3) & 255, 255 - sv, sv ^ 0xA5u};
+                const Rgba8 got = Frame::Unpack(
+                    render::BlendPixel(Frame::Pack({static_cast<std::uint8_t>(d[0]), static_cast<std::uint8_t>(d[1]),
+                                                    static_cast<std::uint8_t>(d[2]), static_cast<std::uint8_t>(d[3])}),
+                                       Frame::Pack({static_cast<std::uint8_t>(s[0]), static_cast<std::uint8_t>(s[1]),
+                                                    static_cast<std::uint8_t>(s[2]), static_cast<std::uint8_t>(s[3])}),
+                                       a));
+                const std::uint8_t channels[4] = {got.r, got.g, got.b, got.a};
+                for (int i = 0; i < 4; ++i) {
+                    const std::uint32_t want = (d[i] * (255 - a) + s[i] * a + 127) / 255;
+                    ASSERT_EQ(channels[i], want) << "alpha " << a << " channel " << i << " from " << d[i] << " to " << s[i];
+                }
+            }
+        }
+    }
+}
+
 // The wide blend loops against the one-pixel blend, for every alpha, at every start and length
 // (so each tail is taken), over pixels of every kind.
 TEST(Painter, WideBlendsGiveThePixelBlendExactly) {
