@@ -344,18 +344,6 @@ bool Rasterizer::StartSweep() {
 }
 
 std::size_t Rasterizer::SortRanges(Range* ranges, std::size_t n) {
-    if (n <= 2) {  // the most common row: two edges, put in order without a guess
-        if (n == 2) {
-            const Range a = ranges[0], b = ranges[1];
-            const bool swap = b.x0 < a.x0;
-            const Range l = swap ? b : a, r = swap ? a : b;
-            const bool meet = r.x0 <= l.x1;
-            ranges[0] = {l.x0, meet ? std::max(l.x1, r.x1) : l.x1};
-            ranges[1] = r;
-            n = meet ? 1 : 2;
-        }
-        return n;
-    }
     for (std::size_t i = 1; i < n; ++i) {
         const Range r = ranges[i];
         std::size_t j = i;
@@ -506,7 +494,21 @@ void Rasterizer::LoadRows(int top) {
     active_.resize(kept);
     for (int j = 0; j < kRowsAtOnce; ++j) {
         carry_[j] = carry[j];
-        rangeCount_[j] = SortRanges(ranges + static_cast<std::size_t>(j) * rangeStride_, counts[j]);
+        Range* const row = ranges + static_cast<std::size_t>(j) * rangeStride_;
+        const std::size_t n = counts[j];
+        if (n > 2) {
+            rangeCount_[j] = SortRanges(row, n);
+        } else if (n == 2) {  // the most common row: two edges, put in order without a guess
+            const Range a = row[0], b = row[1];
+            const bool swap = b.x0 < a.x0;
+            const Range l = swap ? b : a, r = swap ? a : b;
+            const bool meet = r.x0 <= l.x1;
+            row[0] = {l.x0, meet ? std::max(l.x1, r.x1) : l.x1};
+            row[1] = r;
+            rangeCount_[j] = meet ? 1 : 2;
+        } else {
+            rangeCount_[j] = n;
+        }
     }
 }
 

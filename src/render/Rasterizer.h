@@ -107,7 +107,7 @@ private:
     // its columns into ranges_ from j * rangeStride_ (rangeCount_[j] of them), the cover left
     // of the clip into carry_[j].
     void LoadRows(int top);
-    static std::size_t SortRanges(Range* ranges, std::size_t n);  // in order, those that meet made one
+    static std::size_t SortRanges(Range* ranges, std::size_t n);  // in order, those that meet made one (n > 2)
 
     void Note(float x, float y);
     void NoteEdge(float x0, float y0, float x1, float y1);  // an edge into the bands it reaches
