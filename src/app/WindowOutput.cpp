@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/Outputs.h"
@@ -138,7 +137,7 @@ void WindowOutput::Loop(const Options& o, Run& run) {
         run.trace.Write(*run.screens.face);
         host_.Poll();
         const double wait = 1.0 / target - SecondsSince(now);
-        if (wait > 0.001) std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(wait * 1000)));
+        if (wait > 0.001) window_.Wait(static_cast<int>(wait * 1000));
     }
     run.pass->target = nullptr;  // the window's pixels go with it
 }

@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 
+#include <algorithm>
+
 #if ZELTO_HAVE_X11
 #include <X11/Xlib.h>
 #endif
@@ -35,8 +37,7 @@ bool DisplaySocket::Open(SDL_Window* window) {
     return fd_ >= 0;
 }
 
-bool DisplaySocket::Pending() const {
-    if (fd_ < 0) return true;
+bool DisplaySocket::Queued() const {
 #if ZELTO_HAVE_X11
     if (x11Display_ && XEventsQueued(static_cast<Display*>(x11Display_), QueuedAlready) > 0) return true;
 #endif
@@ -49,8 +50,23 @@ bool DisplaySocket::Pending() const {
         wl_display_cancel_read(display);
     }
 #endif
+    return false;
+}
+
+bool DisplaySocket::Pending() const {
+    if (fd_ < 0) return true;
+    if (Queued()) return true;
     pollfd p{fd_, POLLIN, 0};
     return poll(&p, 1, 0) != 0;  // an error too: SDL's pump is the one to see it
+}
+
+bool DisplaySocket::Wait(int milliseconds) const {
+    if (fd_ < 0) {
+        if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
+        return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, std::max(milliseconds, 0)) != 0;
 }
 
 }  // namespace platform::sdl

@@ -16,6 +16,11 @@ public:
     // True when the server's socket has something to read, or the client library holds events
     // read off it already; always true when unknown.
     bool Pending() const;
+    // The client library's part of that alone, which needs no system call.
+    bool Queued() const;
+    // Waits up to milliseconds for the socket to have something to read; true when it has (or
+    // on an error, which SDL's pump is the one to see). Unknown: false after the whole wait.
+    bool Wait(int milliseconds) const;
 
 private:
     int fd_ = -1;

@@ -644,7 +644,9 @@ void SdlWindow::DeliverMessages() {
     // SDL looks after besides (a signal's quit, a focus change it has yet to settle, the screen
     // saver); events SDL was given otherwise wait in its queue.
     const std::uint64_t ticks = SDL_GetTicks64();
-    if (socket_.Pending() || ticks - lastPump_ >= kPumpAnywayMs) {
+    const bool came = watched_ && socket_.known() ? sent_ || socket_.Queued() : socket_.Pending();
+    watched_ = sent_ = false;
+    if (came || ticks - lastPump_ >= kPumpAnywayMs) {
         SDL_PumpEvents();
         lastPump_ = ticks;
     }
@@ -655,6 +657,15 @@ void SdlWindow::DeliverMessages() {
         reported_ = now;
         if (onFrameSize) onFrameSize(now);
     }
+}
+
+void SdlWindow::Wait(int milliseconds) {
+    const std::uint64_t start = SDL_GetTicks64();
+    sent_ = socket_.Wait(milliseconds);
+    watched_ = true;
+    // Something came: it waits for the frame, as it would have in the socket.
+    const auto spent = static_cast<std::int64_t>(SDL_GetTicks64() - start);
+    if (sent_ && spent < milliseconds) SDL_Delay(static_cast<Uint32>(milliseconds - spent));
 }
 
 void SdlWindow::Handle(const SDL_Event& e) {

@@ -131,6 +131,10 @@ public:
 
     // engine::MessagePump: takes every waiting event, then publishes the frame's touches.
     void DeliverMessages() override;
+    // The frame loop's sleep until its next frame is due, watching the display meanwhile: what
+    // the server sends wakes nobody early, and the next DeliverMessages knows that it came
+    // without asking the socket again (one system call less a frame, cold after the sleep).
+    void Wait(int milliseconds);
 
 private:
     engine::Vec2 ToFrame(float windowX, float windowY) const;        // window points -> engine pixels
@@ -153,6 +157,7 @@ private:
     std::unique_ptr<SharedSurface> shared_;  // where the display server reads the pixels itself
     DisplaySocket socket_;                   // SDL's events are pumped when it has something
     std::uint64_t lastPump_ = 0;             // SDL_GetTicks64 of the last pump
+    bool watched_ = false, sent_ = false;    // Wait watched the socket since; and it had something
     static constexpr std::uint64_t kPumpAnywayMs = 100;
     int frameWidth_ = 0, frameHeight_ = 0;
     int pictureWidth_ = 0, pictureHeight_ = 0;       // the frame as shown, turned

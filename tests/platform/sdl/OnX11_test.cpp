@@ -242,5 +242,35 @@ TEST_F(OnX11, TheSocketSaysWhenTheServerSentSomethingSdlHasNotTaken) {
     EXPECT_FALSE(socket.Pending()) << "SDL took it";
 }
 
+TEST_F(OnX11, TheFrameLoopsWaitSleepsItsTimeAndWhatCameMeanwhileIsTakenNext) {
+    std::string error;
+    ASSERT_TRUE(window->Open("wait", 64, 48, error)) << error;
+    DisplaySocket socket;
+    ASSERT_TRUE(socket.Open(window->window()));
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->window(), &wm));
+    XSync(wm.info.x11.display, False);
+    Frame();  // pumped: the next pump that is not asked for is a tenth of a second away
+
+    Display* other = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(other, nullptr);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = wm.info.x11.window;
+    message.xclient.message_type = XInternAtom(other, "ZELTO_TEST", False);
+    message.xclient.format = 32;
+    XSendEvent(other, wm.info.x11.window, False, NoEventMask, &message);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    const Uint64 start = SDL_GetTicks64();
+    window->Wait(40);
+    EXPECT_GE(SDL_GetTicks64() - start, 40u) << "the whole wait, though the server sent something at once";
+    EXPECT_TRUE(socket.Pending()) << "left on the socket for the frame";
+    Frame();
+    EXPECT_FALSE(socket.Pending()) << "the frame after the wait took it";
+}
+
 }  // namespace
 }  // namespace platform::sdl
