@@ -27,6 +27,7 @@ constexpr float kPi = 3.14159265358979f;
 
 Color Tinted(Color c, Color tint) { return {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a}; }
 
+bool SameBox(PixelBox a, PixelBox b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; }
 
 
 bool NameIs(std::string_view name, std::string_view a, std::string_view b) { return name == a || name == b; }
@@ -526,10 +527,18 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
 // last frame's glyph items without being laid out again.
 void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, const TextStyle& style, float x0, float y0,
                         float x1, float y1) {
+    const PixelBox box = PixelsAround(x0, y0, x1, y1, 0);
     if (!painter.recording()) {
-        if (painter.Item(PixelsAround(x0, y0, x1, y1, 0), 0)) {
-            text_.Draw(painter, font, text, style, x0, y0, x1, y1);
+        // A text whose glyphs, as the first pass found them, all miss the damage draws nothing:
+        // laying it out again only to find that costs more than the rest of a small box (a
+        // label's box reaching into a spinner's, redrawn every frame).
+        if (const std::size_t index = textsDrawn_++; index < lastTexts_.size() && SameBox(lastTexts_[index].box, box)) {
+            const TextRecord& r = lastTexts_[index];
+            const auto glyphs = std::span(lastItems_).subspan(r.begin, r.count);
+            if (std::all_of(glyphs.begin(), glyphs.end(), [&](const DrawnItem& g) { return painter.Misses(g.bounds); }))
+                return;
         }
+        if (painter.Item(box, 0)) text_.Draw(painter, font, text, style, x0, y0, x1, y1);
         return;
     }
     Digest d;
@@ -549,7 +558,7 @@ void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, con
     } else {
         text_.Draw(painter, font, text, style, x0, y0, x1, y1);
     }
-    texts_.push_back({d.value(), begin, items_.size() - begin});
+    texts_.push_back({d.value(), begin, items_.size() - begin, box});
 }
 
 void Renderer::DrawGuiLabels(Painter& painter) {
@@ -845,6 +854,7 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     for (const PixelBox& box : damage_) {
         ClearBox(frame, box, bg);
         painter.SetDamage(box);
+        textsDrawn_ = 0;
         DrawAll(painter, frame);
     }
 }

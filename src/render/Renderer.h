@@ -186,8 +186,10 @@ private:
     struct TextRecord {
         std::uint64_t digest;
         std::size_t begin, count;  // its glyph items in the frame's list
+        PixelBox box;              // the text's box
     };
     std::vector<TextRecord> texts_, lastTexts_;
+    std::size_t textsDrawn_ = 0;  // in this drawing pass: the next text's record is lastTexts_'s
     struct Disc {
         float cx, cy, r;
     };
