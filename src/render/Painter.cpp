@@ -366,8 +366,16 @@ void Painter::Paint(Rgba8 c, SweepFn&& sweep) {
             });
         return;
     }
-    sweep(cells,
-          [&](int y, int x0, int x1, float coverage) { Span(y, std::max(x0, e.x0), std::min(x1, e.x1), c, coverage); });
+    // An opaque shape's inside (most of its pixels, in runs of all its rows) is stored straight.
+    const bool opaque = c.a == 255;
+    sweep(cells, [&](int y, int x0, int x1, float coverage) {
+        const int from = std::max(x0, e.x0), to = std::min(x1, e.x1);
+        if (opaque && coverage >= 1 && to > from) {
+            Frame::FillPixels(frame_->pixelRow(y) + from, static_cast<std::size_t>(to - from), s);
+            return;
+        }
+        Span(y, from, to, c, coverage);
+    });
 }
 
 namespace {
