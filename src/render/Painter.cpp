@@ -271,16 +271,27 @@ void KeptSweep::Replay(PixelBox box, const auto& cells, const auto& run) const {
     }
 }
 
+namespace {
+bool SamePoints(const KeptSweep& k, const engine::Vec2* points, std::size_t count) {
+    return k.points.size() == count &&
+           (count == 0 || std::memcmp(k.points.data(), points, count * sizeof(engine::Vec2)) == 0);
+}
+}  // namespace
+
 // A shape drawn from the same outline in the same clip as the kept sweep is drawn from it;
-// another is swept whole once and kept. False: sweep it as usual.
+// another is swept whole once and kept. A polygon's points (count of them, nullptr for other
+// shapes) are kept too, with bounds, and compared as well as outline. False: sweep it as usual.
 template <typename Build>
-bool Painter::FromKept(std::uint64_t outline, engine::Color color, Build&& build) {
+bool Painter::FromKept(std::uint64_t outline, const engine::Vec2* points, std::size_t count, PixelBox bounds,
+                       engine::Color color, Build&& build) {
     if (!kept_ || record_ || trace_) return false;
     const Rgba8 c = ToRgba8(color);
     if (c.a == 0 || clip_.empty()) return true;
     KeptSweep& k = *kept_;
     const std::uint64_t key = Digest().Add(outline).Add(clip_).value();
-    if (!(k.kept && k.key == key)) {
+    if (!(k.kept && k.key == key && SamePoints(k, points, count))) {
+        k.points.assign(points, points + count);
+        k.bounds = bounds;
         // Every pixel's coverage is what any clip gives it, so the sweep of the whole clip
         // serves every box of damage to come.
         rasterizer_->Reset(clip_);
@@ -424,24 +435,28 @@ void Painter::FillEllipse(float cx, float cy, float rx, float ry, engine::Color 
     if (const float r = std::max(rx, ry) * 1.02f + 1; MissesBox(Around(cx - r, cy - r, cx + r, cy + r))) return;
     const std::uint64_t outline = kept_ ? Digest().Add(std::uint64_t{3}).Add(cx).Add(cy).Add(rx).Add(ry).Add(angle).value()
                                         : 0;
-    if (FromKept(outline, color, [&](Rasterizer& r) { r.AddEllipse(cx, cy, rx, ry, angle); })) return;
+    if (FromKept(outline, nullptr, 0, {}, color, [&](Rasterizer& r) { r.AddEllipse(cx, cy, rx, ry, angle); })) return;
     BeginShape().AddEllipse(cx, cy, rx, ry, angle);
     FillShape(color);
 }
 
 void Painter::FillPolygon(const engine::Vec2* points, std::size_t count, engine::Color color) {
     if (!record_ && count > 0) {
-        float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
-        for (std::size_t i = 1; i < count; ++i) {
-            x0 = std::min(x0, points[i].x), x1 = std::max(x1, points[i].x);
-            y0 = std::min(y0, points[i].y), y1 = std::max(y1, points[i].y);
+        // A polygon kept as it was (a lid that stayed put, drawn again in each box of damage)
+        // takes its box from what was kept.
+        PixelBox bounds;
+        if (kept_ && kept_->kept && SamePoints(*kept_, points, count)) {
+            bounds = kept_->bounds;
+        } else {
+            float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+            for (std::size_t i = 1; i < count; ++i) {
+                x0 = std::min(x0, points[i].x), x1 = std::max(x1, points[i].x);
+                y0 = std::min(y0, points[i].y), y1 = std::max(y1, points[i].y);
+            }
+            bounds = Around(x0, y0, x1, y1);
         }
-        if (MissesBox(Around(x0, y0, x1, y1))) return;
-        if (kept_) {
-            const std::uint64_t outline =
-                Digest().Add(std::uint64_t{6}).AddBytes(points, count * sizeof(engine::Vec2)).value();
-            if (FromKept(outline, color, [&](Rasterizer& r) { r.AddPolygon(points, count); })) return;
-        }
+        if (MissesBox(bounds)) return;
+        if (kept_ && FromKept(6, points, count, bounds, color, [&](Rasterizer& r) { r.AddPolygon(points, count); })) return;
     }
     BeginShape().AddPolygon(points, count);
     FillShape(color);

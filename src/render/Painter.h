@@ -76,7 +76,9 @@ struct TracedFill {
 struct KeptSweep {
     std::uint64_t key = 0;  // the outline and clip kept
     bool kept = false;
-    int y0 = 0;  // the first row
+    std::vector<engine::Vec2> points;  // a polygon's outline, compared whole (cheaper than a digest of it)
+    PixelBox bounds;                   // the pixels that polygon can touch
+    int y0 = 0;                        // the first row
     struct Piece {
         int x0, x1;
         int cells;  // cells: their coverage from here in coverage; a run: -1
@@ -161,7 +163,8 @@ private:
     template <typename SweepFn>
     void Paint(Rgba8 c, SweepFn&& sweep);
     template <typename Build>
-    bool FromKept(std::uint64_t outline, engine::Color color, Build&& build);
+    bool FromKept(std::uint64_t outline, const engine::Vec2* points, std::size_t count, PixelBox bounds,
+                  engine::Color color, Build&& build);
 
     Frame* frame_;
     PixelBox clip_;
