@@ -422,17 +422,18 @@ void Renderer::DrawSprite(Painter& painter, const engine::SpriteRenderer& sprite
     painter.FillPolygon(outline_.data(), outline_.size(), sprite.color);
 }
 
-void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, float frameHeight) {
+PixelBox Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, float frameHeight) {
     using namespace engine::ui;
     const engine::GameObject* object = e.object;
     const Rect& r = e.rect;
     const float x0 = r.x, x1 = r.xMax(), y0 = frameHeight - r.yMax(), y1 = frameHeight - r.y;
-    if (e.clip.empty() || r.empty()) return;
+    if (e.clip.empty() || r.empty()) return {};
     // A widget never draws outside its own rectangle (nor its masks').
     const Rect clip = e.clip.Intersect(r);
-    if (clip.empty()) return;
-    painter.SetClip({static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(frameHeight - clip.yMax())),
-                     static_cast<int>(std::ceil(clip.xMax())), static_cast<int>(std::ceil(frameHeight - clip.y))});
+    if (clip.empty()) return {};
+    const PixelBox box{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(frameHeight - clip.yMax())),
+                       static_cast<int>(std::ceil(clip.xMax())), static_cast<int>(std::ceil(frameHeight - clip.y))};
+    painter.SetClip(box);
     const Selectable* selectable = object->GetComponent<Selectable>();
     const Color tint = selectable && selectable->enabled() ? selectable->stateTint() : Color{1, 1, 1, 1};
 
@@ -509,7 +510,7 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
 
     if (const auto* text = object->GetComponent<Text>(); text && text->enabled() && !text->text.empty()) {
         Font* f = font();
-        if (!f) return;
+        if (!f) return box;
         const float px = text->fontSize * e.scale;
         if (!warnedFontSize_ && !(px >= Font::kMinPixelSize && px <= Font::kMaxPixelSize)) {
             WarnOnce(warnedFontSize_, "Renderer: font size " + std::to_string(px) + " px (object \"" + object->name() +
@@ -520,6 +521,7 @@ void Renderer::DrawWidget(Painter& painter, const engine::ui::UiElement& e, floa
                         text->elide};
         DrawText(painter, *f, text->text, style, x0, y0, x1, y1);
     }
+    return box;
 }
 
 // Text is measured glyph by glyph (each mask an item of its own), so a changed digit damages
@@ -532,7 +534,8 @@ void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, con
         // A text whose glyphs, as the first pass found them, all miss the damage draws nothing:
         // laying it out again only to find that costs more than the rest of a small box (a
         // label's box reaching into a spinner's, redrawn every frame).
-        if (const std::size_t index = textsDrawn_++; index < lastTexts_.size() && SameBox(lastTexts_[index].box, box)) {
+        if (const std::size_t index = textsDrawn_++;
+            index < lastTexts_.size() && SameBox(lastTexts_[index].box, box) && lastTexts_[index].source == text.data()) {
             const TextRecord& r = lastTexts_[index];
             const auto glyphs = std::span(lastItems_).subspan(r.begin, r.count);
             if (std::all_of(glyphs.begin(), glyphs.end(), [&](const DrawnItem& g) { return painter.Misses(g.bounds); }))
@@ -558,7 +561,7 @@ void Renderer::DrawText(Painter& painter, Font& font, std::string_view text, con
     } else {
         text_.Draw(painter, font, text, style, x0, y0, x1, y1);
     }
-    texts_.push_back({d.value(), begin, items_.size() - begin, box});
+    texts_.push_back({d.value(), begin, items_.size() - begin, box, text.data()});
 }
 
 void Renderer::DrawGuiLabels(Painter& painter) {
@@ -708,7 +711,27 @@ void Renderer::DrawAll(Painter& painter, const Frame& frame) {
             DrawSprite(painter, *p.sprite);
         }
     }
-    for (const auto& e : widgets_) DrawWidget(painter, e, static_cast<float>(frame.height()));
+    const auto frameHeight = static_cast<float>(frame.height());
+    if (painter.recording()) {
+        widgetRecords_.clear();
+        for (const auto& e : widgets_) {
+            const std::size_t texts = texts_.size();
+            const PixelBox box = DrawWidget(painter, e, frameHeight);
+            widgetRecords_.push_back({box, texts_.size() - texts});
+        }
+    } else if (widgetRecords_.size() == widgets_.size()) {
+        for (std::size_t i = 0; i < widgets_.size(); ++i) {
+            const WidgetRecord& w = widgetRecords_[i];
+            painter.ResetClip();  // the damage alone, not the last widget's clip with it
+            if (w.box.empty() || painter.Misses(w.box)) {
+                textsDrawn_ += w.texts;  // the texts after it keep their records
+                continue;
+            }
+            DrawWidget(painter, widgets_[i], frameHeight);
+        }
+    } else {
+        for (const auto& e : widgets_) DrawWidget(painter, e, frameHeight);
+    }
     painter.ResetClip();
     DrawGuiLabels(painter);
 }
@@ -802,6 +825,7 @@ void Renderer::Render(const engine::Scene& scene, Frame& frame) {
     items_.clear();
     bands_.clear();
     texts_.clear();
+    widgetRecords_.clear();            // none when no first pass measures them
     if (invalid_) lastTexts_.clear();  // a new font or picture: every text laid out afresh
     // Every frame drawn whole needs no first pass: nothing is compared with it, and the frame
     // after it (when damage is worked out again) is drawn whole as well.

@@ -163,7 +163,8 @@ private:
     void DrawText(Painter& painter, Font& font, std::string_view text, const TextStyle& style, float x0, float y0, float x1,
                   float y1);
     void ClearBox(Frame& frame, PixelBox box, Rgba8 background);
-    void DrawWidget(Painter& painter, const engine::ui::UiElement& element, float frameHeight);
+    // Returns the box it is clipped to (empty: it draws nothing).
+    PixelBox DrawWidget(Painter& painter, const engine::ui::UiElement& element, float frameHeight);
     const Frame* FindSprite(std::string_view name) const;
     Font* font();
     void WarnOnce(bool& warned, std::string_view message);
@@ -187,9 +188,17 @@ private:
         std::uint64_t digest;
         std::size_t begin, count;  // its glyph items in the frame's list
         PixelBox box;              // the text's box
+        const char* source;        // and its characters
     };
     std::vector<TextRecord> texts_, lastTexts_;
     std::size_t textsDrawn_ = 0;  // in this drawing pass: the next text's record is lastTexts_'s
+    // This frame's widgets as the first pass found them: a drawing pass skips those whose box
+    // misses the damage without looking at their components.
+    struct WidgetRecord {
+        PixelBox box;
+        std::size_t texts;  // text records it made
+    };
+    std::vector<WidgetRecord> widgetRecords_;
     struct Disc {
         float cx, cy, r;
     };
