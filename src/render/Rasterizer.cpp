@@ -405,8 +405,8 @@ void Rasterizer::LoadRows(int top) {
         const Edge& e = edges[index];
         active[kept] = index;
         kept += e.ye > bottomEdge;
-        // The four rows' pieces at once; each lane works out what LoadRow would for its row
-        // alone, operation for operation. Most pieces reach one cell or two inside the clip:
+        // The four rows' pieces at once; each lane works out what its row loaded alone would,
+        // operation for operation. Most pieces reach one cell or two inside the clip:
         // what RowPiece works out for them (to the bit), without a branch on which. A piece in
         // one cell adds nothing to the next (the column past the clip has room for that).
         alignas(16) float xa[4], xb[4], dy[4], area0[4], area1[4], first[4], second[4];
