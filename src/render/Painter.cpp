@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "render/Sse2.h"
 #endif
 
 namespace render {
@@ -345,7 +345,7 @@ void Painter::Paint(Rgba8 c, SweepFn&& sweep) {
         // Four at a time, each by its own alpha, as BlendPixel blends one (see BlendMask).
         for (; x + 4 <= to; x += 4) {
             const __m128 a4 = _mm_add_ps(_mm_mul_ps(alpha4, _mm_loadu_ps(coverage + (x - x0))), half4);
-            const __m128i a32 = _mm_cvttps_epi32(a4);
+            const __m128i a32 = TruncateToInt4(a4);
             const __m128i a = _mm_packs_epi32(a32, a32);
             const __m128i pairs = _mm_unpacklo_epi16(a, a);
             const __m128i aLo = _mm_unpacklo_epi32(pairs, pairs), aHi = _mm_unpackhi_epi32(pairs, pairs);

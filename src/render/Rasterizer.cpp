@@ -6,7 +6,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "render/Sse2.h"
 #endif
 
 namespace render {
@@ -420,7 +420,7 @@ void Rasterizer::LoadRows(int top) {
             const __m128 xu = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(r1, yTop), slope));
             const __m128 d = _mm_mul_ps(_mm_sub_ps(r1, r0), _mm_set1_ps(e.dir));
             const __m128 a = _mm_min_ps(xu, xt), b = _mm_max_ps(xu, xt);  // std::min(xt, xu), std::max(xt, xu)
-            const __m128i ca = _mm_cvttps_epi32(a);  // where the lane is fast, a >= 0: truncation is floor
+            const __m128i ca = TruncateToInt4(a);  // where the lane is fast, a >= 0: truncation is floor
             const __m128 caf = _mm_cvtepi32_ps(ca);
             const __m128 edge = _mm_cvtepi32_ps(_mm_add_epi32(ca, _mm_set1_epi32(1)));
             const __m128 isTwo = _mm_cmpge_ps(b, edge);

@@ -1,0 +1,22 @@
+#pragma once
+// SSE2 for the renderer's wide loops. The web build has it too: emscripten maps each intrinsic
+// onto WebAssembly's vector instructions, all exactly but one, the float-to-int truncation,
+// which it works out lane by lane through the C library (x86's answer for a lane out of range).
+// TruncateToInt4 is that truncation where every lane the caller uses fits an int.
+
+#include <emmintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+namespace render {
+
+inline __m128i TruncateToInt4(__m128 v) {
+#if defined(__wasm_simd128__)
+    return static_cast<__m128i>(wasm_i32x4_trunc_sat_f32x4(static_cast<v128_t>(v)));
+#else
+    return _mm_cvttps_epi32(v);
+#endif
+}
+
+}  // namespace render
