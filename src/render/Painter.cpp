@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include "render/Sse2.h"
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace render {
 namespace {
@@ -36,6 +39,17 @@ inline __m128i Blend8(__m128i d16, __m128i ia16, __m128i sa16) {
 #endif
 
 float Clamp01f(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+
+// A blend's alpha from a float in [0, 256), toward zero. A browser converts a scalar float to an
+// unsigned int with a rounding, a round trip and two jumps (some 20 cycles on a pixel's path); the
+// vector conversion is a few instructions, the same integer for every such float (and 0 for NaN).
+inline std::uint32_t AlphaOf(float v) {
+#if defined(__wasm_simd128__)
+    return static_cast<std::uint32_t>(wasm_i32x4_extract_lane(wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_splat(v)), 0));
+#else
+    return static_cast<std::uint32_t>(v);
+#endif
+}
 
 std::uint32_t Opaque(Rgba8 c) { return Frame::Pack({c.r, c.g, c.b, 255}); }
 
@@ -170,7 +184,7 @@ void Painter::SetClip(PixelBox c) {
 }
 
 void Painter::Span(int y, int x0, int x1, Rgba8 color, float coverage) {
-    const auto a = static_cast<std::uint32_t>(static_cast<float>(color.a) * coverage + 0.5f);
+    const std::uint32_t a = AlphaOf(static_cast<float>(color.a) * coverage + 0.5f);
     if (a == 0 || x1 <= x0) return;
     color = frame_->Stored(color);
     std::uint32_t* row = frame_->pixelRow(y);
@@ -358,7 +372,7 @@ void Painter::Paint(Rgba8 c, SweepFn&& sweep) {
             _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
         }
 #endif
-        for (; x < to; ++x) row[x] = BlendPixel(row[x], s, static_cast<std::uint32_t>(alpha * coverage[x - x0] + 0.5f));
+        for (; x < to; ++x) row[x] = BlendPixel(row[x], s, AlphaOf(alpha * coverage[x - x0] + 0.5f));
     };
     if (occluderR_ > 0) {
         sweep(
