@@ -268,7 +268,7 @@ TEST(Painter, AShapeUnderAnOpaqueDiscLooksTheSameWhenItsInsideIsSkipped) {
 // does drawn whole, to the bit: also when the boxes cut through shallow edges that cross many
 // columns in a row, shapes reaching past the frame's left edge and overlapping contours, whose
 // cover left of a box must add up there as it does along the whole row; and when each shape is
-// drawn from the sweep it kept in an earlier box.
+// drawn from the sweep it kept in an earlier box (also one kept in a clip of its own).
 TEST(Painter, DrawingBoxByBoxMatchesDrawingWhole) {
     // kept: a sweep kept per shape (drawn again from it from the second box on), or none.
     auto draw = [](Painter& p, render::KeptSweep* kept = nullptr) {
@@ -281,6 +281,12 @@ TEST(Painter, DrawingBoxByBoxMatchesDrawingWhole) {
         const Vec2 sliver[] = {{-250.3f, 60.1f}, {199.6f, 63.7f}, {199.9f, 64.4f}, {-40.7f, 75.9f}};
         p.KeepSweeps(kept ? kept + 2 : nullptr);
         p.FillPolygon(sliver, 4, {0.9f, 0.9f, 0.2f, 0.9f});
+        // Kept in a clip whose rows begin off any band of rows the kept sweep groups them in.
+        const Vec2 wedge[] = {{120.2f, 20.6f}, {196.4f, 150.3f}, {101.9f, 188.1f}};
+        p.KeepSweeps(kept ? kept + 3 : nullptr);
+        p.SetClip({7, 37, 193, 171});
+        p.FillPolygon(wedge, 3, {0.2f, 0.7f, 0.7f, 0.75f});
+        p.ResetClip();
         p.KeepSweeps(nullptr);
         Rasterizer& twice = p.BeginShape();  // two contours the same way round: winding 2 inside both
         twice.AddEllipse(-30.2f, 140.6f, 120.4f, 30.3f, 0.05f);
@@ -312,7 +318,7 @@ TEST(Painter, DrawingBoxByBoxMatchesDrawingWhole) {
             Frame pieces(200, 200);
             pieces.Clear({0, 0, 0, 255});
             Painter p(pieces);
-            render::KeptSweep kept[3];
+            render::KeptSweep kept[4];
             for (PixelBox box : boxes) {
                 p.SetDamage(box);
                 draw(p, keep ? kept : nullptr);
