@@ -414,13 +414,13 @@ void Rasterizer::LoadRows(int top) {
         int valid = 0, fast = 0, two = 0;
 #if defined(__SSE2__)
         {
-            const __m128 r0 = _mm_max_ps(rowTop, _mm_set1_ps(e.ys)), r1 = _mm_min_ps(rowBottom, _mm_set1_ps(e.ye));
+            const __m128 r0 = Max4(rowTop, _mm_set1_ps(e.ys)), r1 = Min4(rowBottom, _mm_set1_ps(e.ye));
             const __m128 yTop = _mm_set1_ps(e.yTop), xTop = _mm_set1_ps(e.xTop), slope = _mm_set1_ps(e.slope);
             const __m128 xt = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(r0, yTop), slope));
             const __m128 xu = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(r1, yTop), slope));
             const __m128 d = _mm_mul_ps(_mm_sub_ps(r1, r0), _mm_set1_ps(e.dir));
-            const __m128 a = _mm_min_ps(xu, xt), b = _mm_max_ps(xu, xt);  // std::min(xt, xu), std::max(xt, xu)
-            const __m128i ca = TruncateToInt4(a);  // where the lane is fast, a >= 0: truncation is floor
+            const __m128 a = Min4(xu, xt), b = Max4(xu, xt);  // std::min(xt, xu), std::max(xt, xu)
+            const __m128i ca = TruncateToInt4(a);             // where the lane is fast, a >= 0: truncation is floor
             const __m128 caf = _mm_cvtepi32_ps(ca);
             const __m128 edge = _mm_cvtepi32_ps(_mm_add_epi32(ca, _mm_set1_epi32(1)));
             const __m128 isTwo = _mm_cmpge_ps(b, edge);
