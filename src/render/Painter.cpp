@@ -274,24 +274,18 @@ void Painter::FillShape(engine::Color color) {
 
 void KeptSweep::Replay(PixelBox box, const auto& cells, const auto& run) const {
     const int from = std::max(box.y0, y0), to = std::min(box.y1, y0 + static_cast<int>(rowStart.size()) - 1);
-    // A box beside a band's pieces skips the band; in a row, pieces lie left to right and apart:
-    // the first reaching the box is searched for, and the row ends at the first past it. A small
-    // box costs by its own size, not by the shape's.
-    for (int y = from; y < to;) {
-        const auto band = static_cast<std::size_t>((y - y0) / kBandRows);
-        const int bandEnd = std::min(to, y0 + static_cast<int>(band + 1) * kBandRows);
-        if (bands[band].x1 <= box.x0 || bands[band].x0 >= box.x1) {
-            y = bandEnd;
-            continue;
-        }
-        for (; y < bandEnd; ++y) {
-            const Piece* const end = pieces.data() + rowStart[static_cast<std::size_t>(y - y0) + 1];
-            const Piece* p = std::partition_point(pieces.data() + rowStart[static_cast<std::size_t>(y - y0)], end,
-                                                  [&](const Piece& q) { return q.x1 <= box.x0; });
-            for (; p != end && p->x0 < box.x1; ++p) {
-                if (p->cells >= 0) cells(y, p->x0, p->x1, coverage.data() + p->cells);
-                else run(y, p->x0, p->x1, p->run);
-            }
+    // A row whose pieces lie beside the box is passed over by its span alone; in a row, pieces
+    // lie left to right and apart, and the row ends at the first past the box. A small box costs
+    // by its own rows, not by the shape's pieces.
+    for (int y = from; y < to; ++y) {
+        const auto row = static_cast<std::size_t>(y - y0);
+        if (rowSpan[row].x1 <= box.x0 || rowSpan[row].x0 >= box.x1) continue;
+        const Piece* const end = pieces.data() + rowStart[row + 1];
+        const Piece* p = pieces.data() + rowStart[row];
+        while (p->x1 <= box.x0) ++p;  // the span says one reaches the box
+        for (; p != end && p->x0 < box.x1; ++p) {
+            if (p->cells >= 0) cells(y, p->x0, p->x1, coverage.data() + p->cells);
+            else run(y, p->x0, p->x1, p->run);
         }
     }
 }
@@ -342,16 +336,11 @@ bool Painter::FromKept(std::uint64_t outline, const engine::Vec2* points, std::s
                 k.pieces.push_back({x0, x1, -1, coverage});
             });
         reach(clip_.y1);  // and the end of the last row
-        k.bands.clear();
-        for (std::size_t row = 0; row + 1 < k.rowStart.size(); row += KeptSweep::kBandRows) {
-            KeptSweep::Span span{0, 0};  // no pieces: meets no box
-            for (std::size_t r = row; r < std::min(row + KeptSweep::kBandRows, k.rowStart.size() - 1); ++r) {
-                if (k.rowStart[r] == k.rowStart[r + 1]) continue;
-                const int x0 = k.pieces[k.rowStart[r]].x0, x1 = k.pieces[k.rowStart[r + 1] - 1].x1;
-                span = span.x1 > span.x0 ? KeptSweep::Span{std::min(span.x0, x0), std::max(span.x1, x1)}
-                                         : KeptSweep::Span{x0, x1};
-            }
-            k.bands.push_back(span);
+        k.rowSpan.clear();
+        for (std::size_t r = 0; r + 1 < k.rowStart.size(); ++r) {
+            k.rowSpan.push_back(k.rowStart[r] == k.rowStart[r + 1]
+                                    ? KeptSweep::Span{0, 0}  // no pieces: meets no box
+                                    : KeptSweep::Span{k.pieces[k.rowStart[r]].x0, k.pieces[k.rowStart[r + 1] - 1].x1});
         }
     }
     Paint(c, [&](auto&& cells, auto&& run) { k.Replay(Effective(), cells, run); });

@@ -85,12 +85,12 @@ struct KeptSweep {
         float run;  // a run's coverage
     };
     std::vector<std::uint32_t> rowStart;  // per row from y0, its first piece; one more at the end
-    // Per kBandRows rows from y0, the columns their pieces span: a box beside them skips the band.
-    static constexpr int kBandRows = 16;
+    // Per row from y0, the columns its pieces span, apart from them: a row beside a box is
+    // passed over without touching its pieces.
     struct Span {
         int x0, x1;
     };
-    std::vector<Span> bands;
+    std::vector<Span> rowSpan;
     std::vector<Piece> pieces;
     std::vector<float> coverage;
     void Replay(PixelBox box, const auto& cells, const auto& run) const;

@@ -281,7 +281,7 @@ TEST(Painter, DrawingBoxByBoxMatchesDrawingWhole) {
         const Vec2 sliver[] = {{-250.3f, 60.1f}, {199.6f, 63.7f}, {199.9f, 64.4f}, {-40.7f, 75.9f}};
         p.KeepSweeps(kept ? kept + 2 : nullptr);
         p.FillPolygon(sliver, 4, {0.9f, 0.9f, 0.2f, 0.9f});
-        // Kept in a clip whose rows begin off any band of rows the kept sweep groups them in.
+        // Kept in a clip of its own: its rows begin below the frame's and its columns right of them.
         const Vec2 wedge[] = {{120.2f, 20.6f}, {196.4f, 150.3f}, {101.9f, 188.1f}};
         p.KeepSweeps(kept ? kept + 3 : nullptr);
         p.SetClip({7, 37, 193, 171});
