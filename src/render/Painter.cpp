@@ -357,8 +357,8 @@ void Painter::Paint(Rgba8 c, SweepFn&& sweep) {
     // The pixels edges pass through, each blended by its own coverage.
 #if defined(__SSE2__)
     const __m128i s16 = _mm_setr_epi16(stored.r, stored.g, stored.b, 255, stored.r, stored.g, stored.b, 255);
-    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
-    const __m128 alpha4 = _mm_set1_ps(alpha), half4 = _mm_set1_ps(0.5f);
+    const __m128i full = Kept(_mm_set1_epi16(255)), half = Kept(_mm_set1_epi16(128)), zero = _mm_setzero_si128();
+    const __m128 alpha4 = _mm_set1_ps(alpha), half4 = Kept(_mm_set1_ps(0.5f));
 #endif
     auto cells = [&](int y, int x0, int x1, const float* coverage) {
         const int from = std::max(x0, e.x0), to = std::min(x1, e.x1);

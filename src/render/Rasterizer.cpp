@@ -397,8 +397,10 @@ void Rasterizer::LoadRows(int top) {
     const __m128i rowIndex = _mm_add_epi32(_mm_set1_epi32(top), _mm_setr_epi32(0, 1, 2, 3));
     const __m128 rowTop = _mm_cvtepi32_ps(rowIndex), rowBottom = _mm_cvtepi32_ps(_mm_add_epi32(rowIndex, _mm_set1_epi32(1)));
     const __m128 fastLeft4 = _mm_set1_ps(fastLeft), right4 = _mm_set1_ps(right);
-    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-    const __m128 step = _mm_set1_ps(65536.0f), round = _mm_set1_ps(12582912.0f), unstep = _mm_set1_ps(1.0f / 65536.0f);
+    const __m128 one = Kept(_mm_set1_ps(1.0f)), half = Kept(_mm_set1_ps(0.5f));
+    const __m128 step = Kept(_mm_set1_ps(65536.0f)), round = Kept(_mm_set1_ps(12582912.0f));
+    const __m128 unstep = Kept(_mm_set1_ps(1.0f / 65536.0f));
+    const __m128i oneInt = Kept(_mm_set1_epi32(1));
 #endif
     for (std::size_t k = 0; k < activeCount; ++k) {
         const int index = active[k];
@@ -422,7 +424,7 @@ void Rasterizer::LoadRows(int top) {
             const __m128 a = Min4(xu, xt), b = Max4(xu, xt);  // std::min(xt, xu), std::max(xt, xu)
             const __m128i ca = TruncateToInt4(a);             // where the lane is fast, a >= 0: truncation is floor
             const __m128 caf = _mm_cvtepi32_ps(ca);
-            const __m128 edge = _mm_cvtepi32_ps(_mm_add_epi32(ca, _mm_set1_epi32(1)));
+            const __m128 edge = _mm_cvtepi32_ps(_mm_add_epi32(ca, oneInt));
             const __m128 isTwo = _mm_cmpge_ps(b, edge);
             const __m128 perX = _mm_div_ps(d, _mm_sub_ps(b, a));  // used only when two, and then b > a
             const __m128 split = _mm_mul_ps(

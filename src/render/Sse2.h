@@ -22,6 +22,18 @@ inline __m128i TruncateToInt4(__m128 v) {
 #endif
 }
 
+// A vector constant a loop uses. The browser builds a wasm vector constant again at each use
+// (three instructions); one it reads from memory, once, before the loop, it keeps.
+template <class Vector>
+inline Vector Kept(Vector v) {
+#if defined(__wasm_simd128__)
+    const volatile Vector held = v;
+    return held;
+#else
+    return v;
+#endif
+}
+
 inline __m128 Min4(__m128 a, __m128 b) {
 #if defined(__wasm_simd128__)
     return static_cast<__m128>(wasm_f32x4_pmin(static_cast<v128_t>(b), static_cast<v128_t>(a)));
