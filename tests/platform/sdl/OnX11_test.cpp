@@ -102,6 +102,21 @@ protected:
         return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
     }
     void Frame() { window->DeliverMessages(); }
+    // Another client's message to the window, sent and flushed: on the display's socket until
+    // SDL reads it.
+    bool MessageFromAnotherClient(::Window to) {
+        Display* other = XOpenDisplay(xvfb.display().c_str());
+        if (!other) return false;
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = to;
+        message.xclient.message_type = XInternAtom(other, "ZELTO_TEST", False);
+        message.xclient.format = 32;
+        XSendEvent(other, to, False, NoEventMask, &message);
+        XSync(other, False);
+        XCloseDisplay(other);
+        return true;
+    }
 
     Xvfb xvfb;
     std::unique_ptr<SdlWindow> window = std::make_unique<SdlWindow>();
@@ -221,17 +236,7 @@ TEST_F(OnX11, TheSocketSaysWhenTheServerSentSomethingSdlHasNotTaken) {
     SDL_PumpEvents();
     EXPECT_FALSE(socket.Pending()) << "all taken, nothing new";
 
-    // Another client's message to the window: on the socket until SDL reads it.
-    Display* other = XOpenDisplay(xvfb.display().c_str());
-    ASSERT_NE(other, nullptr);
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = wm.info.x11.window;
-    message.xclient.message_type = XInternAtom(other, "ZELTO_TEST", False);
-    message.xclient.format = 32;
-    XSendEvent(other, wm.info.x11.window, False, NoEventMask, &message);
-    XSync(other, False);
-    XCloseDisplay(other);
+    ASSERT_TRUE(MessageFromAnotherClient(wm.info.x11.window));
     bool came = false;
     for (int i = 0; i < 100 && !came; ++i) {
         came = socket.Pending();
@@ -253,16 +258,7 @@ TEST_F(OnX11, TheFrameLoopsWaitSleepsItsTimeAndWhatCameMeanwhileIsTakenNext) {
     XSync(wm.info.x11.display, False);
     Frame();  // pumped: the next pump that is not asked for is a tenth of a second away
 
-    Display* other = XOpenDisplay(xvfb.display().c_str());
-    ASSERT_NE(other, nullptr);
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = wm.info.x11.window;
-    message.xclient.message_type = XInternAtom(other, "ZELTO_TEST", False);
-    message.xclient.format = 32;
-    XSendEvent(other, wm.info.x11.window, False, NoEventMask, &message);
-    XSync(other, False);
-    XCloseDisplay(other);
+    ASSERT_TRUE(MessageFromAnotherClient(wm.info.x11.window));
 
     const Uint64 start = SDL_GetTicks64();
     window->Wait(40);
