@@ -39,12 +39,7 @@ struct TwoOrders : rendertest::FaceStage {
         canvas.AddComponent<engine::ui::Canvas>();
         canvas.AddComponent<engine::ui::RectTransform>();
         auto add = [&](const char* name, float x, float y, float w, float h) -> engine::GameObject& {
-            auto& o = canvas.CreateChild(name);
-            auto& t = o.AddComponent<engine::ui::RectTransform>();
-            t.anchorMin = t.anchorMax = t.pivot = {0, 0};
-            t.anchoredPosition = {x, y};
-            t.sizeDelta = {w, h};
-            return o;
+            return rendertest::Place(canvas, name, x, y, w, h);
         };
         tiles = &add("Tiles", 20, 40, 90, 60).AddComponent<engine::ui::Image>();
         tiles->sprite = "Tiles";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Scene.h"
+#include "engine/ui/RectTransform.h"
 #include "face/FaceRig.h"
 #include "render/Frame.h"
 #include "render/Png.h"
@@ -19,6 +20,17 @@ inline constexpr render::Rgba8 kLid{230, 40, 40, 255};
 inline constexpr render::Rgba8 kEyeball{255, 255, 255, 255};
 inline constexpr render::Rgba8 kPupil{0, 0, 0, 255};
 inline constexpr render::Rgba8 kHighlight{250, 250, 60, 255};
+
+// A child of parent for a widget, placed by its lower-left corner in pixels (y up, as touches
+// count).
+inline engine::GameObject& Place(engine::GameObject& parent, const char* name, float x, float y, float w, float h) {
+    auto& o = parent.CreateChild(name);
+    auto& t = o.AddComponent<engine::ui::RectTransform>();
+    t.anchorMin = t.anchorMax = t.pivot = {0, 0};
+    t.anchoredPosition = {x, y};
+    t.sizeDelta = {w, h};
+    return o;
+}
 
 inline engine::Color ToColor(render::Rgba8 c) { return engine::Color::FromBytes(c.r, c.g, c.b, c.a); }
 

@@ -41,14 +41,7 @@ struct TwoWays : FaceStage {
         auto& canvas = scene.CreateObject("Canvas");
         canvas.AddComponent<engine::ui::Canvas>();
         canvas.AddComponent<engine::ui::RectTransform>();
-        auto add = [&](engine::GameObject& parent, const char* name, float x, float y, float w, float h) -> engine::GameObject& {
-            auto& o = parent.CreateChild(name);
-            auto& t = o.AddComponent<engine::ui::RectTransform>();
-            t.anchorMin = t.anchorMax = t.pivot = {0, 0};
-            t.anchoredPosition = {x, y};
-            t.sizeDelta = {w, h};
-            return o;
-        };
+        auto* const add = &rendertest::Place;
         banner = &add(canvas, "Banner", 10, 500, 250, 60);
         bannerImage = &banner->AddComponent<engine::ui::Image>();
         bannerImage->sprite = "RoundedRect";

@@ -24,12 +24,7 @@ public:
 
     template <typename T>
     T& Add(engine::GameObject& parent, const char* name, float x, float y, float w, float h) {
-        auto& o = parent.CreateChild(name);
-        auto& t = o.AddComponent<engine::ui::RectTransform>();
-        t.anchorMin = t.anchorMax = t.pivot = {0, 0};
-        t.anchoredPosition = {x, y};
-        t.sizeDelta = {w, h};
-        return o.AddComponent<T>();
+        return Place(parent, name, x, y, w, h).AddComponent<T>();
     }
     template <typename T>
     T& Add(const char* name, float x, float y, float w, float h) { return Add<T>(canvas, name, x, y, w, h); }
